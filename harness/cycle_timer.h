@@ -1,0 +1,139 @@
+// MeasureCycles: the average cost of one call of a routine on one text, in
+// time-stamp-counter ticks (the report calls them cycles).
+//
+// What the figure is, and is not:
+// - TSC ticks, not core clock cycles. On processors with an invariant TSC the
+//   counter runs at a fixed rate whatever the core's clock does, so a figure
+//   is core cycles only while the core runs at the TSC's rate.
+// - CPUID serialises each reading, so no earlier instruction is still in
+//   flight when the counter is read; CPUID costs time of its own, and the
+//   empty run, framed exactly like the timed one, takes that cost out again
+//   together with the counting loop.
+// - Back-to-back calls overlap in an out-of-order core: a figure is the
+//   throughput cost per call in a tight loop, not the latency of one call.
+// - Under Wine or in a virtual machine the figures are noisier, and the
+//   process priority may not be honoured.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Calls per measurement, and the passes of each counted loop.
+inline constexpr int32_t kCallsPerMeasurement = 1000000;
+
+// Shared by all measurements and set afresh by each.
+extern int32_t LoopCount;     // calls per measurement: the divisor
+extern uint32_t LoopCounter;  // the memory counter both loops count down
+extern int64_t CycleTotal;    // the net tick total, then the rounded average
+
+// Divides `net_total` ticks by LoopCount on the x87 unit after resetting it
+// (FINIT), rounding to nearest with ties to even, and returns the low 32 bits
+// of the average, which is also left in CycleTotal. A negative total, which
+// only noise can cause, gives 0. Safe to call with the processor in MMX
+// state: the reset ends it.
+uint32_t RoundedAverage(int64_t net_total);
+
+// One framed run: a reading, LoopCounter := 1000000, a serialise, the
+// counted loop (starting on a 64-byte boundary, so a short loop never
+// straddles a cache line), a reading. `body` is what each pass does before
+// the counter's read-modify-write in memory and the branch back.
+//
+// A reading is CPUID leaf 0 (a serialising barrier, its outputs ignored)
+// followed at once by RDTSC; it is stored as two 32-bit halves.
+#define CYCLE_TIMER_READING(low, high) \
+  "xor eax, eax\n\t"                   \
+  "cpuid\n\t"                          \
+  "rdtsc\n\t"                          \
+  "mov " low                           \
+  ", eax\n\t"                          \
+  "mov " high ", edx\n\t"
+
+#define CYCLE_TIMER_FRAMED_RUN(body)                   \
+  CYCLE_TIMER_READING("%[start_low]", "%[start_high]") \
+  "mov %[counter], 1000000\n\t"                        \
+  "xor eax, eax\n\t"                                   \
+  "cpuid\n\t"                                          \
+  ".p2align 6\n"                                       \
+  "1:\n\t" body                                        \
+  "sub %[counter], 1\n\t"                              \
+  "jnz 1b\n\t" CYCLE_TIMER_READING("%[end_low]", "%[end_high]")
+
+// One call of the routine on the text, in each argument convention. The
+// text's address and the routine are link-time constants: a direct call.
+#define CYCLE_TIMER_CALL_STDCALL \
+  "push %[text]\n\t"             \
+  "call %c[routine]\n\t"
+#define CYCLE_TIMER_CALL_CDECL \
+  "push %[text]\n\t"           \
+  "call %c[routine]\n\t"       \
+  "add esp, 4\n\t"
+#define CYCLE_TIMER_CALL_FASTCALL \
+  "mov ecx, %[text]\n\t"          \
+  "call %c[routine]\n\t"
+
+// The operands every framed run shares. The readings go to memory only
+// after the loop's pushes are balanced again, so a stack-relative address
+// for them stays right. LoopCounter is a memory operand, so the loop keeps
+// its counter in memory; "memory" stops the compiler from moving loads or
+// stores across the run; EAX, EBX, ECX and EDX are clobbered by CPUID and
+// RDTSC and by every routine measured. The x87, MMX and SSE registers hold
+// nothing of the compiler's here: the harness does no floating-point work of
+// its own outside RoundedAverage, which resets the x87 unit first.
+#define CYCLE_TIMER_OUTPUTS(span)                                       \
+  [start_low] "=m"(span.start_low), [start_high] "=m"(span.start_high), \
+      [end_low] "=m"(span.end_low), [end_high] "=m"(span.end_high), [counter] "+m"(LoopCounter)
+#define CYCLE_TIMER_CLOBBERS "eax", "ebx", "ecx", "edx", "cc", "memory"
+
+// Start and end readings of one framed run.
+struct TscSpan {
+  uint32_t start_low, start_high, end_low, end_high;
+};
+
+inline int64_t TicksOf(const TscSpan& span) {
+  const uint64_t start = (uint64_t{span.start_high} << 32) | span.start_low;
+  const uint64_t end = (uint64_t{span.end_high} << 32) | span.end_low;
+  return static_cast<int64_t>(end - start);
+}
+
+// Average ticks per call of `Routine` on `Text`, taking its argument by
+// `Convention`: an empty counted loop of 1,000,000 passes, then the same
+// loop with one direct call per pass (the result discarded), the first
+// cost subtracted from the second and divided by the call count. The
+// process runs at HIGH_PRIORITY_CLASS for the two loops only and is set to
+// NORMAL_PRIORITY_CLASS afterwards. Each instantiation lays out its own
+// loops with its own direct call.
+template <CallConvention Convention, auto Routine, const char* Text>
+uint32_t MeasureCycles() {
+  LoopCount = kCallsPerMeasurement;
+  SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
+
+  TscSpan empty_run;
+  asm volatile(CYCLE_TIMER_FRAMED_RUN("")
+               : CYCLE_TIMER_OUTPUTS(empty_run)
+               :
+               : CYCLE_TIMER_CLOBBERS);
+  const int64_t overhead = TicksOf(empty_run);
+
+  TscSpan timed_run;
+  if constexpr (Convention == CallConvention::Stdcall) {
+    asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_STDCALL)
+                 : CYCLE_TIMER_OUTPUTS(timed_run)
+                 : [text] "i"(Text), [routine] "i"(Routine)
+                 : CYCLE_TIMER_CLOBBERS);
+  } else if constexpr (Convention == CallConvention::Cdecl) {
+    asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_CDECL)
+                 : CYCLE_TIMER_OUTPUTS(timed_run)
+                 : [text] "i"(Text), [routine] "i"(Routine)
+                 : CYCLE_TIMER_CLOBBERS);
+  } else {
+    asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_FASTCALL)
+                 : CYCLE_TIMER_OUTPUTS(timed_run)
+                 : [text] "i"(Text), [routine] "i"(Routine)
+                 : CYCLE_TIMER_CLOBBERS);
+  }
+  CycleTotal = TicksOf(timed_run) - overhead;
+
+  SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+  return RoundedAverage(CycleTotal);
+}

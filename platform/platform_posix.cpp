@@ -1,0 +1,70 @@
+// POSIX stand-ins for the Windows operations of platform.h.
+#include "platform.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+
+namespace {
+
+// Nice values that stand for the two priority classes. Lowering the nice
+// value needs privilege; without it the call fails and, like every
+// platform result here, the failure is ignored.
+constexpr int kHighPriorityNice = -10;
+constexpr int kNormalPriorityNice = 0;
+
+// The only pseudo-handle GetCurrentProcess hands out, as on Windows.
+HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(-1);
+
+}  // namespace
+
+extern "C" {
+
+PLATFORM_API HANDLE GetStdHandle(uint32_t which) {
+  // Handles are file descriptors; only standard output is ever asked for.
+  if (which == STD_OUTPUT_HANDLE) return reinterpret_cast<HANDLE>(STDOUT_FILENO);
+  return reinterpret_cast<HANDLE>(-1);
+}
+
+PLATFORM_API int WriteFile(HANDLE file, const void* bytes, uint32_t count, uint32_t* written,
+                           void* /*overlapped*/) {
+  // One write(2) per text, as one WriteFile is on Windows; a short write is
+  // reported through the count and not retried.
+  const ssize_t result = write(static_cast<int>(reinterpret_cast<intptr_t>(file)), bytes, count);
+  *written = result < 0 ? 0 : static_cast<uint32_t>(result);
+  return result < 0 ? 0 : 1;
+}
+
+PLATFORM_API HANDLE GetCurrentProcess() { return kCurrentProcess; }
+
+PLATFORM_API int SetPriorityClass(HANDLE process, uint32_t priority_class) {
+  if (process != kCurrentProcess) return 0;
+  const int nice_value =
+      priority_class == HIGH_PRIORITY_CLASS ? kHighPriorityNice : kNormalPriorityNice;
+  return setpriority(PRIO_PROCESS, 0, nice_value) == 0 ? 1 : 0;
+}
+
+PLATFORM_API void Sleep(uint32_t milliseconds) {
+  // A signal cuts nanosleep short; go on sleeping for what is left.
+  timespec remaining{static_cast<time_t>(milliseconds / 1000),
+                     static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+  }
+}
+
+[[noreturn]] PLATFORM_API void ExitProcess(uint32_t exit_code) {
+  // Output is never buffered, so nothing is left to flush.
+  _exit(static_cast<int>(exit_code));
+}
+
+char* _ultoa(unsigned long value, char* buffer, int radix) {
+  // 20 bytes hold any 64-bit value's decimal digits; the caller's buffer is
+  // at least that large.
+  const std::to_chars_result result = std::to_chars(buffer, buffer + 20, value, radix);
+  *result.ptr = '\0';
+  return buffer;
+}
+
+}  // extern "C"
