@@ -1,0 +1,45 @@
+// Read-bound checks on guarded memory: each text is placed so that the last
+// byte its routine may read is the last readable byte, so one byte more
+// faults. Run them inside a death test's child, where a fault fails the test
+// instead of ending the test run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using LengthCall = uint32_t (*)(const char* text);
+
+// Offset from the text's first byte to one past the last byte a routine may
+// read, for a text at address `text` of length `length`.
+using ReadEnd = std::size_t (*)(std::uintptr_t text, std::size_t length);
+
+struct BoundCase {
+  LengthCall call;
+  ReadEnd read_end;
+  std::size_t start_alignment;  // 1 for any address, 16 for aligned texts only
+  std::size_t trailing_zeros;   // zero bytes the routine needs after the terminator
+};
+
+// Texts of lengths 0..80, 191 and 1024 at every allowed start alignment
+// placed against the end guard (as close as the alignment allows). Returns
+// the number of wrong results; a read past the bound faults.
+int CheckEndBound(const BoundCase& bound_case);
+
+// The same lengths with the text's aligned 16-byte block starting right
+// after the begin guard, zero bytes before the text inside that block.
+int CheckStartBound(const BoundCase& bound_case);
+
+// Common contracts.
+template <std::size_t Granule>
+std::size_t EndOfGranuleFromText(std::uintptr_t, std::size_t length) {
+  return (length / Granule + 1) * Granule;
+}
+template <std::size_t Granule>
+std::size_t EndOfAlignedGranule(std::uintptr_t text, std::size_t length) {
+  const std::uintptr_t terminator = text + length;
+  return (terminator / Granule + 1) * Granule - text;
+}
+template <std::size_t Bytes>
+std::size_t PastTerminator(std::uintptr_t, std::size_t length) {
+  return length + 1 + Bytes;
+}
