@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "platform/platform.h"
+#include "routines/routines.h"
 
 // ---- Test texts ---------------------------------------------------------
 //
@@ -74,6 +75,12 @@ struct RosterRow {
 inline constexpr std::tuple kRoster{
     RosterRow{kLstrlenAConvention, lstrlenA, "lstrlenA return value     : ", nullptr,
               "lstrlenA      :       ", TextRule::SectionText},
+    RosterRow{CallConvention::Stdcall, QorbStrLen1A, "QorbStrLen1A return value : ", nullptr,
+              "QorbStrLen1A  :       ", TextRule::SectionText},
+    RosterRow{CallConvention::Stdcall, QorbStrLen2A, "QorbStrLen2A return value : ", nullptr,
+              "QorbStrLen2A  :       ", TextRule::SectionText},
+    RosterRow{CallConvention::Stdcall, quorv_szlen, "quorv_szlen return value  : ", nullptr,
+              "quorv_szlen   :       ", TextRule::SectionText},
 };
 
 inline constexpr std::size_t kRosterSize = std::tuple_size_v<decltype(kRoster)>;

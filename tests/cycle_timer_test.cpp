@@ -15,18 +15,18 @@ struct AverageCase {
 constexpr int64_t kCalls = kCallsPerMeasurement;
 
 const AverageCase kAverageCases[] = {
-    {kCalls * 5 / 2, 2},             // 2.5: a tie goes to the even neighbour
-    {kCalls * 7 / 2, 4},             // 3.5: likewise, upwards
-    {kCalls * 5 / 2 + 1, 3},         // just above the tie
-    {kCalls * 5 / 2 - 1, 2},         // just below it
-    {kCalls * 3 / 2, 2},             // 1.5
-    {0, 0},                          //
-    {kCalls / 2 - 1, 0},             //
-    {kCalls / 2, 0},                 // 0.5 is a tie and goes to 0
-    {kCalls / 2 + 1, 1},             //
-    {kCalls * 1024, 1024},           //
-    {-1, 0},                         // noise below zero shows as 0
-    {-kCalls * 5, 0},                //
+    {kCalls * 5 / 2, 2},                            // 2.5: a tie goes to the even neighbour
+    {kCalls * 7 / 2, 4},                            // 3.5: likewise, upwards
+    {kCalls * 5 / 2 + 1, 3},                        // just above the tie
+    {kCalls * 5 / 2 - 1, 2},                        // just below it
+    {kCalls * 3 / 2, 2},                            // 1.5
+    {0, 0},                                         //
+    {kCalls / 2 - 1, 0},                            //
+    {kCalls / 2, 0},                                // 0.5 is a tie and goes to 0
+    {kCalls / 2 + 1, 1},                            //
+    {kCalls * 1024, 1024},                          //
+    {-1, 0},                                        // noise below zero shows as 0
+    {-kCalls * 5, 0},                               //
     {(int64_t{1} << 32) * kCalls + 7 * kCalls, 7},  // the low 32 bits of the average
 };
 
