@@ -75,15 +75,39 @@ struct RosterRow {
 inline constexpr std::tuple kRoster{
     RosterRow{kLstrlenAConvention, lstrlenA, "lstrlenA return value     : ", nullptr,
               "lstrlenA      :       ", TextRule::SectionText},
+    RosterRow{CallConvention::Fastcall, strlen64Tavex, "strlen64Tavex return value: ", nullptr,
+              "strlen64Tavex :       ", TextRule::Str1k},
     RosterRow{CallConvention::Stdcall, QorbStrLen1A, "QorbStrLen1A return value : ", nullptr,
               "QorbStrLen1A  :       ", TextRule::SectionText},
     RosterRow{CallConvention::Stdcall, QorbStrLen2A, "QorbStrLen2A return value : ", nullptr,
               "QorbStrLen2A  :       ", TextRule::SectionText},
     RosterRow{CallConvention::Stdcall, quorv_szlen, "quorv_szlen return value  : ", nullptr,
               "quorv_szlen   :       ", TextRule::SectionText},
+    RosterRow{CallConvention::Stdcall, StringLength_Mmx_Min, "StringLength_Mmx_Min",
+              "\n\r(MMX/SSE2) return value   : ", "StringLength_Mmx_Min: ", TextRule::SectionText},
+    RosterRow{CallConvention::Stdcall, StrSizeA, "StrSizeA(SSE2) value      : ", nullptr,
+              "StrSizeA(SSE2):       ", TextRule::AlignedSectionText},
+    RosterRow{CallConvention::Stdcall, _strlen, "_strlen return value      : ", nullptr,
+              "_strlen (Zembrakor):  ", TextRule::SectionText},
 };
 
 inline constexpr std::size_t kRosterSize = std::tuple_size_v<decltype(kRoster)>;
+
+// The numbers after the labels start in one column: every return-value
+// label's last line is 28 characters, every timing label 22.
+constexpr std::size_t LastLineWidth(const char* text) {
+  std::size_t width = 0;
+  for (; *text != '\0'; ++text) width = (*text == '\n' || *text == '\r') ? 0 : width + 1;
+  return width;
+}
+static_assert(std::apply(
+    [](const auto&... rows) {
+      return ((LastLineWidth(rows.return_label_more != nullptr ? rows.return_label_more
+                                                               : rows.return_label) == 28 &&
+               LastLineWidth(rows.timing_label) == 22) &&
+              ...);
+    },
+    kRoster));
 
 // ---- Timing sections ----------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "harness/cycle_timer.h"
 #include "harness/roster.h"
+#include "routines/routines.h"
 
 namespace {
 
@@ -47,6 +48,25 @@ TEST(CycleTimer, RoundedAverageWorksWhateverTheFpuStateBefore) {
   EXPECT_EQ(RoundedAverage(kCalls * 7 / 2), 4u);
   EXPECT_EQ(RoundedAverage(kCalls * 16777217), 16777217u);
   asm volatile("finit");
+}
+
+TEST(CycleTimer, RoundedAverageIsExactRightAfterTheMmxRoutine) {
+  // The MMX routine returns with every x87 register tagged in use; without
+  // the reset, loading the total would overflow the register stack.
+  LoopCount = kCallsPerMeasurement;
+  ASSERT_EQ(StringLength_Mmx_Min(str1k), 1024u);
+  EXPECT_EQ(RoundedAverage(kCalls * 7 / 2), 4u);
+  ASSERT_EQ(StringLength_Mmx_Min(str7), 191u);
+  EXPECT_EQ(RoundedAverage(kCalls * 5 / 2 + 1), 3u);
+}
+
+TEST(CycleTimer, MeasuresTheMmxRoutineAndStillDividesRight) {
+  const uint32_t figure = MeasureCycles<CallConvention::Stdcall, &StringLength_Mmx_Min,
+                                        &TestBlock.bytes[kStr1kOffset]>();
+  // A figure of 0 here would be the x87 unit's "integer indefinite" cut to
+  // its low 32 bits: a 1,024-byte scan cannot cost nothing.
+  EXPECT_GT(figure, 0u);
+  EXPECT_EQ(CycleTotal, int64_t{figure});
 }
 
 // ---- MeasureCycles with counting probes -----------------------------------

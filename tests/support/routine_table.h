@@ -46,4 +46,12 @@ inline const RoutineUnderTest kRoutines[] = {
      &DirectCall<&QorbStrLen2A>, 1, 0, &EndOfGranuleFromText<4>, false},
     {"quorv_szlen", CallConvention::Stdcall, AddressOf<&quorv_szlen>(), &DirectCall<&quorv_szlen>,
      1, 3, &PastTerminator<15>, false},
+    {"strlen64Tavex", CallConvention::Fastcall, AddressOf<&strlen64Tavex>(),
+     &DirectCall<&strlen64Tavex>, 16, 0, &EndOfGranuleFromText<32>, false},
+    {"StringLength_Mmx_Min", CallConvention::Stdcall, AddressOf<&StringLength_Mmx_Min>(),
+     &DirectCallThenEmms<&StringLength_Mmx_Min>, 1, 0, &EndOfGranuleFromText<8>, true},
+    {"StrSizeA", CallConvention::Stdcall, AddressOf<&StrSizeA>(), &DirectCall<&StrSizeA>, 16, 0,
+     &EndOfAlignedGranule<16>, false},
+    {"_strlen", CallConvention::Stdcall, AddressOf<&_strlen>(), &DirectCall<&_strlen>, 1, 0,
+     &EndOfAlignedGranule<16>, false},
 };
