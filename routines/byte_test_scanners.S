@@ -44,7 +44,6 @@
 ENTRY_STDCALL QorbStrLen1A, 4
 	mov ecx, [esp + 4]
 	xor eax, eax
-	.p2align 4
 L(QorbStrLen1A_block):
 	mov edx, [ecx + eax]
 	add eax, 16
@@ -74,7 +73,6 @@ END QorbStrLen1A
 ENTRY_STDCALL QorbStrLen2A, 4
 	mov ecx, [esp + 4]
 	xor eax, eax
-	.p2align 4
 L(QorbStrLen2A_block):
 	mov edx, [ecx + eax]
 	add eax, 16

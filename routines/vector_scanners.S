@@ -104,7 +104,6 @@ ENTRY_STDCALL _strlen, 4
 	test edx, edx
 	jnz L(block_has_zero)
 	pxor xmm0, xmm0			/* it may hold zeros from before the text */
-	.p2align 4
 L(aligned_loop):
 	add eax, 16
 	pcmpeqb xmm0, xmmword ptr [eax]
