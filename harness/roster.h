@@ -72,6 +72,10 @@ struct RosterRow {
   TextRule measured_on;
 };
 
+template <class Routine>
+RosterRow(CallConvention, Routine, const char*, const char*, const char*, TextRule)
+    -> RosterRow<Routine>;
+
 inline constexpr std::tuple kRoster{
     RosterRow{kLstrlenAConvention, lstrlenA, "lstrlenA return value     : ", nullptr,
               "lstrlenA      :       ", TextRule::SectionText},
