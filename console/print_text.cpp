@@ -21,20 +21,14 @@ uint32_t TextLength(const char* text) {
   const char* p = text;
   const char* const base = text + 3;
   uint32_t flags;
+  // One word test: load, move on, leave when the word holds a zero.
+  auto word_has_zero = [&] {
+    flags = ZeroByteFlags(*reinterpret_cast<const UnalignedWord*>(p));
+    p += 4;
+    return flags != 0;
+  };
   // Four word tests per pass, each with its own exit.
-  for (;;) {
-    flags = ZeroByteFlags(*reinterpret_cast<const UnalignedWord*>(p));
-    p += 4;
-    if (flags != 0) break;
-    flags = ZeroByteFlags(*reinterpret_cast<const UnalignedWord*>(p));
-    p += 4;
-    if (flags != 0) break;
-    flags = ZeroByteFlags(*reinterpret_cast<const UnalignedWord*>(p));
-    p += 4;
-    if (flags != 0) break;
-    flags = ZeroByteFlags(*reinterpret_cast<const UnalignedWord*>(p));
-    p += 4;
-    if (flags != 0) break;
+  while (!(word_has_zero() || word_has_zero() || word_has_zero() || word_has_zero())) {
   }
   // p is 4 past the word's start. When no flag is in the lower two bytes,
   // the zero is in the upper pair: move to it. Then bit 7 tells which byte
