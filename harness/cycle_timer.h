@@ -77,13 +77,26 @@ uint32_t RoundedAverage(int64_t net_total);
 // for them stays right. LoopCounter is a memory operand, so the loop keeps
 // its counter in memory; "memory" stops the compiler from moving loads or
 // stores across the run; EAX, EBX, ECX and EDX are clobbered by CPUID and
-// RDTSC and by every routine measured. The x87, MMX and SSE registers hold
-// nothing of the compiler's here: the harness does no floating-point work of
-// its own outside RoundedAverage, which resets the x87 unit first.
+// RDTSC and by every routine measured. The vector routines also change the
+// MMX and SSE registers: they are declared clobbered whenever the compiler
+// itself may keep values there. The x87 stack holds nothing of the
+// compiler's across the run (no floating-point work is live there), and
+// RoundedAverage resets the unit before it uses it.
 #define CYCLE_TIMER_OUTPUTS(span)                                       \
   [start_low] "=m"(span.start_low), [start_high] "=m"(span.start_high), \
       [end_low] "=m"(span.end_low), [end_high] "=m"(span.end_high), [counter] "+m"(LoopCounter)
-#define CYCLE_TIMER_CLOBBERS "eax", "ebx", "ecx", "edx", "cc", "memory"
+#if defined(__SSE__)
+#define CYCLE_TIMER_SSE_CLOBBERS , "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"
+#else
+#define CYCLE_TIMER_SSE_CLOBBERS
+#endif
+#if defined(__MMX__)
+#define CYCLE_TIMER_MMX_CLOBBERS , "mm0", "mm1", "mm2", "mm3", "mm4", "mm5", "mm6", "mm7"
+#else
+#define CYCLE_TIMER_MMX_CLOBBERS
+#endif
+#define CYCLE_TIMER_CLOBBERS \
+  "eax", "ebx", "ecx", "edx", "cc", "memory" CYCLE_TIMER_SSE_CLOBBERS CYCLE_TIMER_MMX_CLOBBERS
 
 // Start and end readings of one framed run.
 struct TscSpan {
