@@ -41,23 +41,26 @@ uint32_t RoundedAverage(int64_t net_total);
 //
 // A reading is CPUID leaf 0 (a serialising barrier, its outputs ignored)
 // followed at once by RDTSC; it is stored as two 32-bit halves.
-#define CYCLE_TIMER_READING(low, high) \
-  "xor eax, eax\n\t"                   \
-  "cpuid\n\t"                          \
-  "rdtsc\n\t"                          \
-  "mov " low                           \
-  ", eax\n\t"                          \
+// clang-format off
+#define CYCLE_TIMER_READING(low, high)                  \
+  "xor eax, eax\n\t"                                    \
+  "cpuid\n\t"                                           \
+  "rdtsc\n\t"                                           \
+  "mov " low ", eax\n\t"                                \
   "mov " high ", edx\n\t"
 
-#define CYCLE_TIMER_FRAMED_RUN(body)                   \
-  CYCLE_TIMER_READING("%[start_low]", "%[start_high]") \
-  "mov %[counter], 1000000\n\t"                        \
-  "xor eax, eax\n\t"                                   \
-  "cpuid\n\t"                                          \
-  ".p2align 6\n"                                       \
-  "1:\n\t" body                                        \
-  "sub %[counter], 1\n\t"                              \
-  "jnz 1b\n\t" CYCLE_TIMER_READING("%[end_low]", "%[end_high]")
+#define CYCLE_TIMER_FRAMED_RUN(body)                    \
+  CYCLE_TIMER_READING("%[start_low]", "%[start_high]")  \
+  "mov %[counter], %[passes]\n\t"                       \
+  "xor eax, eax\n\t"                                    \
+  "cpuid\n\t"                                           \
+  ".p2align 6\n"                                        \
+  "1:\n\t"                                              \
+  body                                                  \
+  "sub %[counter], 1\n\t"                               \
+  "jnz 1b\n\t"                                          \
+  CYCLE_TIMER_READING("%[end_low]", "%[end_high]")
+// clang-format on
 
 // One call of the routine on the text, in each argument convention. The
 // text's address and the routine are link-time constants: a direct call.
@@ -124,7 +127,7 @@ uint32_t MeasureCycles() {
   TscSpan empty_run;
   asm volatile(CYCLE_TIMER_FRAMED_RUN("")
                : CYCLE_TIMER_OUTPUTS(empty_run)
-               :
+               : [passes] "i"(kCallsPerMeasurement)
                : CYCLE_TIMER_CLOBBERS);
   const int64_t overhead = TicksOf(empty_run);
 
@@ -132,17 +135,17 @@ uint32_t MeasureCycles() {
   if constexpr (Convention == CallConvention::Stdcall) {
     asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_STDCALL)
                  : CYCLE_TIMER_OUTPUTS(timed_run)
-                 : [text] "i"(Text), [routine] "i"(Routine)
+                 : [passes] "i"(kCallsPerMeasurement), [text] "i"(Text), [routine] "i"(Routine)
                  : CYCLE_TIMER_CLOBBERS);
   } else if constexpr (Convention == CallConvention::Cdecl) {
     asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_CDECL)
                  : CYCLE_TIMER_OUTPUTS(timed_run)
-                 : [text] "i"(Text), [routine] "i"(Routine)
+                 : [passes] "i"(kCallsPerMeasurement), [text] "i"(Text), [routine] "i"(Routine)
                  : CYCLE_TIMER_CLOBBERS);
   } else {
     asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_FASTCALL)
                  : CYCLE_TIMER_OUTPUTS(timed_run)
-                 : [text] "i"(Text), [routine] "i"(Routine)
+                 : [passes] "i"(kCallsPerMeasurement), [text] "i"(Text), [routine] "i"(Routine)
                  : CYCLE_TIMER_CLOBBERS);
   }
   CycleTotal = TicksOf(timed_run) - overhead;
