@@ -88,6 +88,8 @@ uint32_t RoundedAverage(int64_t net_total);
 #define CYCLE_TIMER_OUTPUTS(span)                                       \
   [start_low] "=m"(span.start_low), [start_high] "=m"(span.start_high), \
       [end_low] "=m"(span.end_low), [end_high] "=m"(span.end_high), [counter] "+m"(LoopCounter)
+#define CYCLE_TIMER_CALL_INPUTS \
+  [passes] "i"(kCallsPerMeasurement), [text] "i"(Text), [routine] "i"(Routine)
 #if defined(__SSE__)
 #define CYCLE_TIMER_SSE_CLOBBERS , "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"
 #else
@@ -135,17 +137,17 @@ uint32_t MeasureCycles() {
   if constexpr (Convention == CallConvention::Stdcall) {
     asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_STDCALL)
                  : CYCLE_TIMER_OUTPUTS(timed_run)
-                 : [passes] "i"(kCallsPerMeasurement), [text] "i"(Text), [routine] "i"(Routine)
+                 : CYCLE_TIMER_CALL_INPUTS
                  : CYCLE_TIMER_CLOBBERS);
   } else if constexpr (Convention == CallConvention::Cdecl) {
     asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_CDECL)
                  : CYCLE_TIMER_OUTPUTS(timed_run)
-                 : [passes] "i"(kCallsPerMeasurement), [text] "i"(Text), [routine] "i"(Routine)
+                 : CYCLE_TIMER_CALL_INPUTS
                  : CYCLE_TIMER_CLOBBERS);
   } else {
     asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_FASTCALL)
                  : CYCLE_TIMER_OUTPUTS(timed_run)
-                 : [passes] "i"(kCallsPerMeasurement), [text] "i"(Text), [routine] "i"(Routine)
+                 : CYCLE_TIMER_CALL_INPUTS
                  : CYCLE_TIMER_CLOBBERS);
   }
   CycleTotal = TicksOf(timed_run) - overhead;

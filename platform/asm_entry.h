@@ -4,8 +4,9 @@
    ENTRY_STDCALL name, argbytes / ENTRY_FASTCALL name, argbytes /
    ENTRY_CDECL name open a global routine at a 64-byte boundary under the
    symbol the C++ compiler expects for that convention (_name@N, @name@N and
-   _name on 32-bit Windows, plain name on ELF); END name closes it. L(label) names a label local to the object:
-   both assemblers keep ".L" names out of the symbol table. */
+   _name on 32-bit Windows, plain name on ELF); END name closes it.
+   L(label) names a label local to the object: both assemblers keep ".L"
+   names out of the symbol table. */
 #if !defined(__i386__)
 #error "the routines are 32-bit x86 code: assemble with a 32-bit toolchain"
 #endif
