@@ -15,3 +15,9 @@ struct GuardedRegion {
 GuardedRegion MapGuardedRegion(std::size_t pages);
 
 void UnmapGuardedRegion(GuardedRegion region);
+
+// Ends the process abnormally if it is still running `seconds` from now. A
+// death test's child arms it before running code that may hang: under Wine
+// a child outlives its parent, so the parent's time limit alone would leave
+// it spinning.
+void EndProcessAfter(unsigned seconds);

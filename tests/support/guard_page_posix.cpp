@@ -18,6 +18,11 @@ GuardedRegion MapGuardedRegion(std::size_t pages) {
   return {begin, begin + pages * page};
 }
 
+void EndProcessAfter(unsigned seconds) {
+  // SIGALRM's default action ends the process.
+  alarm(seconds);
+}
+
 void UnmapGuardedRegion(GuardedRegion region) {
   const std::size_t page = PageSize();
   munmap(region.begin - page, static_cast<std::size_t>(region.end - region.begin) + 2 * page);

@@ -10,6 +10,13 @@ std::size_t PageSize() {
   GetSystemInfo(&info);
   return info.dwPageSize;
 }
+
+// Sleeps for the milliseconds it is given, then ends the whole process
+// whatever its other threads are doing.
+DWORD WINAPI EndProcessLater(void* milliseconds) {
+  Sleep(static_cast<DWORD>(reinterpret_cast<uintptr_t>(milliseconds)));
+  ExitProcess(3);
+}
 }  // namespace
 
 GuardedRegion MapGuardedRegion(std::size_t pages) {
@@ -19,6 +26,13 @@ GuardedRegion MapGuardedRegion(std::size_t pages) {
   char* const begin = static_cast<char*>(mapping) + page;
   if (VirtualAlloc(begin, pages * page, MEM_COMMIT, PAGE_READWRITE) == nullptr) std::abort();
   return {begin, begin + pages * page};
+}
+
+void EndProcessAfter(unsigned seconds) {
+  void* const milliseconds = reinterpret_cast<void*>(uintptr_t{seconds} * 1000);
+  HANDLE const thread = CreateThread(nullptr, 0, &EndProcessLater, milliseconds, 0, nullptr);
+  if (thread == nullptr) std::abort();
+  CloseHandle(thread);
 }
 
 void UnmapGuardedRegion(GuardedRegion region) {

@@ -7,6 +7,10 @@
 namespace {
 
 constexpr std::size_t kRegionPages = 2;
+
+// A check takes well under a second; a routine that hangs (say, one that
+// breaks a register its caller keeps a loop counter in) ends the child.
+constexpr unsigned kCheckTimeLimitSeconds = 20;
 constexpr std::size_t kLongestLength = 1024;
 
 // Lengths 0..80 cover every position in a 32-byte pair and a few passes of
@@ -44,6 +48,7 @@ int Check(const BoundCase& bound_case, const char* text, std::size_t length) {
 }  // namespace
 
 int CheckEndBound(const BoundCase& bound_case) {
+  EndProcessAfter(kCheckTimeLimitSeconds);
   const GuardedRegion region = MapGuardedRegion(kRegionPages);
   int failures = 0;
   for (std::size_t alignment = 0; alignment < 16; alignment += bound_case.start_alignment) {
@@ -67,6 +72,7 @@ int CheckEndBound(const BoundCase& bound_case) {
 }
 
 int CheckStartBound(const BoundCase& bound_case) {
+  EndProcessAfter(kCheckTimeLimitSeconds);
   const GuardedRegion region = MapGuardedRegion(kRegionPages);
   int failures = 0;
   for (std::size_t alignment = 0; alignment < 16; alignment += bound_case.start_alignment) {

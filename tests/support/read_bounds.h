@@ -1,7 +1,8 @@
 // Read-bound checks on guarded memory: each text is placed so that the last
 // byte its routine may read is the last readable byte, so one byte more
 // faults. Run them inside a death test's child, where a fault fails the test
-// instead of ending the test run.
+// instead of ending the test run. Each check ends its process if it runs for
+// more than 20 seconds.
 #pragma once
 
 #include <cstddef>
