@@ -63,7 +63,8 @@ uint32_t RoundedAverage(int64_t net_total);
 // clang-format on
 
 // One call of the routine on the text, in each argument convention. The
-// text's address and the routine are link-time constants: a direct call.
+// routine is a link-time constant, so the call is direct; the text's
+// address is a constant or a register the routine preserves.
 #define CYCLE_TIMER_CALL_STDCALL \
   "push %[text]\n\t"             \
   "call %c[routine]\n\t"
@@ -80,16 +81,15 @@ uint32_t RoundedAverage(int64_t net_total);
 // for them stays right. LoopCounter is a memory operand, so the loop keeps
 // its counter in memory; "memory" stops the compiler from moving loads or
 // stores across the run; EAX, EBX, ECX and EDX are clobbered by CPUID and
-// RDTSC and by every routine measured. The vector routines also change the
-// MMX and SSE registers: they are declared clobbered whenever the compiler
-// itself may keep values there. The x87 stack holds nothing of the
-// compiler's across the run (no floating-point work is live there), and
-// RoundedAverage resets the unit before it uses it.
+// RDTSC and by every routine measured, which leaves ESI, EDI (and EBP) for
+// operands in registers: the routines preserve those. The vector routines
+// also change the MMX and SSE registers: they are declared clobbered
+// whenever the compiler itself may keep values there. The MMX registers
+// are the x87 stack's, so the x87 stack is declared clobbered too: nothing
+// of the compiler's stays there across a run.
 #define CYCLE_TIMER_OUTPUTS(span)                                       \
   [start_low] "=m"(span.start_low), [start_high] "=m"(span.start_high), \
       [end_low] "=m"(span.end_low), [end_high] "=m"(span.end_high), [counter] "+m"(LoopCounter)
-#define CYCLE_TIMER_CALL_INPUTS \
-  [passes] "i"(kCallsPerMeasurement), [text] "i"(Text), [routine] "i"(Routine)
 #if defined(__SSE__)
 #define CYCLE_TIMER_SSE_CLOBBERS , "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"
 #else
@@ -100,8 +100,9 @@ uint32_t RoundedAverage(int64_t net_total);
 #else
 #define CYCLE_TIMER_MMX_CLOBBERS
 #endif
-#define CYCLE_TIMER_CLOBBERS \
-  "eax", "ebx", "ecx", "edx", "cc", "memory" CYCLE_TIMER_SSE_CLOBBERS CYCLE_TIMER_MMX_CLOBBERS
+#define CYCLE_TIMER_CLOBBERS                                                                     \
+  "eax", "ebx", "ecx", "edx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", \
+      "st(6)", "st(7)" CYCLE_TIMER_SSE_CLOBBERS CYCLE_TIMER_MMX_CLOBBERS
 
 // Start and end readings of one framed run.
 struct TscSpan {
@@ -114,44 +115,67 @@ inline int64_t TicksOf(const TscSpan& span) {
   return static_cast<int64_t>(end - start);
 }
 
+// The two framed runs of one measurement, inside a function templated on
+// `Convention` and `Routine`: first the empty loop into `empty_run`, then
+// the loop with one direct call of Routine per pass, in its argument
+// convention, into `timed_run`. `passes_input` and `text_input` are the asm
+// operands [passes] and [text]: constants ("i") or registers ("r").
+// clang-format off
+#define CYCLE_TIMER_MEASURE(empty_run, timed_run, passes_input, text_input)       \
+  asm volatile(CYCLE_TIMER_FRAMED_RUN("")                                          \
+               : CYCLE_TIMER_OUTPUTS(empty_run)                                    \
+               : passes_input                                                      \
+               : CYCLE_TIMER_CLOBBERS);                                            \
+  if constexpr (Convention == CallConvention::Stdcall) {                           \
+    asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_STDCALL)                  \
+                 : CYCLE_TIMER_OUTPUTS(timed_run)                                  \
+                 : passes_input, text_input, [routine] "i"(Routine)                \
+                 : CYCLE_TIMER_CLOBBERS);                                          \
+  } else if constexpr (Convention == CallConvention::Cdecl) {                      \
+    asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_CDECL)                    \
+                 : CYCLE_TIMER_OUTPUTS(timed_run)                                  \
+                 : passes_input, text_input, [routine] "i"(Routine)                \
+                 : CYCLE_TIMER_CLOBBERS);                                          \
+  } else {                                                                         \
+    asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_FASTCALL)                 \
+                 : CYCLE_TIMER_OUTPUTS(timed_run)                                  \
+                 : passes_input, text_input, [routine] "i"(Routine)                \
+                 : CYCLE_TIMER_CLOBBERS);                                          \
+  }
+// clang-format on
+
 // Average ticks per call of `Routine` on `Text`, taking its argument by
 // `Convention`: an empty counted loop of 1,000,000 passes, then the same
 // loop with one direct call per pass (the result discarded), the first
 // cost subtracted from the second and divided by the call count. The
 // process runs at HIGH_PRIORITY_CLASS for the two loops only and is set to
 // NORMAL_PRIORITY_CLASS afterwards. Each instantiation lays out its own
-// loops with its own direct call.
+// loops with its own direct call, the text's address a constant in it.
 template <CallConvention Convention, auto Routine, const char* Text>
 uint32_t MeasureCycles() {
   LoopCount = kCallsPerMeasurement;
   SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
 
   TscSpan empty_run;
-  asm volatile(CYCLE_TIMER_FRAMED_RUN("")
-               : CYCLE_TIMER_OUTPUTS(empty_run)
-               : [passes] "i"(kCallsPerMeasurement)
-               : CYCLE_TIMER_CLOBBERS);
-  const int64_t overhead = TicksOf(empty_run);
-
   TscSpan timed_run;
-  if constexpr (Convention == CallConvention::Stdcall) {
-    asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_STDCALL)
-                 : CYCLE_TIMER_OUTPUTS(timed_run)
-                 : CYCLE_TIMER_CALL_INPUTS
-                 : CYCLE_TIMER_CLOBBERS);
-  } else if constexpr (Convention == CallConvention::Cdecl) {
-    asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_CDECL)
-                 : CYCLE_TIMER_OUTPUTS(timed_run)
-                 : CYCLE_TIMER_CALL_INPUTS
-                 : CYCLE_TIMER_CLOBBERS);
-  } else {
-    asm volatile(CYCLE_TIMER_FRAMED_RUN(CYCLE_TIMER_CALL_FASTCALL)
-                 : CYCLE_TIMER_OUTPUTS(timed_run)
-                 : CYCLE_TIMER_CALL_INPUTS
-                 : CYCLE_TIMER_CLOBBERS);
-  }
+  CYCLE_TIMER_MEASURE(empty_run, timed_run, [passes] "i"(kCallsPerMeasurement), [text] "i"(Text));
+  const int64_t overhead = TicksOf(empty_run);
   CycleTotal = TicksOf(timed_run) - overhead;
 
   SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
   return RoundedAverage(CycleTotal);
+}
+
+// The same two framed runs with the text and the number of passes chosen
+// at run time: the net ticks of `calls` direct calls of `Routine` on
+// `text` (the timed run's ticks less the empty run's). Leaves the priority
+// as it is. Ends with EMMS, so floating-point work may follow at once even
+// after the MMX routine.
+template <CallConvention Convention, auto Routine>
+int64_t MeasureNetTicks(const char* text, uint32_t calls) {
+  TscSpan empty_run;
+  TscSpan timed_run;
+  CYCLE_TIMER_MEASURE(empty_run, timed_run, [passes] "r"(calls), [text] "r"(text));
+  asm volatile("emms");
+  return TicksOf(timed_run) - TicksOf(empty_run);
 }

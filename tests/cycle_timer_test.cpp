@@ -69,16 +69,15 @@ TEST(CycleTimer, MeasuresTheMmxRoutineAndStillDividesRight) {
   EXPECT_EQ(CycleTotal, int64_t{figure});
 }
 
-// ---- MeasureCycles with counting probes -----------------------------------
+// ---- Both measurements with counting probes -------------------------------
 
-constexpr const char* kProbeText = &TestBlock.bytes[kStr1kOffset];
-
+const char* expected_text;
 uint32_t probe_calls;
 uint32_t probe_calls_with_other_text;
 
 void RecordProbeCall(const char* text) {
   ++probe_calls;
-  if (text != kProbeText) ++probe_calls_with_other_text;
+  if (text != expected_text) ++probe_calls_with_other_text;
 }
 
 __attribute__((stdcall)) uint32_t StdcallProbe(const char* text) {
@@ -94,14 +93,19 @@ uint32_t CdeclProbe(const char* text) {
   return 0;
 }
 
+void StartCounting(const char* text) {
+  expected_text = text;
+  probe_calls = 0;
+  probe_calls_with_other_text = 0;
+}
+
 template <CallConvention Convention, auto Probe>
 void ExpectEveryCallMade() {
   // Leftovers of an earlier measurement must not leak into this one.
   LoopCount = 3;
   LoopCounter = 7;
   CycleTotal = -1;
-  probe_calls = 0;
-  probe_calls_with_other_text = 0;
+  StartCounting(str1k);
 
   MeasureCycles<Convention, Probe, &TestBlock.bytes[kStr1kOffset]>();
 
@@ -109,6 +113,16 @@ void ExpectEveryCallMade() {
   EXPECT_EQ(probe_calls_with_other_text, 0u);
   EXPECT_EQ(LoopCount, 1000000);
   EXPECT_EQ(LoopCounter, 0u);
+
+  // With the text and the call count given at run time.
+  static const char other_text[] = "another text";
+  for (const uint32_t calls : {1u, 37u, 250000u}) {
+    StartCounting(other_text);
+    MeasureNetTicks<Convention, Probe>(other_text, calls);
+    EXPECT_EQ(probe_calls, calls);
+    EXPECT_EQ(probe_calls_with_other_text, 0u);
+    EXPECT_EQ(LoopCounter, 0u);
+  }
 }
 
 TEST(CycleTimer, MakesEveryStdcallCallWithTheText) {
@@ -119,6 +133,12 @@ TEST(CycleTimer, MakesEveryFastcallCallWithTheText) {
 }
 TEST(CycleTimer, MakesEveryCdeclCallWithTheText) {
   ExpectEveryCallMade<CallConvention::Cdecl, &CdeclProbe>();
+}
+
+TEST(CycleTimer, NetTicksLeaveTheFpuUsableAfterTheMmxRoutine) {
+  MeasureNetTicks<CallConvention::Stdcall, &StringLength_Mmx_Min>(str7, 1000);
+  volatile double half = 0.5;
+  EXPECT_EQ(half * 3.0, 1.5);
 }
 
 }  // namespace
