@@ -1,3 +1,4 @@
+/* clang-format off */
 /* Entry and end macros for the assembly routines, for ELF (Linux) and
    PE/COFF (Windows) objects.
 

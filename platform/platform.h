@@ -64,11 +64,14 @@ extern "C" char* _ultoa(unsigned long value, char* buffer, int radix);
 // The system's own length function for zero-terminated 8-bit text: the
 // baseline row of the report, called directly. On Windows it is kernel32's
 // lstrlenA; elsewhere it is the C library's strlen under the same name.
+// kSystemLengthFunctionName is the name of the function it really is.
 #if defined(_WIN32)
 extern "C" PLATFORM_API int lstrlenA(const char* text);
 inline constexpr CallConvention kLstrlenAConvention = CallConvention::Stdcall;
+inline constexpr char kSystemLengthFunctionName[] = "lstrlenA";
 #else
 #include <cstring>
 inline constexpr auto* lstrlenA = &std::strlen;
 inline constexpr CallConvention kLstrlenAConvention = CallConvention::Cdecl;
+inline constexpr char kSystemLengthFunctionName[] = "strlen";
 #endif

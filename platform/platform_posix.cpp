@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <ctime>
 
 namespace {
@@ -30,6 +31,10 @@ PLATFORM_API HANDLE GetStdHandle(uint32_t which) {
 
 PLATFORM_API int WriteFile(HANDLE file, const void* bytes, uint32_t count, uint32_t* written,
                            void* /*overlapped*/) {
+  // A write to a pipe whose reader has gone fails, as on Windows, instead
+  // of ending the process with SIGPIPE; the run goes on to exit code 0.
+  static const bool broken_pipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  static_cast<void>(broken_pipe_ignored);
   // One write(2) per text, as one WriteFile is on Windows; a short write is
   // reported through the count and not retried.
   const ssize_t result = write(static_cast<int>(reinterpret_cast<intptr_t>(file)), bytes, count);

@@ -1,0 +1,155 @@
+#include "sweep/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+
+#include "sweep/grid.h"
+
+namespace {
+
+std::size_t ParseNumber(std::string_view text, std::string_view list, std::string_view what) {
+  std::size_t value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc{} || stop != end) {
+    throw UsageError("malformed " + std::string(what) + " list '" + std::string(list) +
+                     "': expected numbers and ranges like 0-64,191");
+  }
+  return value;
+}
+
+std::string RoutineNames(std::span<const SweepRoutine> routines) {
+  std::string names;
+  for (const SweepRoutine& routine : routines) {
+    if (!names.empty()) names += ", ";
+    names += routine.name;
+  }
+  return names;
+}
+
+std::vector<std::size_t> ParseRoutineList(std::string_view list,
+                                          std::span<const SweepRoutine> routines) {
+  std::vector<bool> chosen(routines.size(), false);
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string_view name = list.substr(start, comma - start);
+    const auto found =
+        std::find_if(routines.begin(), routines.end(),
+                     [&](const SweepRoutine& routine) { return routine.name == name; });
+    if (found == routines.end()) {
+      throw UsageError("unknown routine '" + std::string(name) +
+                       "' (known: " + RoutineNames(routines) + ")");
+    }
+    chosen[static_cast<std::size_t>(found - routines.begin())] = true;
+    start = comma + 1;
+  }
+  std::vector<std::size_t> indices;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (chosen[i]) indices.push_back(i);
+  }
+  return indices;
+}
+
+}  // namespace
+
+std::vector<std::size_t> ParseNumberList(std::string_view list, std::size_t largest,
+                                         std::string_view what) {
+  std::vector<std::size_t> numbers;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string_view item = list.substr(start, comma - start);
+    const std::size_t dash = item.find('-');
+    const std::size_t first = ParseNumber(item.substr(0, dash), list, what);
+    const std::size_t last =
+        dash == std::string_view::npos ? first : ParseNumber(item.substr(dash + 1), list, what);
+    if (last < first) {
+      throw UsageError("malformed " + std::string(what) + " list '" + std::string(list) +
+                       "': range " + std::string(item) + " runs backwards");
+    }
+    if (last > largest) {
+      throw UsageError(std::string(what) + " " + std::to_string(last) +
+                       " is beyond the largest supported, " + std::to_string(largest));
+    }
+    for (std::size_t number = first; number <= last; ++number) numbers.push_back(number);
+    start = comma + 1;
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
+                                             std::span<const SweepRoutine> routines,
+                                             std::ostream& help) {
+  CLI::App app{
+      "Measures string-length routines over text lengths and start offsets, each cell "
+      "repeatedly, and gives each cell's minimum, median and quartiles in time-stamp-counter "
+      "ticks, core cycles and nanoseconds per call.",
+      "strlen_sweep"};
+  app.get_formatter()->column_width(34);
+
+  std::string routine_list;
+  std::string length_list;
+  std::string offset_list;
+  SweepOptions options;
+  std::string format = "table";
+
+  app.add_option("--routines", routine_list,
+                 "Routines to measure, comma-separated (default: all): " + RoutineNames(routines))
+      ->type_name("NAME,...");
+  app.add_option("--lengths", length_list,
+                 "Text lengths: numbers and ranges A-B, comma-separated, up to " +
+                     std::to_string(kLongestLength) +
+                     " (default: 0-64, then four steps per "
+                     "doubling up to 4096, and 191)")
+      ->type_name("LIST");
+  app.add_option("--offsets", offset_list,
+                 "Start offsets modulo 16 as a list like --lengths, or 'all' for 0-15 (default: "
+                 "0,1,4,7); routines that need aligned texts run at offset 0 only")
+      ->type_name("LIST|all");
+  app.add_option("--repetitions", options.repetitions,
+                 "Measurements of each cell, in passes over the whole grid (default: 15)")
+      ->type_name("K")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--format", format, "Output format: table (default), csv or json")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+  app.add_option("--output", options.output_path,
+                 "Write the results to FILE, replacing it only once the sweep is complete "
+                 "(default: standard output)")
+      ->type_name("FILE");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    help << app.help();
+    return std::nullopt;
+  } catch (const CLI::ParseError& error) {
+    throw UsageError(error.what());
+  }
+
+  options.format = format == "csv"    ? OutputFormat::Csv
+                   : format == "json" ? OutputFormat::Json
+                                      : OutputFormat::Table;
+  if (routine_list.empty()) {
+    for (std::size_t i = 0; i < routines.size(); ++i) options.routines.push_back(i);
+  } else {
+    options.routines = ParseRoutineList(routine_list, routines);
+  }
+  options.lengths = length_list.empty() ? DefaultLengths()
+                                        : ParseNumberList(length_list, kLongestLength, "length");
+  if (offset_list.empty()) {
+    options.offsets = DefaultOffsets();
+  } else if (offset_list == "all") {
+    options.offsets = ParseNumberList("0-15", kOffsetCount - 1, "offset");
+  } else {
+    options.offsets = ParseNumberList(offset_list, kOffsetCount - 1, "offset");
+  }
+  if (options.output_path.empty() && app.count("--output") != 0) {
+    throw UsageError("--output needs a file name");
+  }
+  return options;
+}

@@ -1,0 +1,68 @@
+#include "sweep/grid.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "harness/roster.h"
+
+namespace {
+
+constexpr std::size_t kLineSize = 64;
+// The zero line before the text's own, and the zeros after its terminator.
+constexpr std::size_t kLeadBytes = kLineSize;
+constexpr std::size_t kZerosAfterTerminator = 64;
+constexpr std::size_t kPhraseLength = sizeof kPhrase - 1;
+
+}  // namespace
+
+std::vector<std::size_t> DefaultLengths() {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 64; ++length) lengths.push_back(length);
+  for (std::size_t octave = 64; octave < 4096; octave *= 2) {
+    for (std::size_t step = 1; step <= 4; ++step) lengths.push_back(octave + octave * step / 4);
+  }
+  lengths.push_back(kShortTextLength);
+  std::sort(lengths.begin(), lengths.end());
+  return lengths;
+}
+
+std::vector<std::size_t> DefaultOffsets() { return {0, 1, 4, 7}; }
+
+std::vector<Cell> BuildGrid(std::span<const SweepRoutine> routines,
+                            std::span<const std::size_t> routine_indices,
+                            std::span<const std::size_t> lengths,
+                            std::span<const std::size_t> offsets) {
+  std::vector<Cell> cells;
+  for (const std::size_t routine : routine_indices) {
+    for (const std::size_t offset : offsets) {
+      if (offset % routines[routine].start_alignment != 0) continue;
+      for (const std::size_t length : lengths) cells.push_back({routine, length, offset});
+    }
+  }
+  return cells;
+}
+
+TextArena::TextArena(std::size_t longest_length)
+    : lines_(
+          (kLeadBytes + kOffsetCount + longest_length + 1 + kZerosAfterTerminator + kLineSize - 1) /
+              kLineSize +
+          1) {}
+
+const char* TextArena::Place(std::size_t length, std::size_t offset) {
+  char* const block = lines_.front().bytes;
+  char* const text = block + kLeadBytes + offset;
+  std::memset(block, 0, kLeadBytes + offset);
+  for (std::size_t i = 0; i < length; ++i) text[i] = kPhrase[i % kPhraseLength];
+  std::memset(text + length, 0, 1 + kZerosAfterTerminator);
+  return text;
+}
+
+std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routines,
+                                           std::span<const Cell> cells, TextArena& arena) {
+  for (const Cell& cell : cells) {
+    const char* const text = arena.Place(cell.length, cell.offset);
+    const uint32_t result = routines[cell.routine].length(text);
+    if (result != cell.length) return WrongResult{cell, result};
+  }
+  return std::nullopt;
+}

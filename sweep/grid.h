@@ -1,0 +1,74 @@
+// The sweep's grid: which routine is measured on which text, and the memory
+// each text is laid out in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "sweep/routine_table.h"
+
+// The longest text a sweep measures, and the start offsets it knows: the
+// text's address modulo 16.
+inline constexpr std::size_t kLongestLength = std::size_t{1} << 20;
+inline constexpr std::size_t kOffsetCount = 16;
+
+// Every length from 0 to 64, then four steps per doubling up to 4096, with
+// the report's 191 and 1024 among them.
+std::vector<std::size_t> DefaultLengths();
+
+// The report's start offsets: 0, 1, 4 and 7.
+std::vector<std::size_t> DefaultOffsets();
+
+// One measured combination: routines[routine] on a text of `length`
+// characters that starts `offset` bytes past a 16-byte boundary.
+struct Cell {
+  std::size_t routine;
+  std::size_t length;
+  std::size_t offset;
+};
+
+// The cells for the routines with the given indices (in that order), each
+// at every offset it accepts (the aligned-only routines at offset 0 alone)
+// and every length: routine by routine, offsets ascending, lengths
+// ascending.
+std::vector<Cell> BuildGrid(std::span<const SweepRoutine> routines,
+                            std::span<const std::size_t> routine_indices,
+                            std::span<const std::size_t> lengths,
+                            std::span<const std::size_t> offsets);
+
+// Memory for one text at a time, laid out as every routine needs it: the
+// text, made of the report's phrase, starts at its offset past a 64-byte
+// boundary with zero bytes before it back to the boundary and 64 more
+// before that; after its terminator come 63 more zero bytes, then readable
+// memory. So the word and block scanners' reads past the terminator (up to
+// 31 bytes), the top-byte probe's three zero bytes and the aligned-block
+// scanner's read before the text all stay inside it.
+class TextArena {
+ public:
+  explicit TextArena(std::size_t longest_length);
+
+  // Lays out the text of `length` characters (at most the longest given)
+  // at `offset` (below 16) and returns its address. The text placed before
+  // is gone.
+  const char* Place(std::size_t length, std::size_t offset);
+
+ private:
+  struct alignas(64) Line {
+    char bytes[64];
+  };
+  std::vector<Line> lines_;
+};
+
+// A routine's result that is not the length of the cell's text.
+struct WrongResult {
+  Cell cell;
+  uint32_t result;
+};
+
+// Calls every cell's routine once on its text; the first wrong result, if
+// any.
+std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routines,
+                                           std::span<const Cell> cells, TextArena& arena);

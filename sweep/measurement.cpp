@@ -1,0 +1,57 @@
+#include "sweep/measurement.h"
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+namespace {
+
+// A probe at least this long sizes the measurement well enough.
+constexpr int64_t kSizingTicks = kTargetNetTicks / 8;
+constexpr uint32_t kFirstProbeCalls = 16;
+constexpr uint32_t kProbeGrowth = 8;
+// The passes' orders are shuffled, the same way in every sweep.
+constexpr unsigned kPassOrderSeed = 20261222;
+
+}  // namespace
+
+uint32_t ChooseCalls(const SweepRoutine& routine, const char* text) {
+  uint32_t calls = kFirstProbeCalls;
+  int64_t ticks = routine.net_ticks(text, calls);
+  while (ticks < kSizingTicks && calls < kMostCalls) {
+    calls = std::min(calls * kProbeGrowth, kMostCalls);
+    ticks = routine.net_ticks(text, calls);
+  }
+  const double ticks_per_call = static_cast<double>(std::max<int64_t>(ticks, 1)) / calls;
+  const double wanted = static_cast<double>(kTargetNetTicks) / ticks_per_call;
+  return static_cast<uint32_t>(
+      std::clamp(wanted, static_cast<double>(kFewestCalls), static_cast<double>(kMostCalls)));
+}
+
+std::vector<CellFigures> MeasureGrid(std::span<const SweepRoutine> routines,
+                                     std::span<const Cell> cells, TextArena& arena, int repetitions,
+                                     const ProgressReport& progress) {
+  const std::size_t total = cells.size() * (1 + static_cast<std::size_t>(repetitions));
+  std::size_t done = 0;
+  std::vector<CellFigures> figures(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const Cell& cell = cells[i];
+    figures[i].calls = ChooseCalls(routines[cell.routine], arena.Place(cell.length, cell.offset));
+    figures[i].ticks.reserve(static_cast<std::size_t>(repetitions));
+    progress(++done, total);
+  }
+  std::vector<std::size_t> order(cells.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::mt19937 shuffler(kPassOrderSeed);
+  for (int pass = 0; pass < repetitions; ++pass) {
+    std::shuffle(order.begin(), order.end(), shuffler);
+    for (const std::size_t i : order) {
+      const Cell& cell = cells[i];
+      const char* const text = arena.Place(cell.length, cell.offset);
+      const int64_t ticks = routines[cell.routine].net_ticks(text, figures[i].calls);
+      figures[i].ticks.push_back(static_cast<double>(ticks) / figures[i].calls);
+      progress(++done, total);
+    }
+  }
+  return figures;
+}

@@ -1,0 +1,55 @@
+// A sweep's results as a readable table, CSV or JSON in Google Benchmark's
+// layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sweep/calibration.h"
+#include "sweep/command_line.h"
+#include "sweep/statistics.h"
+
+// The machine and the conditions a sweep ran under.
+struct SweepContext {
+  std::string date;  // local time, ISO 8601 with the offset from UTC
+  std::string host_name;
+  std::string executable;
+  std::string system;     // "Linux", "Windows"
+  std::string processor;  // the brand string
+  unsigned processors;    // logical processors
+  int pinned_processor;   // -1 when the thread could not be pinned
+  bool priority_raised;
+  int repetitions;
+  Calibration calibration;
+};
+
+// One cell's figures, per call in ticks, and their summary.
+struct CellResult {
+  std::string_view routine;
+  std::size_t length;
+  std::size_t offset;
+  uint32_t calls;             // per measurement
+  std::vector<double> ticks;  // one per repetition, in order
+  Summary summary;            // of `ticks`
+};
+
+// "QorbStrLen1A/len:191/offset:1": the name a cell goes by in JSON.
+std::string CellName(const CellResult& cell);
+
+std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells);
+std::string FormatCsv(const SweepContext& context, std::span<const CellResult> cells);
+
+// Google Benchmark's JSON: a "context" with the machine and the
+// calibration, then "benchmarks" with, for each cell, one "iteration" entry
+// per repetition and then its "aggregate" entries min, q1, median, q3 and
+// max. Times are nanoseconds per call (real and CPU time alike: the
+// counter measures both); "ticks" and "core_cycles" give the same figure
+// in those units.
+std::string FormatJson(const SweepContext& context, std::span<const CellResult> cells);
+
+std::string FormatResults(OutputFormat format, const SweepContext& context,
+                          std::span<const CellResult> cells);

@@ -1,0 +1,30 @@
+#include "sweep/statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+double Quantile(const std::vector<double>& sorted, double p) {
+  const double rank = p * static_cast<double>(sorted.size() - 1);
+  const auto below = static_cast<std::size_t>(std::floor(rank));
+  const std::size_t above = std::min(below + 1, sorted.size() - 1);
+  const double fraction = rank - static_cast<double>(below);
+  return sorted[below] + (sorted[above] - sorted[below]) * fraction;
+}
+
+}  // namespace
+
+Summary Summarize(std::span<const double> figures) {
+  std::vector<double> sorted(figures.begin(), figures.end());
+  std::sort(sorted.begin(), sorted.end());
+  return {sorted.front(), Quantile(sorted, 0.25), Quantile(sorted, 0.5), Quantile(sorted, 0.75),
+          sorted.back()};
+}
+
+double Spread(const Summary& summary) {
+  const double range = summary.q3 - summary.q1;
+  if (summary.median == 0) return range == 0 ? 0 : HUGE_VAL;
+  return range / std::fabs(summary.median);
+}

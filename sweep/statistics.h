@@ -1,0 +1,27 @@
+// What a sweep says of one cell's repeated figures.
+#pragma once
+
+#include <span>
+
+struct Summary {
+  double min;
+  double q1;  // the lower quartile
+  double median;
+  double q3;  // the upper quartile
+  double max;
+};
+
+// The order statistics of `figures` (at least one). Quartiles and median
+// interpolate linearly between the two nearest ranks, as most statistics
+// tools do by default: the value at rank p * (n - 1), counted from 0.
+Summary Summarize(std::span<const double> figures);
+
+// The interquartile range relative to the median: how far the middle half
+// of the figures spreads.
+double Spread(const Summary& summary);
+
+// A spread above this marks a cell whose figures disagree too much for its
+// minimum to be taken on trust without a second sweep.
+inline constexpr double kWideSpread = 0.05;
+
+inline bool IsWideSpread(const Summary& summary) { return Spread(summary) > kWideSpread; }
