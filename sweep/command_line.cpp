@@ -134,14 +134,15 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   options.format = format == "csv"    ? OutputFormat::Csv
                    : format == "json" ? OutputFormat::Json
                                       : OutputFormat::Table;
-  if (routine_list.empty()) {
+  if (app.count("--routines") == 0) {
     for (std::size_t i = 0; i < routines.size(); ++i) options.routines.push_back(i);
   } else {
     options.routines = ParseRoutineList(routine_list, routines);
   }
-  options.lengths = length_list.empty() ? DefaultLengths()
-                                        : ParseNumberList(length_list, kLongestLength, "length");
-  if (offset_list.empty()) {
+  options.lengths = app.count("--lengths") == 0
+                        ? DefaultLengths()
+                        : ParseNumberList(length_list, kLongestLength, "length");
+  if (app.count("--offsets") == 0) {
     options.offsets = DefaultOffsets();
   } else if (offset_list == "all") {
     options.offsets = ParseNumberList("0-15", kOffsetCount - 1, "offset");

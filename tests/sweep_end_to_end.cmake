@@ -1,0 +1,122 @@
+# Runs the sweep program SWEEP (under EMULATOR when set) the way a user
+# does, in the folder WORK_DIR, and checks what it leaves. MODE picks the
+# case:
+#   json      a short sweep into a JSON file: exit code 0, nothing on standard
+#             output or error, and Google Benchmark's layout with exactly the
+#             cells the grid allows; then the same sweep as CSV on standard
+#             output
+#   bad_input flags the sweep cannot run with: exit code 2, one line on
+#             standard error, nothing on standard output, an existing output
+#             file left as it was
+#   compare   two sweeps read back by Google Benchmark's comparison tool
+#             (PYTHON COMPARE benchmarks old.json new.json), U test included
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+# Runs the sweep with the given flags; sets exit_code, output and errors.
+macro(run_sweep)
+  execute_process(COMMAND ${EMULATOR} ${SWEEP} ${ARGN}
+                  WORKING_DIRECTORY ${WORK_DIR}
+                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+endmacro()
+
+function(expect_clean_success what)
+  if(NOT exit_code STREQUAL "0" OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "${what}: exit code ${exit_code}, standard error:\n${errors}")
+  endif()
+endfunction()
+
+if(MODE STREQUAL "json")
+  set(grid --routines QorbStrLen1A,StrSizeA --lengths 0,191 --offsets 0,1 --repetitions 3)
+  run_sweep(${grid} --format json --output sweep.json)
+  expect_clean_success("the JSON sweep")
+  if(NOT output STREQUAL "")
+    message(FATAL_ERROR "standard output is not empty with --output:\n${output}")
+  endif()
+  file(READ ${WORK_DIR}/sweep.json json)
+  string(JSON ticks_per_ns GET "${json}" context ticks_per_ns)
+  if(NOT ticks_per_ns GREATER 0)
+    message(FATAL_ERROR "context.ticks_per_ns is ${ticks_per_ns}")
+  endif()
+
+  # QorbStrLen1A at both offsets, StrSizeA (aligned texts only) at offset 0:
+  # six cells, each with three repetitions and five aggregates.
+  set(expected)
+  foreach(cell IN ITEMS QorbStrLen1A/len:0/offset:0 QorbStrLen1A/len:191/offset:0
+                        QorbStrLen1A/len:0/offset:1 QorbStrLen1A/len:191/offset:1
+                        StrSizeA/len:0/offset:0 StrSizeA/len:191/offset:0)
+    list(APPEND expected ${cell}:iteration ${cell}:iteration ${cell}:iteration
+         ${cell}_min:aggregate ${cell}_q1:aggregate ${cell}_median:aggregate
+         ${cell}_q3:aggregate ${cell}_max:aggregate)
+  endforeach()
+  set(entries)
+  string(JSON count LENGTH "${json}" benchmarks)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${json}" benchmarks ${i} name)
+    string(JSON run_type GET "${json}" benchmarks ${i} run_type)
+    string(JSON time_unit GET "${json}" benchmarks ${i} time_unit)
+    string(JSON real_time GET "${json}" benchmarks ${i} real_time)
+    string(JSON ticks GET "${json}" benchmarks ${i} ticks)
+    if(NOT time_unit STREQUAL "ns" OR real_time STREQUAL "" OR ticks STREQUAL "")
+      message(FATAL_ERROR "entry ${i} (${name}) lacks a figure: ${time_unit} ${real_time} ${ticks}")
+    endif()
+    list(APPEND entries ${name}:${run_type})
+  endforeach()
+  if(NOT entries STREQUAL expected)
+    message(FATAL_ERROR "entries:\n  ${entries}\nexpected:\n  ${expected}")
+  endif()
+
+  run_sweep(${grid} --format csv)
+  expect_clean_success("the CSV sweep")
+  string(REGEX MATCHALL "[^\r\n]+" rows "${output}")
+  list(LENGTH rows row_count)
+  list(GET rows 6 last_row)
+  if(NOT row_count EQUAL 7 OR NOT last_row MATCHES "^StrSizeA,191,0,")
+    message(FATAL_ERROR "CSV on standard output:\n${output}")
+  endif()
+
+elseif(MODE STREQUAL "bad_input")
+  file(WRITE ${WORK_DIR}/kept.json "earlier results\n")
+  foreach(flags IN ITEMS "--lengths;9-3" "--offsets;16" "--routines;nope" "--format;xml"
+                         "--repetitions;0" "--bogus" "--lengths;2000000")
+    run_sweep(${flags} --output kept.json)
+    string(REGEX MATCHALL "\n" newlines "${errors}")
+    list(LENGTH newlines lines)
+    if(NOT exit_code STREQUAL "2" OR NOT lines EQUAL 1 OR NOT errors MATCHES "^strlen_sweep: "
+       OR NOT output STREQUAL "")
+      message(FATAL_ERROR "${flags}: exit code ${exit_code}, standard error:\n${errors}"
+                          "standard output:\n${output}")
+    endif()
+  endforeach()
+  run_sweep(--lengths 1 --output no/such/folder/results.json)
+  if(NOT exit_code STREQUAL "2" OR NOT errors MATCHES "no/such/folder/results.json")
+    message(FATAL_ERROR "an unwritable output: exit code ${exit_code}, standard error:\n${errors}")
+  endif()
+  file(READ ${WORK_DIR}/kept.json kept)
+  file(GLOB leftovers ${WORK_DIR}/*.partial)
+  if(NOT kept STREQUAL "earlier results\n" OR leftovers)
+    message(FATAL_ERROR "the output file was touched: '${kept}' ${leftovers}")
+  endif()
+
+elseif(MODE STREQUAL "compare")
+  foreach(run IN ITEMS old new)
+    run_sweep(--routines QorbStrLen1A,_strlen --lengths 191 --offsets 0,1 --repetitions 9
+              --format json --output ${run}.json)
+    expect_clean_success("the ${run} sweep")
+  endforeach()
+  execute_process(COMMAND ${PYTHON} ${COMPARE} benchmarks old.json new.json
+                  WORKING_DIRECTORY ${WORK_DIR}
+                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT exit_code STREQUAL "0")
+    message(FATAL_ERROR "compare.py: exit code ${exit_code}\n${output}\n${errors}")
+  endif()
+  foreach(cell IN ITEMS QorbStrLen1A/len:191/offset:0 QorbStrLen1A/len:191/offset:1
+                        _strlen/len:191/offset:0 _strlen/len:191/offset:1)
+    if(NOT output MATCHES "${cell}_median" OR NOT output MATCHES "${cell}_pvalue")
+      message(FATAL_ERROR "compare.py shows no median or U test for ${cell}:\n${output}")
+    endif()
+  endforeach()
+else()
+  message(FATAL_ERROR "unknown MODE ${MODE}")
+endif()
