@@ -63,8 +63,7 @@ uint32_t RoundedAverage(int64_t net_total);
 // clang-format on
 
 // One call of the routine on the text, in each argument convention. The
-// routine is a link-time constant, so the call is direct; the text's
-// address is a constant or a register the routine preserves.
+// routine and the text's address are link-time constants: a direct call.
 #define CYCLE_TIMER_CALL_STDCALL \
   "push %[text]\n\t"             \
   "call %c[routine]\n\t"
@@ -82,7 +81,7 @@ uint32_t RoundedAverage(int64_t net_total);
 // its counter in memory; "memory" stops the compiler from moving loads or
 // stores across the run; EAX, EBX, ECX and EDX are clobbered by CPUID and
 // RDTSC and by every routine measured, which leaves ESI, EDI (and EBP) for
-// operands in registers: the routines preserve those. The vector routines
+// an operand in a register: the routines preserve those. The vector routines
 // also change the MMX and SSE registers: they are declared clobbered
 // whenever the compiler itself may keep values there. The MMX registers
 // are the x87 stack's, so the x87 stack is declared clobbered too: nothing
@@ -119,7 +118,8 @@ inline int64_t TicksOf(const TscSpan& span) {
 // `Convention` and `Routine`: first the empty loop into `empty_run`, then
 // the loop with one direct call of Routine per pass, in its argument
 // convention, into `timed_run`. `passes_input` and `text_input` are the asm
-// operands [passes] and [text]: constants ("i") or registers ("r").
+// operands [passes] and [text]: constants ("i") or, for the passes, a
+// register ("r").
 // clang-format off
 #define CYCLE_TIMER_MEASURE(empty_run, timed_run, passes_input, text_input)       \
   asm volatile(CYCLE_TIMER_FRAMED_RUN("")                                          \
@@ -166,16 +166,18 @@ uint32_t MeasureCycles() {
   return RoundedAverage(CycleTotal);
 }
 
-// The same two framed runs with the text and the number of passes chosen
-// at run time: the net ticks of `calls` direct calls of `Routine` on
-// `text` (the timed run's ticks less the empty run's). Leaves the priority
-// as it is. Ends with EMMS, so floating-point work may follow at once even
-// after the MMX routine.
-template <CallConvention Convention, auto Routine>
-int64_t MeasureNetTicks(const char* text, uint32_t calls) {
+// The same two framed runs with the number of passes chosen at run time:
+// the net ticks of `calls` direct calls of `Routine` on `Text` (the timed
+// run's ticks less the empty run's). The text's address is a constant in
+// the loop, as in MeasureCycles: a call that pushes a register instead
+// costs a different amount on some processors. Leaves the priority as it
+// is. Ends with EMMS, so floating-point work may follow at once even after
+// the MMX routine.
+template <CallConvention Convention, auto Routine, const char* Text>
+int64_t MeasureNetTicks(uint32_t calls) {
   TscSpan empty_run;
   TscSpan timed_run;
-  CYCLE_TIMER_MEASURE(empty_run, timed_run, [passes] "r"(calls), [text] "r"(text));
+  CYCLE_TIMER_MEASURE(empty_run, timed_run, [passes] "r"(calls), [text] "i"(Text));
   asm volatile("emms");
   return TicksOf(timed_run) - TicksOf(empty_run);
 }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "harness/roster.h"
 
 namespace {
 
-constexpr std::size_t kLineSize = 64;
-// The zero line before the text's own, and the zeros after its terminator.
-constexpr std::size_t kLeadBytes = kLineSize;
+// The zeros after a text's terminator.
 constexpr std::size_t kZerosAfterTerminator = 64;
 constexpr std::size_t kPhraseLength = sizeof kPhrase - 1;
 
@@ -42,25 +42,32 @@ std::vector<Cell> BuildGrid(std::span<const SweepRoutine> routines,
   return cells;
 }
 
-TextArena::TextArena(std::size_t longest_length)
-    : lines_(
-          (kLeadBytes + kOffsetCount + longest_length + 1 + kZerosAfterTerminator + kLineSize - 1) /
-              kLineSize +
-          1) {}
+alignas(64) TextAreaBytes TextArea;
 
-const char* TextArena::Place(std::size_t length, std::size_t offset) {
-  char* const block = lines_.front().bytes;
-  char* const text = block + kLeadBytes + offset;
-  std::memset(block, 0, kLeadBytes + offset);
+const char* PlaceText(std::size_t length, std::size_t offset) {
+  if (length > kLongestLength || offset >= kOffsetCount) {
+    throw std::invalid_argument("no room for a text of length " + std::to_string(length) +
+                                " at offset " + std::to_string(offset));
+  }
+  char* const text = TextArea.bytes + kTextLead + offset;
+  std::memset(TextArea.bytes, 0, kTextLead + offset);
   for (std::size_t i = 0; i < length; ++i) text[i] = kPhrase[i % kPhraseLength];
   std::memset(text + length, 0, 1 + kZerosAfterTerminator);
   return text;
 }
 
+std::size_t OffsetOfPlacedText(const char* text) {
+  const char* const first = TextArea.bytes + kTextLead;
+  if (text < first || text >= first + kOffsetCount) {
+    throw std::invalid_argument("a text outside the sweep's text area");
+  }
+  return static_cast<std::size_t>(text - first);
+}
+
 std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routines,
-                                           std::span<const Cell> cells, TextArena& arena) {
+                                           std::span<const Cell> cells) {
   for (const Cell& cell : cells) {
-    const char* const text = arena.Place(cell.length, cell.offset);
+    const char* const text = PlaceText(cell.length, cell.offset);
     const uint32_t result = routines[cell.routine].length(text);
     if (result != cell.length) return WrongResult{cell, result};
   }

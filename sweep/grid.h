@@ -39,28 +39,31 @@ std::vector<Cell> BuildGrid(std::span<const SweepRoutine> routines,
                             std::span<const std::size_t> lengths,
                             std::span<const std::size_t> offsets);
 
-// Memory for one text at a time, laid out as every routine needs it: the
-// text, made of the report's phrase, starts at its offset past a 64-byte
-// boundary with zero bytes before it back to the boundary and 64 more
-// before that; after its terminator come 63 more zero bytes, then readable
-// memory. So the word and block scanners' reads past the terminator (up to
-// 31 bytes), the top-byte probe's three zero bytes and the aligned-block
-// scanner's read before the text all stay inside it.
-class TextArena {
- public:
-  explicit TextArena(std::size_t longest_length);
+// The one place the sweep lays its texts out, one text at a time, as every
+// routine needs it: the text, made of the report's phrase, starts at its
+// offset past a 64-byte boundary with zero bytes before it back to the
+// boundary and 64 more before that; after its terminator come 63 more zero
+// bytes, then readable memory. So the word and block scanners' reads past
+// the terminator (up to 31 bytes), the top-byte probe's three zero bytes
+// and the aligned-block scanner's read before the text all stay inside it.
+// Its sixteen start addresses are link-time constants, so that a measured
+// call pushes its text's address as a constant, as the report's calls do.
+inline constexpr std::size_t kTextLead = 64;
+inline constexpr std::size_t kTextAreaSize =
+    kTextLead + kOffsetCount + kLongestLength + 1 + 64 + 64;
 
-  // Lays out the text of `length` characters (at most the longest given)
-  // at `offset` (below 16) and returns its address. The text placed before
-  // is gone.
-  const char* Place(std::size_t length, std::size_t offset);
-
- private:
-  struct alignas(64) Line {
-    char bytes[64];
-  };
-  std::vector<Line> lines_;
+struct TextAreaBytes {
+  char bytes[kTextAreaSize];
 };
+alignas(64) extern TextAreaBytes TextArea;
+
+// Lays out the text of `length` characters (at most kLongestLength) at
+// `offset` (below kOffsetCount) and returns its address, the text's start
+// for that offset. The text placed before is gone.
+const char* PlaceText(std::size_t length, std::size_t offset);
+
+// The offset of a text that PlaceText returned.
+std::size_t OffsetOfPlacedText(const char* text);
 
 // A routine's result that is not the length of the cell's text.
 struct WrongResult {
@@ -71,4 +74,4 @@ struct WrongResult {
 // Calls every cell's routine once on its text; the first wrong result, if
 // any.
 std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routines,
-                                           std::span<const Cell> cells, TextArena& arena);
+                                           std::span<const Cell> cells);

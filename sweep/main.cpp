@@ -48,9 +48,8 @@ std::string RunSweep(const SweepOptions& options, const char* executable) {
   context.priority_raised = RaiseProcessPriority();
 
   ProgressLine progress(StandardErrorIsTerminal());
-  TextArena arena(options.lengths.back());
   progress.Phase("checking results");
-  if (const std::optional<WrongResult> wrong = FindWrongResult(routines, cells, arena)) {
+  if (const std::optional<WrongResult> wrong = FindWrongResult(routines, cells)) {
     throw std::runtime_error(std::string(routines[wrong->cell.routine].name) + " gave " +
                              std::to_string(wrong->result) + " for a text of length " +
                              std::to_string(wrong->cell.length) + " at offset " +
@@ -61,7 +60,7 @@ std::string RunSweep(const SweepOptions& options, const char* executable) {
   context.calibration = Calibrate();
   progress.Phase("measuring");
   const std::vector<CellFigures> figures =
-      MeasureGrid(routines, cells, arena, options.repetitions,
+      MeasureGrid(routines, cells, options.repetitions,
                   [&](std::size_t done, std::size_t total) { progress.Advance(done, total); });
 
   context.date = LocalDate();

@@ -29,14 +29,14 @@ uint32_t ChooseCalls(const SweepRoutine& routine, const char* text) {
 }
 
 std::vector<CellFigures> MeasureGrid(std::span<const SweepRoutine> routines,
-                                     std::span<const Cell> cells, TextArena& arena, int repetitions,
+                                     std::span<const Cell> cells, int repetitions,
                                      const ProgressReport& progress) {
   const std::size_t total = cells.size() * (1 + static_cast<std::size_t>(repetitions));
   std::size_t done = 0;
   std::vector<CellFigures> figures(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const Cell& cell = cells[i];
-    figures[i].calls = ChooseCalls(routines[cell.routine], arena.Place(cell.length, cell.offset));
+    figures[i].calls = ChooseCalls(routines[cell.routine], PlaceText(cell.length, cell.offset));
     figures[i].ticks.reserve(static_cast<std::size_t>(repetitions));
     progress(++done, total);
   }
@@ -47,7 +47,7 @@ std::vector<CellFigures> MeasureGrid(std::span<const SweepRoutine> routines,
     std::shuffle(order.begin(), order.end(), shuffler);
     for (const std::size_t i : order) {
       const Cell& cell = cells[i];
-      const char* const text = arena.Place(cell.length, cell.offset);
+      const char* const text = PlaceText(cell.length, cell.offset);
       const int64_t ticks = routines[cell.routine].net_ticks(text, figures[i].calls);
       figures[i].ticks.push_back(static_cast<double>(ticks) / figures[i].calls);
       progress(++done, total);

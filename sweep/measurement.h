@@ -42,7 +42,7 @@ using ProgressReport = std::function<void(std::size_t done, std::size_t total)>;
 // cells alike rather than on one, and so does the state that the cells
 // measured before leave in the branch predictors, which can decide whether
 // a branchy routine's loop exit is predicted for a whole measurement. Each
-// cell's text is laid out in `arena` just before it is measured.
+// cell's text is laid out (PlaceText) just before it is measured.
 std::vector<CellFigures> MeasureGrid(std::span<const SweepRoutine> routines,
-                                     std::span<const Cell> cells, TextArena& arena, int repetitions,
+                                     std::span<const Cell> cells, int repetitions,
                                      const ProgressReport& progress);

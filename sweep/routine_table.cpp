@@ -1,8 +1,12 @@
 #include "sweep/routine_table.h"
 
+#include <array>
+#include <utility>
+
 #include "harness/cycle_timer.h"
 #include "platform/platform.h"
 #include "routines/routines.h"
+#include "sweep/grid.h"
 
 namespace {
 
@@ -15,9 +19,24 @@ uint32_t CallOnce(const char* text) {
   return length;
 }
 
+// One measurement per start offset, each with its own text's address as a
+// constant in its loop.
+template <CallConvention Convention, auto Routine, std::size_t... Offsets>
+constexpr std::array<int64_t (*)(uint32_t), kOffsetCount> MeasurementsAt(
+    std::index_sequence<Offsets...>) {
+  return {&MeasureNetTicks<Convention, Routine, &TextArea.bytes[kTextLead + Offsets]>...};
+}
+
+template <CallConvention Convention, auto Routine>
+int64_t NetTicks(const char* text, uint32_t calls) {
+  static constexpr std::array measurements =
+      MeasurementsAt<Convention, Routine>(std::make_index_sequence<kOffsetCount>{});
+  return measurements[OffsetOfPlacedText(text)](calls);
+}
+
 template <CallConvention Convention, auto Routine>
 constexpr SweepRoutine Row(std::string_view name, std::size_t start_alignment) {
-  return {name, start_alignment, &CallOnce<Routine>, &MeasureNetTicks<Convention, Routine>};
+  return {name, start_alignment, &CallOnce<Routine>, &NetTicks<Convention, Routine>};
 }
 
 constexpr SweepRoutine kSweepRoutines[] = {

@@ -15,8 +15,8 @@ struct SweepRoutine {
   std::size_t start_alignment;
   // One direct call on `text`, its result. Leaves no MMX state behind.
   uint32_t (*length)(const char* text);
-  // The net ticks of `calls` direct calls on `text` in the timer's framed
-  // runs (MeasureNetTicks).
+  // The net ticks of `calls` direct calls on `text`, a text PlaceText laid
+  // out, in the timer's framed runs (MeasureNetTicks).
   int64_t (*net_ticks)(const char* text, uint32_t calls);
 };
 

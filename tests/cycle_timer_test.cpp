@@ -114,11 +114,10 @@ void ExpectEveryCallMade() {
   EXPECT_EQ(LoopCount, 1000000);
   EXPECT_EQ(LoopCounter, 0u);
 
-  // With the text and the call count given at run time.
-  static const char other_text[] = "another text";
+  // With the call count given at run time, on another text.
   for (const uint32_t calls : {1u, 37u, 250000u}) {
-    StartCounting(other_text);
-    MeasureNetTicks<Convention, Probe>(other_text, calls);
+    StartCounting(str7);
+    MeasureNetTicks<Convention, Probe, &TestBlock.bytes[kStr7Offset]>(calls);
     EXPECT_EQ(probe_calls, calls);
     EXPECT_EQ(probe_calls_with_other_text, 0u);
     EXPECT_EQ(LoopCounter, 0u);
@@ -136,7 +135,8 @@ TEST(CycleTimer, MakesEveryCdeclCallWithTheText) {
 }
 
 TEST(CycleTimer, NetTicksLeaveTheFpuUsableAfterTheMmxRoutine) {
-  MeasureNetTicks<CallConvention::Stdcall, &StringLength_Mmx_Min>(str7, 1000);
+  MeasureNetTicks<CallConvention::Stdcall, &StringLength_Mmx_Min, &TestBlock.bytes[kStr7Offset]>(
+      1000);
   volatile double half = 0.5;
   EXPECT_EQ(half * 3.0, 1.5);
 }

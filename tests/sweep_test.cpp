@@ -146,22 +146,23 @@ TEST(SweepGrid, EveryRoutineGivesTheLengthOfEveryTextItIsGiven) {
   lengths.push_back(kLongestLength);
   std::vector<std::size_t> offsets(kOffsetCount);
   std::iota(offsets.begin(), offsets.end(), std::size_t{0});
-  TextArena arena(kLongestLength);
   const std::vector<Cell> cells = BuildGrid(routines, all, lengths, offsets);
-  const std::optional<WrongResult> wrong = FindWrongResult(routines, cells, arena);
+  const std::optional<WrongResult> wrong = FindWrongResult(routines, cells);
   EXPECT_FALSE(wrong.has_value()) << routines[wrong->cell.routine].name << " gave " << wrong->result
                                   << " for length " << wrong->cell.length << " at offset "
                                   << wrong->cell.offset;
 }
 
 TEST(SweepGrid, PlacesEachTextAtItsOffsetAfterAnyLongerOne) {
-  TextArena arena(300);
-  arena.Place(300, 15);
-  const char* const text = arena.Place(5, 3);
+  PlaceText(300, 15);
+  const char* const text = PlaceText(5, 3);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(text) % 64, 3u);
+  EXPECT_EQ(OffsetOfPlacedText(text), 3u);
   EXPECT_EQ(std::string(text), "my ot");
   for (int i = -67; i < 0; ++i) EXPECT_EQ(text[i], '\0') << i;  // back over the line before
   for (int i = 5; i < 5 + 64; ++i) EXPECT_EQ(text[i], '\0') << i;
+  EXPECT_THROW(PlaceText(kLongestLength + 1, 0), std::invalid_argument);
+  EXPECT_THROW(OffsetOfPlacedText(text + kOffsetCount), std::invalid_argument);
 }
 
 uint32_t OffByOneAtLengthFiveOffsetThree(const char* text) {
@@ -176,9 +177,8 @@ TEST(SweepGrid, NamesTheCellOfAWrongResult) {
   const std::vector<std::size_t> lengths{4, 5, 6};
   const std::vector<std::size_t> offsets{0, 3};
   const std::vector<std::size_t> first{0};
-  TextArena arena(6);
   const std::vector<Cell> cells = BuildGrid(routines, first, lengths, offsets);
-  const std::optional<WrongResult> wrong = FindWrongResult(routines, cells, arena);
+  const std::optional<WrongResult> wrong = FindWrongResult(routines, cells);
   ASSERT_TRUE(wrong.has_value());
   EXPECT_EQ(wrong->cell.length, 5u);
   EXPECT_EQ(wrong->cell.offset, 3u);
@@ -223,13 +223,12 @@ TEST(SweepMeasurement, MeasuresEveryCellOncePerPassOnItsOwnText) {
   const std::vector<std::size_t> lengths{0, 7, 100};
   const std::vector<std::size_t> offsets{2, 9};
   const std::vector<Cell> cells = BuildGrid(routines, first, lengths, offsets);
-  TextArena arena(100);
   fake_ticks_per_call = 40;
   fake_calls.clear();
   std::size_t last_done = 0;
   std::size_t last_total = 0;
   const std::vector<CellFigures> figures =
-      MeasureGrid(routines, cells, arena, 4, [&](std::size_t done, std::size_t total) {
+      MeasureGrid(routines, cells, 4, [&](std::size_t done, std::size_t total) {
         EXPECT_EQ(done, last_done + 1);
         last_done = done;
         last_total = total;
