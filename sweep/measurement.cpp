@@ -1,6 +1,8 @@
 #include "sweep/measurement.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -12,6 +14,27 @@ constexpr uint32_t kFirstProbeCalls = 16;
 constexpr uint32_t kProbeGrowth = 8;
 // The passes' orders are shuffled, the same way in every sweep.
 constexpr unsigned kPassOrderSeed = 20261222;
+
+constexpr std::uintptr_t kPageSize = 4096;
+
+// Runs `work` with the stack moved down to the same place within its page
+// in every run of the program, half a page from the texts' start, whatever
+// the system's stack randomisation and the size of the environment made of
+// it. A load whose address matches that of a store still in flight (a
+// measured call's push) in its low 12 bits waits for the store on some
+// processors: where the stack sits against the text decides whether a cell
+// meets that stall, and it must decide it the same way in every run.
+__attribute__((noinline)) void AtTheSameStackPlace(const std::function<void()>& work) {
+  const char here = 0;
+  const auto address = reinterpret_cast<std::uintptr_t>(&here);
+  const auto wanted = reinterpret_cast<std::uintptr_t>(TextArea.bytes + kTextLead) + kPageSize / 2;
+  const std::uintptr_t drop = (address - wanted) % kPageSize;
+  // The stack keeps its 16-byte alignment, and the randomisation moves it
+  // in steps of 16 bytes: the place reached is the same in every run.
+  char* volatile padding = static_cast<char*>(__builtin_alloca(drop + 1));
+  padding[0] = here;
+  work();
+}
 
 }  // namespace
 
@@ -34,24 +57,26 @@ std::vector<CellFigures> MeasureGrid(std::span<const SweepRoutine> routines,
   const std::size_t total = cells.size() * (1 + static_cast<std::size_t>(repetitions));
   std::size_t done = 0;
   std::vector<CellFigures> figures(cells.size());
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const Cell& cell = cells[i];
-    figures[i].calls = ChooseCalls(routines[cell.routine], PlaceText(cell.length, cell.offset));
-    figures[i].ticks.reserve(static_cast<std::size_t>(repetitions));
-    progress(++done, total);
-  }
-  std::vector<std::size_t> order(cells.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::mt19937 shuffler(kPassOrderSeed);
-  for (int pass = 0; pass < repetitions; ++pass) {
-    std::shuffle(order.begin(), order.end(), shuffler);
-    for (const std::size_t i : order) {
+  AtTheSameStackPlace([&] {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
       const Cell& cell = cells[i];
-      const char* const text = PlaceText(cell.length, cell.offset);
-      const int64_t ticks = routines[cell.routine].net_ticks(text, figures[i].calls);
-      figures[i].ticks.push_back(static_cast<double>(ticks) / figures[i].calls);
+      figures[i].calls = ChooseCalls(routines[cell.routine], PlaceText(cell.length, cell.offset));
+      figures[i].ticks.reserve(static_cast<std::size_t>(repetitions));
       progress(++done, total);
     }
-  }
+    std::vector<std::size_t> order(cells.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::mt19937 shuffler(kPassOrderSeed);
+    for (int pass = 0; pass < repetitions; ++pass) {
+      std::shuffle(order.begin(), order.end(), shuffler);
+      for (const std::size_t i : order) {
+        const Cell& cell = cells[i];
+        const char* const text = PlaceText(cell.length, cell.offset);
+        const int64_t ticks = routines[cell.routine].net_ticks(text, figures[i].calls);
+        figures[i].ticks.push_back(static_cast<double>(ticks) / figures[i].calls);
+        progress(++done, total);
+      }
+    }
+  });
   return figures;
 }
