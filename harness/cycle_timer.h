@@ -166,18 +166,23 @@ uint32_t MeasureCycles() {
   return RoundedAverage(CycleTotal);
 }
 
+// The ticks of the two framed runs of one measurement.
+struct RunTicks {
+  int64_t empty;  // the empty loop
+  int64_t timed;  // the same loop with one call per pass
+};
+
 // The same two framed runs with the number of passes chosen at run time:
-// the net ticks of `calls` direct calls of `Routine` on `Text` (the timed
-// run's ticks less the empty run's). The text's address is a constant in
-// the loop, as in MeasureCycles: a call that pushes a register instead
-// costs a different amount on some processors. Leaves the priority as it
-// is. Ends with EMMS, so floating-point work may follow at once even after
-// the MMX routine.
+// `calls` direct calls of `Routine` on `Text`, and the empty loop of as
+// many passes. The text's address is a constant in the loop, as in
+// MeasureCycles: a call that pushes a register instead costs a different
+// amount on some processors. Leaves the priority as it is. Ends with EMMS,
+// so floating-point work may follow at once even after the MMX routine.
 template <CallConvention Convention, auto Routine, const char* Text>
-int64_t MeasureNetTicks(uint32_t calls) {
+RunTicks MeasureRunTicks(uint32_t calls) {
   TscSpan empty_run;
   TscSpan timed_run;
   CYCLE_TIMER_MEASURE(empty_run, timed_run, [passes] "r"(calls), [text] "i"(Text));
   asm volatile("emms");
-  return TicksOf(timed_run) - TicksOf(empty_run);
+  return {TicksOf(empty_run), TicksOf(timed_run)};
 }

@@ -40,10 +40,14 @@ __attribute__((noinline)) void AtTheSameStackPlace(const std::function<void()>& 
 
 uint32_t ChooseCalls(const SweepRoutine& routine, const char* text) {
   uint32_t calls = kFirstProbeCalls;
-  int64_t ticks = routine.net_ticks(text, calls);
+  auto net_ticks = [&] {
+    const RunTicks runs = routine.run_ticks(text, calls);
+    return runs.timed - runs.empty;
+  };
+  int64_t ticks = net_ticks();
   while (ticks < kSizingTicks && calls < kMostCalls) {
     calls = std::min(calls * kProbeGrowth, kMostCalls);
-    ticks = routine.net_ticks(text, calls);
+    ticks = net_ticks();
   }
   const double ticks_per_call = static_cast<double>(std::max<int64_t>(ticks, 1)) / calls;
   const double wanted = static_cast<double>(kTargetNetTicks) / ticks_per_call;
@@ -57,11 +61,12 @@ std::vector<CellFigures> MeasureGrid(std::span<const SweepRoutine> routines,
   const std::size_t total = cells.size() * (1 + static_cast<std::size_t>(repetitions));
   std::size_t done = 0;
   std::vector<CellFigures> figures(cells.size());
+  std::vector<std::vector<RunTicks>> runs(cells.size());
   AtTheSameStackPlace([&] {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const Cell& cell = cells[i];
       figures[i].calls = ChooseCalls(routines[cell.routine], PlaceText(cell.length, cell.offset));
-      figures[i].ticks.reserve(static_cast<std::size_t>(repetitions));
+      runs[i].reserve(static_cast<std::size_t>(repetitions));
       progress(++done, total);
     }
     std::vector<std::size_t> order(cells.size());
@@ -72,11 +77,22 @@ std::vector<CellFigures> MeasureGrid(std::span<const SweepRoutine> routines,
       for (const std::size_t i : order) {
         const Cell& cell = cells[i];
         const char* const text = PlaceText(cell.length, cell.offset);
-        const int64_t ticks = routines[cell.routine].net_ticks(text, figures[i].calls);
-        figures[i].ticks.push_back(static_cast<double>(ticks) / figures[i].calls);
+        runs[i].push_back(routines[cell.routine].run_ticks(text, figures[i].calls));
         progress(++done, total);
       }
     }
   });
+  // Whatever else the machine does only adds ticks to a run, so the
+  // cleanest empty run is the loop's own cost; subtracting a disturbed one
+  // instead would make that repetition's figure too low.
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const int64_t empty =
+        std::min_element(runs[i].begin(), runs[i].end(), [](const RunTicks& a, const RunTicks& b) {
+          return a.empty < b.empty;
+        })->empty;
+    for (const RunTicks& run : runs[i]) {
+      figures[i].ticks.push_back(static_cast<double>(run.timed - empty) / figures[i].calls);
+    }
+  }
   return figures;
 }

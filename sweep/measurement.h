@@ -24,7 +24,8 @@ inline constexpr uint32_t kMostCalls = 1 << 18;
 
 // The calls per measurement for `routine` on `text`: probes with growing
 // call counts until a probe is long enough to size from, then scales to
-// kTargetNetTicks.
+// kTargetNetTicks, the net ticks (timed run less empty run) a measurement
+// aims at.
 uint32_t ChooseCalls(const SweepRoutine& routine, const char* text);
 
 struct CellFigures {
@@ -42,7 +43,9 @@ using ProgressReport = std::function<void(std::size_t done, std::size_t total)>;
 // cells alike rather than on one, and so does the state that the cells
 // measured before leave in the branch predictors, which can decide whether
 // a branchy routine's loop exit is predicted for a whole measurement. Each
-// cell's text is laid out (PlaceText) just before it is measured.
+// cell's text is laid out (PlaceText) just before it is measured. A
+// repetition's figure is its timed run less the cell's cleanest empty run,
+// per call.
 std::vector<CellFigures> MeasureGrid(std::span<const SweepRoutine> routines,
                                      std::span<const Cell> cells, int repetitions,
                                      const ProgressReport& progress);

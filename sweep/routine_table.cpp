@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "harness/cycle_timer.h"
 #include "platform/platform.h"
 #include "routines/routines.h"
 #include "sweep/grid.h"
@@ -22,13 +21,13 @@ uint32_t CallOnce(const char* text) {
 // One measurement per start offset, each with its own text's address as a
 // constant in its loop.
 template <CallConvention Convention, auto Routine, std::size_t... Offsets>
-constexpr std::array<int64_t (*)(uint32_t), kOffsetCount> MeasurementsAt(
+constexpr std::array<RunTicks (*)(uint32_t), kOffsetCount> MeasurementsAt(
     std::index_sequence<Offsets...>) {
-  return {&MeasureNetTicks<Convention, Routine, &TextArea.bytes[kTextLead + Offsets]>...};
+  return {&MeasureRunTicks<Convention, Routine, &TextArea.bytes[kTextLead + Offsets]>...};
 }
 
 template <CallConvention Convention, auto Routine>
-int64_t NetTicks(const char* text, uint32_t calls) {
+RunTicks RunTicksOf(const char* text, uint32_t calls) {
   static constexpr std::array measurements =
       MeasurementsAt<Convention, Routine>(std::make_index_sequence<kOffsetCount>{});
   return measurements[OffsetOfPlacedText(text)](calls);
@@ -36,7 +35,7 @@ int64_t NetTicks(const char* text, uint32_t calls) {
 
 template <CallConvention Convention, auto Routine>
 constexpr SweepRoutine Row(std::string_view name, std::size_t start_alignment) {
-  return {name, start_alignment, &CallOnce<Routine>, &NetTicks<Convention, Routine>};
+  return {name, start_alignment, &CallOnce<Routine>, &RunTicksOf<Convention, Routine>};
 }
 
 constexpr SweepRoutine kSweepRoutines[] = {

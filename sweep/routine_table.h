@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "harness/cycle_timer.h"
+
 struct SweepRoutine {
   // As the results show it and --routines takes it. Row 1 is named after
   // the function really measured: lstrlenA on Windows, strlen elsewhere.
@@ -15,9 +17,9 @@ struct SweepRoutine {
   std::size_t start_alignment;
   // One direct call on `text`, its result. Leaves no MMX state behind.
   uint32_t (*length)(const char* text);
-  // The net ticks of `calls` direct calls on `text`, a text PlaceText laid
-  // out, in the timer's framed runs (MeasureNetTicks).
-  int64_t (*net_ticks)(const char* text, uint32_t calls);
+  // The ticks of the timer's two framed runs (MeasureRunTicks) for `calls`
+  // direct calls on `text`, a text PlaceText laid out.
+  RunTicks (*run_ticks)(const char* text, uint32_t calls);
 };
 
 // All eight, row 1 first.

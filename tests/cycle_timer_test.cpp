@@ -117,7 +117,7 @@ void ExpectEveryCallMade() {
   // With the call count given at run time, on another text.
   for (const uint32_t calls : {1u, 37u, 250000u}) {
     StartCounting(str7);
-    MeasureNetTicks<Convention, Probe, &TestBlock.bytes[kStr7Offset]>(calls);
+    MeasureRunTicks<Convention, Probe, &TestBlock.bytes[kStr7Offset]>(calls);
     EXPECT_EQ(probe_calls, calls);
     EXPECT_EQ(probe_calls_with_other_text, 0u);
     EXPECT_EQ(LoopCounter, 0u);
@@ -135,7 +135,7 @@ TEST(CycleTimer, MakesEveryCdeclCallWithTheText) {
 }
 
 TEST(CycleTimer, NetTicksLeaveTheFpuUsableAfterTheMmxRoutine) {
-  MeasureNetTicks<CallConvention::Stdcall, &StringLength_Mmx_Min, &TestBlock.bytes[kStr7Offset]>(
+  MeasureRunTicks<CallConvention::Stdcall, &StringLength_Mmx_Min, &TestBlock.bytes[kStr7Offset]>(
       1000);
   volatile double half = 0.5;
   EXPECT_EQ(half * 3.0, 1.5);

@@ -170,7 +170,7 @@ uint32_t OffByOneAtLengthFiveOffsetThree(const char* text) {
   const bool trap = length == 5 && reinterpret_cast<std::uintptr_t>(text) % 16 == 3;
   return trap ? length + 1 : length;
 }
-int64_t NoTicks(const char*, uint32_t) { return 0; }
+RunTicks NoTicks(const char*, uint32_t) { return {0, 0}; }
 
 TEST(SweepGrid, NamesTheCellOfAWrongResult) {
   const SweepRoutine routines[] = {{"good", 1, &OffByOneAtLengthFiveOffsetThree, &NoTicks}};
@@ -195,20 +195,26 @@ struct FakeCall {
 };
 std::vector<FakeCall> fake_calls;
 int64_t fake_ticks_per_call;
+constexpr int64_t kFakeEmptyTicksPerPass = 5;
+// Added to every third measurement's empty run, as a disturbance would be.
+int64_t fake_disturbance;
 
-int64_t FakeNetTicks(const char* text, uint32_t calls) {
+RunTicks FakeRunTicks(const char* text, uint32_t calls) {
   fake_calls.push_back({std::strlen(text), reinterpret_cast<std::uintptr_t>(text) % 16, calls});
-  return fake_ticks_per_call * calls;
+  const int64_t empty = kFakeEmptyTicksPerPass * calls;
+  const int64_t disturbance = fake_calls.size() % 3 == 0 ? fake_disturbance : 0;
+  return {empty + disturbance, empty + fake_ticks_per_call * calls};
 }
 uint32_t FakeLength(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
 
 TEST(SweepMeasurement, SizesCallsToTheTargetWithinBounds) {
-  const SweepRoutine routine{"fake", 1, &FakeLength, &FakeNetTicks};
+  const SweepRoutine routine{"fake", 1, &FakeLength, &FakeRunTicks};
   const char text[] = "abc";
   struct Case {
     int64_t ticks_per_call;
     uint32_t calls;
   };
+  fake_disturbance = 0;
   for (const Case& sizing :
        {Case{100, kTargetNetTicks / 100}, Case{1, kMostCalls}, Case{0, kMostCalls},
         Case{-5, kMostCalls}, Case{int64_t{1} << 30, kFewestCalls}}) {
@@ -217,13 +223,14 @@ TEST(SweepMeasurement, SizesCallsToTheTargetWithinBounds) {
   }
 }
 
-TEST(SweepMeasurement, MeasuresEveryCellOncePerPassOnItsOwnText) {
-  const SweepRoutine routines[] = {{"fake", 1, &FakeLength, &FakeNetTicks}};
+TEST(SweepMeasurement, MeasuresEveryCellOncePerPassOnItsOwnTextLessItsCleanestEmptyRun) {
+  const SweepRoutine routines[] = {{"fake", 1, &FakeLength, &FakeRunTicks}};
   const std::vector<std::size_t> first{0};
   const std::vector<std::size_t> lengths{0, 7, 100};
   const std::vector<std::size_t> offsets{2, 9};
   const std::vector<Cell> cells = BuildGrid(routines, first, lengths, offsets);
   fake_ticks_per_call = 40;
+  fake_disturbance = 0;
   fake_calls.clear();
   std::size_t last_done = 0;
   std::size_t last_total = 0;
@@ -232,6 +239,8 @@ TEST(SweepMeasurement, MeasuresEveryCellOncePerPassOnItsOwnText) {
         EXPECT_EQ(done, last_done + 1);
         last_done = done;
         last_total = total;
+        // Once sized, some empty runs are disturbed: no figure may drop.
+        if (done == cells.size()) fake_disturbance = 1000000;
       });
   EXPECT_EQ(last_done, last_total);
   EXPECT_EQ(last_total, cells.size() * (1 + 4));
