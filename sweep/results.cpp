@@ -1,5 +1,6 @@
 #include "sweep/results.h"
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -96,7 +97,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
       {"host_name", context.host_name},
       {"executable", context.executable},
       {"num_cpus", context.processors},
-      {"mhz_per_cpu", static_cast<int>(context.calibration.ticks_per_ns * 1000 + 0.5)},
+      {"mhz_per_cpu", std::lround(context.calibration.ticks_per_ns * 1000)},
       {"cpu_scaling_enabled", false},
       {"library_build_type", "release"},
       {"system", context.system},
