@@ -81,7 +81,7 @@ uint32_t RoundedAverage(int64_t net_total);
 // its counter in memory; "memory" stops the compiler from moving loads or
 // stores across the run; EAX, EBX, ECX and EDX are clobbered by CPUID and
 // RDTSC and by every routine measured, which leaves ESI, EDI (and EBP) for
-// an operand in a register: the routines preserve those. The vector routines
+// the passes when they come in a register. The vector routines
 // also change the MMX and SSE registers: they are declared clobbered
 // whenever the compiler itself may keep values there. The MMX registers
 // are the x87 stack's, so the x87 stack is declared clobbered too: nothing
