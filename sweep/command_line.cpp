@@ -111,7 +111,8 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                  "0,1,4,7); routines that need aligned texts run at offset 0 only")
       ->type_name("LIST|all");
   app.add_option("--repetitions", options.repetitions,
-                 "Measurements of each cell, in passes over the whole grid (default: 15)")
+                 "Measurements of each cell, in passes over the whole grid (default: " +
+                     std::to_string(options.repetitions) + ")")
       ->type_name("K")
       ->check(CLI::Range(1, 1000000));
   app.add_option("--format", format, "Output format: table (default), csv or json")

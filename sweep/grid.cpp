@@ -9,8 +9,6 @@
 
 namespace {
 
-// The zeros after a text's terminator.
-constexpr std::size_t kZerosAfterTerminator = 64;
 constexpr std::size_t kPhraseLength = sizeof kPhrase - 1;
 
 }  // namespace

@@ -103,6 +103,8 @@ TEST(SweepCommandLine, HelpIsWrittenAndNoSweepRuns) {
   EXPECT_NE(help.str().find("--repetitions"), std::string::npos);
 }
 
+// ---- Grid -------------------------------------------------------------------
+
 TEST(SweepGrid, DefaultLengthsRunToFourThousandWithTheReportsLengths) {
   const std::vector<std::size_t> lengths = DefaultLengths();
   for (std::size_t length = 0; length <= 64; ++length) EXPECT_EQ(lengths[length], length);
@@ -112,8 +114,6 @@ TEST(SweepGrid, DefaultLengthsRunToFourThousandWithTheReportsLengths) {
     EXPECT_NE(std::find(lengths.begin(), lengths.end(), length), lengths.end()) << length;
   }
 }
-
-// ---- Grid -------------------------------------------------------------------
 
 TEST(SweepGrid, AlignedOnlyRoutinesRunAtOffsetZeroAlone) {
   const std::span<const SweepRoutine> routines = SweepRoutines();
