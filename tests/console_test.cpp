@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Console, TextLengthTable, ::testing::ValuesIn(kLengthCa
 
 TEST(TextLength, ReadsAtMostThreeBytesPastTheTerminator) {
   const BoundCase bound_case{&TextLength, &PastTerminator<3>, 1, 0};
-  EXPECT_EXIT(std::exit(CheckEndBound(bound_case)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitWithCheckOutcome(CheckEndBound(bound_case)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NumberText, IsThePlainUnsignedDecimalForm) {

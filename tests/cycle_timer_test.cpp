@@ -63,9 +63,11 @@ TEST(CycleTimer, RoundedAverageIsExactRightAfterTheMmxRoutine) {
 TEST(CycleTimer, MeasuresTheMmxRoutineAndStillDividesRight) {
   const uint32_t figure = MeasureCycles<CallConvention::Stdcall, &StringLength_Mmx_Min,
                                         &TestBlock.bytes[kStr1kOffset]>();
-  // A figure of 0 here would be the x87 unit's "integer indefinite" cut to
-  // its low 32 bits: a 1,024-byte scan cannot cost nothing.
-  EXPECT_GT(figure, 0u);
+  // Whatever the machine delivered, the rounded average left in CycleTotal
+  // is a clamped, non-negative figure whose low 32 bits were returned. A
+  // division that failed in MMX state stores the x87 unit's "integer
+  // indefinite" (the most negative 64-bit value) there instead.
+  EXPECT_GE(CycleTotal, 0);
   EXPECT_EQ(CycleTotal, int64_t{figure});
 }
 

@@ -102,14 +102,14 @@ TEST_P(Routines, ReadNothingPastTheirBound) {
   const RoutineUnderTest& routine = GetParam();
   const BoundCase bound_case{routine.call, routine.read_end, routine.start_alignment,
                              routine.trailing_zeros};
-  EXPECT_EXIT(std::exit(CheckEndBound(bound_case)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitWithCheckOutcome(CheckEndBound(bound_case)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_P(Routines, ReadNothingBeforeTheTextsAlignedBlock) {
   const RoutineUnderTest& routine = GetParam();
   const BoundCase bound_case{routine.call, routine.read_end, routine.start_alignment,
                              routine.trailing_zeros};
-  EXPECT_EXIT(std::exit(CheckStartBound(bound_case)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitWithCheckOutcome(CheckStartBound(bound_case)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_P(Routines, KeepTheCallingConvention) {
@@ -134,5 +134,29 @@ TEST_P(Routines, KeepTheCallingConvention) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, Routines, ::testing::ValuesIn(kRoutines), RoutineName);
+
+// The checks themselves: a check that cannot fail proves nothing.
+uint32_t OneTooMany(const char* text) { return static_cast<uint32_t>(ReferenceLength(text)) + 1; }
+uint32_t Right(const char* text) { return static_cast<uint32_t>(ReferenceLength(text)); }
+
+TEST(ReadBoundChecks, FailOnAWrongResultAndOnABoundNoPlacementFits) {
+  struct Case {
+    const char* what;
+    BoundCase bound_case;
+  };
+  // Reading 200 bytes past the terminator cannot be placed against the
+  // guard: a bound declared so wide must not make the check test nothing.
+  const Case cases[] = {
+      {"a wrong result", {&OneTooMany, &PastTerminator<0>, 1, 0}},
+      {"an unplaceable bound", {&Right, &PastTerminator<200>, 1, 0}},
+  };
+  for (const Case& check : cases) {
+    EXPECT_EXIT(ExitWithCheckOutcome(CheckEndBound(check.bound_case)), ::testing::ExitedWithCode(1),
+                "")
+        << check.what;
+  }
+  EXPECT_EXIT(ExitWithCheckOutcome(CheckStartBound(cases[0].bound_case)),
+              ::testing::ExitedWithCode(1), "");
+}
 
 }  // namespace

@@ -5,9 +5,10 @@
 #             output or error, and Google Benchmark's layout with exactly the
 #             cells the grid allows; then the same sweep as CSV on standard
 #             output
-#   bad_input flags the sweep cannot run with: exit code 2, one line on
-#             standard error, nothing on standard output, an existing output
-#             file left as it was
+#   bad_input flags the sweep cannot run with, found while parsing and after
+#             the results file is opened: exit code 2, one line on standard
+#             error, nothing on standard output, an existing output file
+#             left as it was and no temporary file beside it
 #   compare   two sweeps read back by Google Benchmark's comparison tool
 #             (PYTHON COMPARE benchmarks old.json new.json), U test included
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -32,6 +33,10 @@ if(MODE STREQUAL "json")
   expect_clean_success("the JSON sweep")
   if(NOT output STREQUAL "")
     message(FATAL_ERROR "standard output is not empty with --output:\n${output}")
+  endif()
+  file(GLOB leftovers ${WORK_DIR}/*.partial)
+  if(leftovers)
+    message(FATAL_ERROR "a successful sweep left ${leftovers}")
   endif()
   file(READ ${WORK_DIR}/sweep.json json)
   string(JSON ticks_per_ns GET "${json}" context ticks_per_ns)
@@ -78,8 +83,11 @@ if(MODE STREQUAL "json")
 
 elseif(MODE STREQUAL "bad_input")
   file(WRITE ${WORK_DIR}/kept.json "earlier results\n")
+  # The last one fails after the results file has been opened: the aligned-
+  # only routine has no cell at offset 1.
   foreach(flags IN ITEMS "--lengths;9-3" "--offsets;16" "--routines;nope" "--format;xml"
-                         "--repetitions;0" "--bogus" "--lengths;2000000")
+                         "--repetitions;0" "--bogus" "--lengths;2000000"
+                         "--routines;StrSizeA;--offsets;1")
     run_sweep(${flags} --output kept.json)
     string(REGEX MATCHALL "\n" newlines "${errors}")
     list(LENGTH newlines lines)

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -289,11 +290,25 @@ TEST(SweepStatistics, SummarizesWithInterpolatedQuartiles) {
 }
 
 TEST(SweepStatistics, MarksASpreadAboveFivePercentOfTheMedian) {
-  EXPECT_FALSE(IsWideSpread({100, 98, 100, 102, 130}));  // an outlier does not widen it
-  EXPECT_TRUE(IsWideSpread({100, 97, 100, 103, 103}));
-  EXPECT_DOUBLE_EQ(Spread({1, 2, 4, 6, 9}), 1.0);
-  EXPECT_FALSE(IsWideSpread({0, 0, 0, 0, 0}));
-  EXPECT_TRUE(IsWideSpread({-1, -0.5, 0, 0.5, 1}));
+  struct Case {
+    Summary summary;
+    double spread;
+    bool wide;
+  };
+  const Case cases[] = {
+      {{100, 98, 100, 102, 130}, 0.04, false},      // an outlier does not widen it
+      {{100, 97.5, 100, 102.5, 103}, 0.05, false},  // exactly 5 %: not above it
+      {{100, 97, 100, 103, 103}, 0.06, true},      {{1, 2, 4, 6, 9}, 1.0, true},
+      {{-10, -6, -5, -4, 0}, 0.4, true},  // measured against the median's size
+      {{-102, -101, -100, -99, -98}, 0.02, false}, {{0, 0, 0, 0, 0}, 0, false},
+  };
+  for (const Case& spread_case : cases) {
+    EXPECT_DOUBLE_EQ(Spread(spread_case.summary), spread_case.spread)
+        << "median " << spread_case.summary.median;
+    EXPECT_EQ(IsWideSpread(spread_case.summary), spread_case.wide)
+        << "median " << spread_case.summary.median;
+  }
+  EXPECT_TRUE(IsWideSpread({-1, -0.5, 0, 0.5, 1}));  // a spread about a median of 0
 }
 
 // ---- Results ----------------------------------------------------------------
@@ -326,9 +341,23 @@ std::vector<CellResult> TestCells() {
 
 TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
   const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), TestCells()));
-  EXPECT_EQ(json["context"]["ticks_per_core_cycle"], 0.5);
-  EXPECT_EQ(json["context"]["ticks_per_ns"], 2.0);
-  EXPECT_EQ(json["context"]["host_name"], "host");
+  const nlohmann::json expected_context = {
+      {"date", "2026-12-22T06:04:16+00:00"},
+      {"host_name", "host"},
+      {"executable", "strlen_sweep"},
+      {"num_cpus", 2},
+      {"mhz_per_cpu", 2000},
+      {"cpu_scaling_enabled", false},
+      {"library_build_type", "release"},
+      {"system", "Linux"},
+      {"processor", "a processor"},
+      {"pinned_processor", 1},
+      {"priority_raised", true},
+      {"ticks_per_core_cycle", 0.5},
+      {"ticks_per_ns", 2.0},
+      {"repetitions", 3},
+  };
+  EXPECT_EQ(json["context"], expected_context);
   const nlohmann::json& benchmarks = json["benchmarks"];
   ASSERT_EQ(benchmarks.size(), 3u * (3 + 5));
 
@@ -357,8 +386,15 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
   EXPECT_DOUBLE_EQ(second_repetition["core_cycles"], 808);
   EXPECT_DOUBLE_EQ(second_repetition["real_time"], 202);
   EXPECT_DOUBLE_EQ(second_repetition["cpu_time"], 202);
-  const nlohmann::json& median = benchmarks[8 + 3 + 2];
-  EXPECT_DOUBLE_EQ(median["ticks"], 402);
+  // 400, 404, 402: each aggregate in ticks, core cycles and nanoseconds.
+  const double aggregate_ticks[] = {400, 401, 402, 403, 404};
+  for (std::size_t i = 0; i < 5; ++i) {
+    const nlohmann::json& aggregate = benchmarks[8 + 3 + i];
+    EXPECT_DOUBLE_EQ(aggregate["ticks"], aggregate_ticks[i]) << aggregates[i];
+    EXPECT_DOUBLE_EQ(aggregate["core_cycles"], 2 * aggregate_ticks[i]) << aggregates[i];
+    EXPECT_DOUBLE_EQ(aggregate["real_time"], aggregate_ticks[i] / 2) << aggregates[i];
+    EXPECT_EQ(aggregate["iterations"], 3) << aggregates[i];
+  }
   EXPECT_EQ(benchmarks[16]["family_index"], 1);  // the next routine
   EXPECT_EQ(benchmarks[16]["per_family_instance_index"], 0);
 }
@@ -401,8 +437,18 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// A file name in the temporary folder that no other test run, in this
+// build tree or another, picks at the same time.
+std::string ScratchPath(const std::string& stem) {
+  std::random_device random;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%08x%08x", static_cast<unsigned>(random()),
+                static_cast<unsigned>(random()));
+  return ::testing::TempDir() + stem + suffix;
+}
+
 TEST(SweepResultsFile, ReplacesAnExistingFileOnlyWithACompleteResult) {
-  const std::string path = ::testing::TempDir() + "sweep_results_file_test.json";
+  const std::string path = ScratchPath("sweep_results_file_test.json");
   std::ofstream(path, std::ios::binary) << "old results";
   {
     ResultsDestination destination(path);

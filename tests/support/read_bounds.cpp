@@ -1,6 +1,7 @@
 #include "tests/support/read_bounds.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/support/guard_page.h"
 
@@ -12,6 +13,8 @@ constexpr std::size_t kRegionPages = 2;
 // breaks a register its caller keeps a loop counter in) ends the child.
 constexpr unsigned kCheckTimeLimitSeconds = 20;
 constexpr std::size_t kLongestLength = 1024;
+// How far from the end guard a text may be placed to fit its read bound.
+constexpr std::size_t kMostSlack = 64;
 
 // Lengths 0..80 cover every position in a 32-byte pair and a few passes of
 // every loop; 191 and 1024 are the benchmark's own.
@@ -47,7 +50,7 @@ int Check(const BoundCase& bound_case, const char* text, std::size_t length) {
 
 }  // namespace
 
-int CheckEndBound(const BoundCase& bound_case) {
+bool CheckEndBound(const BoundCase& bound_case) {
   EndProcessAfter(kCheckTimeLimitSeconds);
   const GuardedRegion region = MapGuardedRegion(kRegionPages);
   int failures = 0;
@@ -55,7 +58,7 @@ int CheckEndBound(const BoundCase& bound_case) {
     ForEachLength([&](std::size_t length) {
       // The first placement, moving away from the guard, with the wanted
       // alignment whose allowed reads all lie before the guard.
-      for (std::size_t slack = 0; slack < 64; ++slack) {
+      for (std::size_t slack = 0; slack < kMostSlack; ++slack) {
         char* const text = region.end - (length + 1) - slack;
         const auto address = reinterpret_cast<std::uintptr_t>(text);
         if (address % 16 != alignment) continue;
@@ -63,15 +66,21 @@ int CheckEndBound(const BoundCase& bound_case) {
         WriteText(region.begin, 0, 0, text);  // non-zero bytes before the text
         WriteText(text, length, bound_case.trailing_zeros, region.end);
         failures += Check(bound_case, text, length);
-        break;
+        return;
       }
+      std::fprintf(stderr,
+                   "length %u at address %% 16 = %u: no place within %u bytes of the guard "
+                   "fits the declared read bound\n",
+                   static_cast<unsigned>(length), static_cast<unsigned>(alignment),
+                   static_cast<unsigned>(kMostSlack));
+      ++failures;
     });
   }
   UnmapGuardedRegion(region);
-  return failures;
+  return failures == 0;
 }
 
-int CheckStartBound(const BoundCase& bound_case) {
+bool CheckStartBound(const BoundCase& bound_case) {
   EndProcessAfter(kCheckTimeLimitSeconds);
   const GuardedRegion region = MapGuardedRegion(kRegionPages);
   int failures = 0;
@@ -84,5 +93,7 @@ int CheckStartBound(const BoundCase& bound_case) {
     });
   }
   UnmapGuardedRegion(region);
-  return failures;
+  return failures == 0;
 }
+
+void ExitWithCheckOutcome(bool passed) { std::exit(passed ? 0 : 1); }

@@ -23,12 +23,19 @@ struct BoundCase {
 
 // Texts of lengths 0..80, 191 and 1024 at every allowed start alignment
 // placed against the end guard (as close as the alignment allows). Returns
-// the number of wrong results; a read past the bound faults.
-int CheckEndBound(const BoundCase& bound_case);
+// whether every result was right and every length could be placed so that
+// the last byte the bound allows is the last readable one (a bound that no
+// placement near the guard satisfies is a wrong bound, and fails); a read
+// past the bound faults. Each failure is described on standard error.
+bool CheckEndBound(const BoundCase& bound_case);
 
 // The same lengths with the text's aligned 16-byte block starting right
 // after the begin guard, zero bytes before the text inside that block.
-int CheckStartBound(const BoundCase& bound_case);
+bool CheckStartBound(const BoundCase& bound_case);
+
+// Ends the process with exit code 0 when `passed`, 1 otherwise: the end of
+// a death test's child that ran a check.
+[[noreturn]] void ExitWithCheckOutcome(bool passed);
 
 // Common contracts.
 template <std::size_t Granule>
