@@ -6,6 +6,7 @@
 // caller beyond what each comment says.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Pins the calling thread to the processor it is running on now, so that
@@ -20,6 +21,39 @@ bool RaiseProcessPriority();
 
 // Whether standard error is an interactive terminal.
 bool StandardErrorIsTerminal();
+
+// What a path names once its symbolic links are followed to the end.
+enum class PathKind {
+  Missing,      // nothing there yet (or no folder to hold it)
+  RegularFile,  // an ordinary file
+  Folder,
+  Device,  // anything else that can be written to in place: a character or
+           // block device, a FIFO, a socket; on Windows a reserved device
+           // name such as NUL or CON
+};
+
+struct ResolvedPath {
+  std::string path;  // the final target: `path` itself when it is no link
+  PathKind kind;
+  std::string error;  // why the links could not be followed (a loop), or ""
+};
+
+// Follows `path` through any chain of symbolic links to the path they end
+// at, which need not exist (a dangling link ends at the file it would
+// create), and says what is there.
+ResolvedPath ResolvePath(const std::string& path);
+
+// Creates the file `path`, which must not exist yet, for writing in
+// binary. It gets the permission bits (and, where the process may set
+// them, the owner and group) of the regular file `like` if that exists,
+// else the usual ones of a new file (the process's umask applied). Returns
+// nullptr with errno set when it cannot.
+std::FILE* CreateFileLike(const std::string& path, const std::string& like);
+
+// Opens the existing, non-regular `path` (a device, a FIFO) for writing in
+// place, creating and truncating nothing. Returns nullptr with errno set
+// when it cannot.
+std::FILE* OpenDeviceForWriting(const std::string& path);
 
 // Moves the file `from` to `to` in one step, replacing `to` if it exists.
 // Returns whether it was moved.

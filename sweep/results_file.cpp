@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <stdexcept>
 
@@ -26,41 +25,51 @@ std::string Reason() { return std::strerror(errno); }
 
 ResultsDestination::ResultsDestination(std::string path) : path_(std::move(path)) {
   if (path_.empty()) return;
-  std::error_code error;
-  if (std::filesystem::is_directory(path_, error)) {
-    throw UsageError("cannot write the results to '" + path_ + "': it is a directory");
+  const ResolvedPath resolved = ResolvePath(path_);
+  const std::string cannot = "cannot write the results to '" + path_ + "': ";
+  if (!resolved.error.empty()) throw UsageError(cannot + resolved.error);
+  target_ = resolved.path;
+  switch (resolved.kind) {
+    case PathKind::Folder:
+      throw UsageError(cannot + "it is a folder");
+    case PathKind::Device:
+      file_ = OpenDeviceForWriting(target_);
+      break;
+    case PathKind::Missing:
+    case PathKind::RegularFile:
+      temporary_path_ = TemporaryPathBeside(target_);
+      file_ = CreateFileLike(temporary_path_, target_);
+      break;
   }
-  temporary_path_ = TemporaryPathBeside(path_);
-  temporary_ = std::fopen(temporary_path_.c_str(), "wb");
-  if (temporary_ == nullptr) {
-    throw UsageError("cannot write the results to '" + path_ + "': " + Reason());
-  }
+  if (file_ == nullptr) throw UsageError(cannot + Reason());
 }
 
 ResultsDestination::~ResultsDestination() {
-  if (temporary_ != nullptr) {
-    std::fclose(temporary_);
-    std::remove(temporary_path_.c_str());
-  }
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
 }
 
 void ResultsDestination::Deliver(std::string_view results) {
-  std::FILE* const file = temporary_ != nullptr ? temporary_ : stdout;
+  std::FILE* const file = file_ != nullptr ? file_ : stdout;
   const bool written = std::fwrite(results.data(), 1, results.size(), file) == results.size();
-  if (temporary_ == nullptr) {
+  if (file_ == nullptr) {
     if (!written || std::fflush(stdout) != 0) {
       throw std::runtime_error("cannot write the results to standard output: " + Reason());
     }
     return;
   }
-  temporary_ = nullptr;
+  file_ = nullptr;
+  // A device's write error may show only when its buffer is flushed.
   if (std::fclose(file) != 0 || !written) {
     const std::string reason = Reason();
-    std::remove(temporary_path_.c_str());
-    throw std::runtime_error("cannot write the results to '" + temporary_path_ + "': " + reason);
+    if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
+    throw std::runtime_error("cannot write the results to '" + path_ + "': " + reason);
   }
-  if (!MoveFileOver(temporary_path_, path_)) {
+  if (temporary_path_.empty()) return;
+  if (!MoveFileOver(temporary_path_, target_)) {
+    const std::string reason = Reason();
     std::remove(temporary_path_.c_str());
-    throw std::runtime_error("cannot put the results in place as '" + path_ + "'");
+    throw std::runtime_error("cannot put the results in place as '" + path_ + "': " + reason);
   }
 }

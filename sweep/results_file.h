@@ -1,5 +1,5 @@
-// Where a sweep's results go: standard output, or a file that is replaced
-// only by a complete result.
+// Where a sweep's results go: standard output, a file that is replaced
+// only by a complete result, or a device written in place.
 #pragma once
 
 #include <cstdio>
@@ -8,22 +8,26 @@
 
 class ResultsDestination {
  public:
-  // For a file, creates the temporary file beside it at once, so that a
-  // place that cannot be written is known before the sweep starts; throws
-  // UsageError if it cannot. An empty path means standard output.
+  // An empty path means standard output. Otherwise the path's symbolic
+  // links are followed to their final target. A device or FIFO there is
+  // opened at once to be written in place; a regular file, or nothing yet,
+  // gets a temporary file beside it at once, with the permissions the
+  // result will have. So a place that cannot be written is known before the
+  // sweep starts: throws UsageError if it cannot be opened or is a folder.
   explicit ResultsDestination(std::string path);
   // Removes the temporary file unless the results were put in place.
   ~ResultsDestination();
   ResultsDestination(const ResultsDestination&) = delete;
   ResultsDestination& operator=(const ResultsDestination&) = delete;
 
-  // Writes `results` whole: to standard output, or to the temporary file,
-  // which then takes the file's place. Throws std::runtime_error if the
-  // results could not be written whole.
+  // Writes `results` whole: to standard output or the device, or to the
+  // temporary file, which then takes the target's place in one rename.
+  // Throws std::runtime_error if the results could not be written whole.
   void Deliver(std::string_view results);
 
  private:
-  std::string path_;
-  std::string temporary_path_;
-  std::FILE* temporary_ = nullptr;
+  std::string path_;            // as given
+  std::string target_;          // where the links end
+  std::string temporary_path_;  // beside the target; empty when written in place
+  std::FILE* file_ = nullptr;   // the temporary or the device; nullptr for standard output
 };

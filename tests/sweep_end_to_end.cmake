@@ -11,6 +11,8 @@
 #             left as it was and no temporary file beside it
 #   compare   two sweeps read back by Google Benchmark's comparison tool
 #             (PYTHON COMPARE benchmarks old.json new.json), U test included
+#   devices   (Windows) the reserved device names, bare, with an extension
+#             and in a folder, written in place: exit code 0 and no file made
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -123,6 +125,17 @@ elseif(MODE STREQUAL "compare")
                         _strlen/len:191/offset:0 _strlen/len:191/offset:1)
     if(NOT output MATCHES "${cell}_median" OR NOT output MATCHES "${cell}_pvalue")
       message(FATAL_ERROR "compare.py shows no median or U test for ${cell}:\n${output}")
+    endif()
+  endforeach()
+elseif(MODE STREQUAL "devices")
+  file(MAKE_DIRECTORY ${WORK_DIR}/folder)
+  foreach(device IN ITEMS NUL nul.json "folder\\NUL" folder/Nul.txt)
+    run_sweep(--routines _strlen --lengths 1 --offsets 0 --repetitions 1 --format json
+              --output ${device})
+    expect_clean_success("--output ${device}")
+    file(GLOB_RECURSE made ${WORK_DIR}/*)
+    if(made)
+      message(FATAL_ERROR "--output ${device} made ${made}")
     endif()
   endforeach()
 else()
