@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "platform/platform.h"
-#include "routines/routines.h"
+#include "routines/catalogue.h"
 
 // ---- Test texts ---------------------------------------------------------
 //
@@ -58,13 +58,10 @@ enum class TextRule {
   AlignedSectionText,  // the section's text when 16-byte aligned, else str0
 };
 
-// One row of the report. `routine` is called directly wherever it is used;
-// its type carries its calling convention, which `convention` names again
-// for the measured loop.
-template <class Routine>
+// One row of the report: its labels and its text. The row's routine is
+// the catalogue's routine in the same place (kBuiltInRoutines), called
+// directly wherever it is used.
 struct RosterRow {
-  CallConvention convention;
-  Routine routine;
   const char* return_label;       // all 28 characters long...
   const char* return_label_more;  // ...counting only the last line, when
                                   // the label takes a second text, or nullptr
@@ -72,30 +69,32 @@ struct RosterRow {
   TextRule measured_on;
 };
 
-template <class Routine>
-RosterRow(CallConvention, Routine, const char*, const char*, const char*, TextRule)
-    -> RosterRow<Routine>;
-
-inline constexpr std::tuple kRoster{
-    RosterRow{kLstrlenAConvention, lstrlenA, "lstrlenA return value     : ", nullptr,
-              "lstrlenA      :       ", TextRule::SectionText},
-    RosterRow{CallConvention::Fastcall, strlen64Tavex, "strlen64Tavex return value: ", nullptr,
-              "strlen64Tavex :       ", TextRule::Str1k},
-    RosterRow{CallConvention::Stdcall, QorbStrLen1A, "QorbStrLen1A return value : ", nullptr,
-              "QorbStrLen1A  :       ", TextRule::SectionText},
-    RosterRow{CallConvention::Stdcall, QorbStrLen2A, "QorbStrLen2A return value : ", nullptr,
-              "QorbStrLen2A  :       ", TextRule::SectionText},
-    RosterRow{CallConvention::Stdcall, quorv_szlen, "quorv_szlen return value  : ", nullptr,
-              "quorv_szlen   :       ", TextRule::SectionText},
-    RosterRow{CallConvention::Stdcall, StringLength_Mmx_Min, "StringLength_Mmx_Min",
-              "\n\r(MMX/SSE2) return value   : ", "StringLength_Mmx_Min: ", TextRule::SectionText},
-    RosterRow{CallConvention::Stdcall, StrSizeA, "StrSizeA(SSE2) value      : ", nullptr,
-              "StrSizeA(SSE2):       ", TextRule::AlignedSectionText},
-    RosterRow{CallConvention::Stdcall, _strlen, "_strlen return value      : ", nullptr,
-              "_strlen (Zembrakor):  ", TextRule::SectionText},
+inline constexpr RosterRow kRoster[] = {
+    {"lstrlenA return value     : ", nullptr, "lstrlenA      :       ", TextRule::SectionText},
+    {"strlen64Tavex return value: ", nullptr, "strlen64Tavex :       ", TextRule::Str1k},
+    {"QorbStrLen1A return value : ", nullptr, "QorbStrLen1A  :       ", TextRule::SectionText},
+    {"QorbStrLen2A return value : ", nullptr, "QorbStrLen2A  :       ", TextRule::SectionText},
+    {"quorv_szlen return value  : ", nullptr, "quorv_szlen   :       ", TextRule::SectionText},
+    {"StringLength_Mmx_Min",
+     "\n\r(MMX/SSE2) return value   : ", "StringLength_Mmx_Min: ", TextRule::SectionText},
+    {"StrSizeA(SSE2) value      : ", nullptr,
+     "StrSizeA(SSE2):       ", TextRule::AlignedSectionText},
+    {"_strlen return value      : ", nullptr, "_strlen (Zembrakor):  ", TextRule::SectionText},
 };
 
-inline constexpr std::size_t kRosterSize = std::tuple_size_v<decltype(kRoster)>;
+inline constexpr std::size_t kRosterSize = std::size(kRoster);
+static_assert(kRosterSize == kBuiltInRoutineCount, "one row per routine of the report");
+
+// A routine that accepts only aligned texts is given another text in the
+// sections whose own text is not aligned.
+static_assert(std::apply(
+    [](const auto&... entries) {
+      std::size_t row = 0;
+      return ((kRoster[row++].measured_on != TextRule::SectionText ||
+               entries.facts.start_alignment == 1) &&
+              ...);
+    },
+    kBuiltInRoutines));
 
 // The numbers after the labels start in one column: every return-value
 // label's last line is 28 characters, every timing label 22.
@@ -104,14 +103,15 @@ constexpr std::size_t LastLineWidth(const char* text) {
   for (; *text != '\0'; ++text) width = (*text == '\n' || *text == '\r') ? 0 : width + 1;
   return width;
 }
-static_assert(std::apply(
-    [](const auto&... rows) {
-      return ((LastLineWidth(rows.return_label_more != nullptr ? rows.return_label_more
-                                                               : rows.return_label) == 28 &&
-               LastLineWidth(rows.timing_label) == 22) &&
-              ...);
-    },
-    kRoster));
+constexpr bool LabelsLineUp() {
+  for (const RosterRow& row : kRoster) {
+    const char* const return_label =
+        row.return_label_more != nullptr ? row.return_label_more : row.return_label;
+    if (LastLineWidth(return_label) != 28 || LastLineWidth(row.timing_label) != 22) return false;
+  }
+  return true;
+}
+static_assert(LabelsLineUp());
 
 // ---- Timing sections ----------------------------------------------------
 

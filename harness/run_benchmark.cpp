@@ -1,5 +1,6 @@
 // The run from entry to exit: one fixed sequence of writes and measurements,
 // every text written at the moment it is produced.
+#include <tuple>
 #include <utility>
 
 #include "console/print_text.h"
@@ -19,8 +20,8 @@ constexpr bool IsLastRow(std::size_t row) { return row + 1 == kRosterSize; }
 // Calls the row's routine once on str1k, then writes its label and result.
 template <std::size_t Row>
 void ReturnValueRow() {
-  constexpr auto& row = std::get<Row>(kRoster);
-  const auto length = static_cast<uint32_t>(row.routine(str1k));
+  constexpr const RosterRow& row = kRoster[Row];
+  const auto length = static_cast<uint32_t>(std::get<Row>(kBuiltInRoutines).routine(str1k));
   PrintText(row.return_label);
   if constexpr (row.return_label_more != nullptr) PrintText(row.return_label_more);
   PrintNumber(length);
@@ -31,12 +32,13 @@ void ReturnValueRow() {
 // section, then writes the figure. Nothing is written while measuring.
 template <std::size_t Section, std::size_t Row>
 void TimingRow() {
-  constexpr auto& row = std::get<Row>(kRoster);
+  constexpr const RosterRow& row = kRoster[Row];
+  constexpr auto& entry = std::get<Row>(kBuiltInRoutines);
   constexpr std::size_t text_offset =
       MeasuredTextOffset(row.measured_on, kSections[Section].text_offset);
   PrintText(row.timing_label);
   const uint32_t cycles =
-      MeasureCycles<row.convention, row.routine, &TestBlock.bytes[text_offset]>();
+      MeasureCycles<entry.facts.convention, entry.routine, &TestBlock.bytes[text_offset]>();
   PrintNumber(cycles);
   PrintText(IsLastRow(Row) ? " cycles\r\n\r\n" : " cycles\r\n");
 }

@@ -23,7 +23,7 @@ std::string RoutineNames(std::span<const SweepRoutine> routines) {
   std::string names;
   for (const SweepRoutine& routine : routines) {
     if (!names.empty()) names += ", ";
-    names += routine.name;
+    names += routine.facts.name;
   }
   return names;
 }
@@ -37,7 +37,7 @@ std::vector<std::size_t> ParseRoutineList(std::string_view list,
     const std::string_view name = list.substr(start, comma - start);
     const auto found =
         std::find_if(routines.begin(), routines.end(),
-                     [&](const SweepRoutine& routine) { return routine.name == name; });
+                     [&](const SweepRoutine& routine) { return routine.facts.name == name; });
     if (found == routines.end()) {
       throw UsageError("unknown routine '" + std::string(name) +
                        "' (known: " + RoutineNames(routines) + ")");

@@ -33,7 +33,7 @@ std::vector<Cell> BuildGrid(std::span<const SweepRoutine> routines,
   std::vector<Cell> cells;
   for (const std::size_t routine : routine_indices) {
     for (const std::size_t offset : offsets) {
-      if (offset % routines[routine].start_alignment != 0) continue;
+      if (offset % routines[routine].facts.start_alignment != 0) continue;
       for (const std::size_t length : lengths) cells.push_back({routine, length, offset});
     }
   }

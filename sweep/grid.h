@@ -40,18 +40,16 @@ std::vector<Cell> BuildGrid(std::span<const SweepRoutine> routines,
                             std::span<const std::size_t> offsets);
 
 // The one place the sweep lays its texts out, one text at a time, as every
-// routine needs it: the text, made of the report's phrase, starts at its
-// offset past a 64-byte boundary with zero bytes before it back to the
-// boundary and 64 more before that; after its terminator come 64 more zero
-// bytes, then readable memory. So the word and block scanners' reads past
-// the terminator (up to 31 bytes), the top-byte probe's three zero bytes
-// and the aligned-block scanner's read before the text all stay inside it.
-// Its sixteen start addresses are link-time constants, so that a measured
-// call pushes its text's address as a constant, as the report's calls do.
-inline constexpr std::size_t kTextLead = 64;
-inline constexpr std::size_t kZerosAfterTerminator = 64;
-// Readable bytes after the longest text's zeros: a 64-byte line.
-inline constexpr std::size_t kTextAreaTail = 64;
+// routine of the catalogue needs it: the text, made of the report's
+// phrase, starts at its offset past a 64-byte boundary with zero bytes
+// before it back over the largest aligned block a routine may read; after
+// its terminator come the most zero bytes a routine may need, then
+// readable memory as far as a routine may read. Its sixteen start
+// addresses are link-time constants, so that a measured call pushes its
+// text's address as a constant, as the report's calls do.
+inline constexpr std::size_t kTextLead = kMostBytesRead;
+inline constexpr std::size_t kZerosAfterTerminator = kMostZerosAfterTerminator;
+inline constexpr std::size_t kTextAreaTail = kMostBytesRead;
 inline constexpr std::size_t kTextAreaSize =
     kTextLead + kOffsetCount + kLongestLength + 1 + kZerosAfterTerminator + kTextAreaTail;
 

@@ -50,7 +50,7 @@ std::string RunSweep(const SweepOptions& options, const char* executable) {
   ProgressLine progress(StandardErrorIsTerminal());
   progress.Phase("checking results");
   if (const std::optional<WrongResult> wrong = FindWrongResult(routines, cells)) {
-    throw std::runtime_error(std::string(routines[wrong->cell.routine].name) + " gave " +
+    throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
                              std::to_string(wrong->result) + " for a text of length " +
                              std::to_string(wrong->cell.length) + " at offset " +
                              std::to_string(wrong->cell.offset) + "; nothing was measured");
@@ -73,7 +73,7 @@ std::string RunSweep(const SweepOptions& options, const char* executable) {
   std::vector<CellResult> results;
   results.reserve(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    results.push_back({routines[cells[i].routine].name, cells[i].length, cells[i].offset,
+    results.push_back({routines[cells[i].routine].facts.name, cells[i].length, cells[i].offset,
                        figures[i].calls, figures[i].ticks, Summarize(figures[i].ticks)});
   }
   return FormatResults(options.format, context, results);

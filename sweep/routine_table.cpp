@@ -1,10 +1,10 @@
 #include "sweep/routine_table.h"
 
 #include <array>
+#include <tuple>
 #include <utility>
 
-#include "platform/platform.h"
-#include "routines/routines.h"
+#include "routines/all_routines.h"
 #include "sweep/grid.h"
 
 namespace {
@@ -12,8 +12,7 @@ namespace {
 template <auto Routine>
 uint32_t CallOnce(const char* text) {
   const auto length = static_cast<uint32_t>(Routine(text));
-  // StringLength_Mmx_Min returns in MMX state; for the others EMMS does
-  // nothing.
+  // A routine may return in MMX state; for the others EMMS does nothing.
   asm volatile("emms");
   return length;
 }
@@ -33,21 +32,19 @@ RunTicks RunTicksOf(const char* text, uint32_t calls) {
   return measurements[OffsetOfPlacedText(text)](calls);
 }
 
-template <CallConvention Convention, auto Routine>
-constexpr SweepRoutine Row(std::string_view name, std::size_t start_alignment) {
-  return {name, start_alignment, &CallOnce<Routine>, &RunTicksOf<Convention, Routine>};
+template <std::size_t Index>
+constexpr SweepRoutine Row() {
+  constexpr auto& entry = std::get<Index>(kCatalogue);
+  return {entry.facts, &CallOnce<entry.routine>,
+          &RunTicksOf<entry.facts.convention, entry.routine>};
 }
 
-constexpr SweepRoutine kSweepRoutines[] = {
-    Row<kLstrlenAConvention, lstrlenA>(kSystemLengthFunctionName, 1),
-    Row<CallConvention::Fastcall, strlen64Tavex>("strlen64Tavex", 16),
-    Row<CallConvention::Stdcall, QorbStrLen1A>("QorbStrLen1A", 1),
-    Row<CallConvention::Stdcall, QorbStrLen2A>("QorbStrLen2A", 1),
-    Row<CallConvention::Stdcall, quorv_szlen>("quorv_szlen", 1),
-    Row<CallConvention::Stdcall, StringLength_Mmx_Min>("StringLength_Mmx_Min", 1),
-    Row<CallConvention::Stdcall, StrSizeA>("StrSizeA", 16),
-    Row<CallConvention::Stdcall, _strlen>("_strlen", 1),
-};
+template <std::size_t... Indices>
+constexpr std::array<SweepRoutine, sizeof...(Indices)> Rows(std::index_sequence<Indices...>) {
+  return {Row<Indices>()...};
+}
+
+constexpr auto kSweepRoutines = Rows(std::make_index_sequence<kCatalogueSize>{});
 
 }  // namespace
 

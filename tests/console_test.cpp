@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Console, TextLengthTable, ::testing::ValuesIn(kLengthCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextLength, ReadsAtMostThreeBytesPastTheTerminator) {
-  const BoundCase bound_case{&TextLength, &PastTerminator<3>, 1, 0};
+  const BoundCase bound_case{&TextLength, ReadsPast(3), 1, 0};
   EXPECT_EXIT(ExitWithCheckOutcome(CheckEndBound(bound_case)), ::testing::ExitedWithCode(0), "");
 }
 

@@ -11,14 +11,14 @@
 #include "tests/support/abi_probe.h"
 #include "tests/support/routine_table.h"
 
-void PrintTo(const RoutineUnderTest& routine, std::ostream* out) { *out << routine.name; }
+void PrintTo(const RoutineUnderTest& routine, std::ostream* out) { *out << routine.facts.name; }
 
 namespace {
 
 class Routines : public ::testing::TestWithParam<RoutineUnderTest> {};
 
 std::string RoutineName(const ::testing::TestParamInfo<RoutineUnderTest>& info) {
-  return info.param.name;
+  return std::string(info.param.facts.name);
 }
 
 std::size_t ReferenceLength(const char* text) {
@@ -47,8 +47,11 @@ const std::vector<std::size_t>& TestLengths() {
   }();
   return lengths;
 }
-constexpr std::size_t kLead = 16;   // zero bytes before the text
-constexpr std::size_t kTrail = 64;  // after the required zeros: non-zero bytes
+// Zero bytes before the text, over the widest aligned block a routine may
+// read before it; after the zeros it needs, non-zero bytes as far as any
+// routine may read.
+constexpr std::size_t kLead = kMostBytesRead;
+constexpr std::size_t kTrail = kMostBytesRead;
 
 std::string Quoted(const char* text, std::size_t from, std::size_t to) {
   std::string quoted;
@@ -61,19 +64,20 @@ std::string Quoted(const char* text, std::size_t from, std::size_t to) {
 }
 
 TEST_P(Routines, GiveTheLengthAtEveryAlignmentAndLength) {
-  const RoutineUnderTest& routine = GetParam();
-  alignas(64) static char buffer[kLead + 16 + kLongestLength + 1 + 3 + kTrail];
+  const RoutineFacts& facts = GetParam().facts;
+  alignas(kMostBytesRead) static char
+      buffer[kLead + 16 + kLongestLength + 1 + kMostZerosAfterTerminator + kTrail];
   int reported = 0;
-  for (std::size_t alignment = 0; alignment < 16; alignment += routine.start_alignment) {
+  for (std::size_t alignment = 0; alignment < 16; alignment += facts.start_alignment) {
     for (const std::size_t length : TestLengths()) {
       // Zeros before the text, as in the benchmark's block; after the
       // terminator exactly the zeros the routine needs, then non-zero data.
       std::memset(buffer, 0, sizeof buffer);
       char* const text = buffer + kLead + alignment;
       for (std::size_t i = 0; i < length; ++i) text[i] = TextByte(i, length);
-      std::memset(text + length + 1 + routine.trailing_zeros, 0x5A, kTrail);
+      std::memset(text + length + 1 + facts.zeros_after_terminator, 0x5A, kTrail);
 
-      const uint32_t result = routine.call(text);
+      const uint32_t result = GetParam().call(text);
       if (result != ReferenceLength(text) && reported++ < 5) {
         ADD_FAILURE() << "alignment " << alignment << ", length " << length << ": gave " << result
                       << "; bytes around the terminator: "
@@ -84,7 +88,10 @@ TEST_P(Routines, GiveTheLengthAtEveryAlignmentAndLength) {
   EXPECT_EQ(reported, 0);
 }
 
-TEST_P(Routines, GiveTheLengthOfEveryBenchmarkText) {
+// The report's texts are laid out for the report's own routines.
+class ReportRoutines : public Routines {};
+
+TEST_P(ReportRoutines, GiveTheLengthOfEveryBenchmarkText) {
   const RoutineUnderTest& routine = GetParam();
   struct BenchmarkText {
     const char* text;
@@ -92,7 +99,7 @@ TEST_P(Routines, GiveTheLengthOfEveryBenchmarkText) {
   };
   const BenchmarkText texts[] = {{str0, 191}, {str1k, 1024}, {str1, 191}, {str4, 191}, {str7, 191}};
   for (const BenchmarkText& text : texts) {
-    if (reinterpret_cast<std::uintptr_t>(text.text) % routine.start_alignment != 0) continue;
+    if (reinterpret_cast<std::uintptr_t>(text.text) % routine.facts.start_alignment != 0) continue;
     EXPECT_EQ(routine.call(text.text), text.length)
         << "text at offset " << (text.text - TestBlock.bytes);
   }
@@ -100,15 +107,15 @@ TEST_P(Routines, GiveTheLengthOfEveryBenchmarkText) {
 
 TEST_P(Routines, ReadNothingPastTheirBound) {
   const RoutineUnderTest& routine = GetParam();
-  const BoundCase bound_case{routine.call, routine.read_end, routine.start_alignment,
-                             routine.trailing_zeros};
+  const BoundCase bound_case{routine.call, routine.facts.reads, routine.facts.start_alignment,
+                             routine.facts.zeros_after_terminator};
   EXPECT_EXIT(ExitWithCheckOutcome(CheckEndBound(bound_case)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_P(Routines, ReadNothingBeforeTheTextsAlignedBlock) {
   const RoutineUnderTest& routine = GetParam();
-  const BoundCase bound_case{routine.call, routine.read_end, routine.start_alignment,
-                             routine.trailing_zeros};
+  const BoundCase bound_case{routine.call, routine.facts.reads, routine.facts.start_alignment,
+                             routine.facts.zeros_after_terminator};
   EXPECT_EXIT(ExitWithCheckOutcome(CheckStartBound(bound_case)), ::testing::ExitedWithCode(0), "");
 }
 
@@ -116,24 +123,32 @@ TEST_P(Routines, KeepTheCallingConvention) {
   const RoutineUnderTest& routine = GetParam();
   alignas(16) static const char text[64] = "a text of thirty-one characters";
   AbiReport report{};
-  AbiProbeCall(routine.address, text, routine.convention == CallConvention::Fastcall, &report);
+  const CallConvention convention = routine.facts.convention;
+  AbiProbeCall(routine.address, text, convention == CallConvention::Fastcall, &report);
   EXPECT_EQ(report.result, 31u);
   EXPECT_EQ(report.ebx, kCanaryEbx);
   EXPECT_EQ(report.esi, kCanaryEsi);
   EXPECT_EQ(report.edi, kCanaryEdi);
   EXPECT_EQ(report.ebp, kCanaryEbp);
-  // Stdcall removes its argument, fastcall had none: ESP is back where it
-  // was before the argument was pushed.
-  EXPECT_EQ(report.esp_change, 0);
+  EXPECT_EQ(report.eflags & kDirectionFlag, 0u) << "returned with the direction flag set";
+  // Stdcall removes its argument and fastcall had none: ESP is back where
+  // it was before the argument was pushed. Cdecl leaves it to the caller.
+  EXPECT_EQ(report.esp_change, convention == CallConvention::Cdecl ? -4 : 0);
   const uint32_t tag_word = report.fpu_environment[2] & 0xFFFF;
-  if (routine.leaves_mmx_state) {
+  if (routine.facts.leaves_mmx_state) {
     EXPECT_NE(tag_word, kEmptyTagWord) << "expected to return in MMX state";
   } else {
     EXPECT_EQ(tag_word, kEmptyTagWord) << "left the x87 or MMX registers in use";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routines, Routines, ::testing::ValuesIn(kRoutines), RoutineName);
+INSTANTIATE_TEST_SUITE_P(Routines, Routines, ::testing::ValuesIn(BuiltInRoutines()), RoutineName);
+INSTANTIATE_TEST_SUITE_P(Routines, ReportRoutines, ::testing::ValuesIn(BuiltInRoutines()),
+                         RoutineName);
+// A user's own routines, from the folder given at configure time; none
+// without one.
+INSTANTIATE_TEST_SUITE_P(ExtraRoutines, Routines, ::testing::ValuesIn(ExtraRoutines()),
+                         RoutineName);
 
 // The checks themselves: a check that cannot fail proves nothing.
 uint32_t OneTooMany(const char* text) { return static_cast<uint32_t>(ReferenceLength(text)) + 1; }
@@ -144,11 +159,11 @@ TEST(ReadBoundChecks, FailOnAWrongResultAndOnABoundNoPlacementFits) {
     const char* what;
     BoundCase bound_case;
   };
-  // Reading 200 bytes past the terminator cannot be placed against the
-  // guard: a bound declared so wide must not make the check test nothing.
+  // A bound wider than any routine may declare cannot be placed against
+  // the guard: it must not make the check test nothing.
   const Case cases[] = {
-      {"a wrong result", {&OneTooMany, &PastTerminator<0>, 1, 0}},
-      {"an unplaceable bound", {&Right, &PastTerminator<200>, 1, 0}},
+      {"a wrong result", {&OneTooMany, kReadsExact, 1, 0}},
+      {"an unplaceable bound", {&Right, ReadsPast(kMostBytesRead + 200), 1, 0}},
   };
   for (const Case& check : cases) {
     EXPECT_EXIT(ExitWithCheckOutcome(CheckEndBound(check.bound_case)), ::testing::ExitedWithCode(1),

@@ -11,17 +11,38 @@
 #             left as it was and no temporary file beside it
 #   compare   two sweeps read back by Google Benchmark's comparison tool
 #             (PYTHON COMPARE benchmarks old.json new.json), U test included
+#   user_routines
+#             the sweep built over a user's folder of routines (the test
+#             fixture) measures them after the eight, each at the offsets
+#             its alignment allows, in the manifest's order
+#   miscounting
+#             the sweep built over a routine that miscounts refuses it by
+#             name before measuring: exit code 1, an existing output file
+#             left as it was and no temporary file beside it
 #   devices   (Windows) the reserved device names, bare, with an extension
 #             and in a folder, written in place: exit code 0 and no file made
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
-# Runs the sweep with the given flags; sets exit_code, output and errors.
-macro(run_sweep)
-  execute_process(COMMAND ${EMULATOR} ${SWEEP} ${ARGN}
+# Runs the sweep program `program` with the given flags; sets exit_code,
+# output and errors.
+macro(run_sweep_program program)
+  execute_process(COMMAND ${EMULATOR} ${program} ${ARGN}
                   WORKING_DIRECTORY ${WORK_DIR}
                   RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 endmacro()
+macro(run_sweep)
+  run_sweep_program(${SWEEP} ${ARGN})
+endmacro()
+
+# Fails unless standard error is exactly one line matching `pattern`.
+function(expect_one_line_error what pattern)
+  string(REGEX MATCHALL "\n" newlines "${errors}")
+  list(LENGTH newlines lines)
+  if(NOT lines EQUAL 1 OR NOT errors MATCHES "${pattern}")
+    message(FATAL_ERROR "${what}: exit code ${exit_code}, standard error:\n${errors}")
+  endif()
+endfunction()
 
 function(expect_clean_success what)
   if(NOT exit_code STREQUAL "0" OR NOT errors STREQUAL "")
@@ -127,6 +148,43 @@ elseif(MODE STREQUAL "compare")
       message(FATAL_ERROR "compare.py shows no median or U test for ${cell}:\n${output}")
     endif()
   endforeach()
+elseif(MODE STREQUAL "user_routines")
+  run_sweep_program(${USER_FIXTURE_SWEEP} --help)
+  if(NOT output MATCHES "_strlen, ByteLoop, PairScan, SkipScan, MmxBlocks")
+    message(FATAL_ERROR "the help does not list the user's routines after the eight:\n${output}")
+  endif()
+  run_sweep_program(${USER_FIXTURE_SWEEP} --routines MmxBlocks,_strlen,PairScan,ByteLoop,SkipScan
+                    --lengths 5 --offsets 0,3 --repetitions 1 --format csv)
+  expect_clean_success("the user's routines")
+  string(REGEX MATCHALL "[^\n]+" rows "${output}")
+  list(REMOVE_AT rows 0)
+  set(cells)
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "^[A-Za-z_]+,[0-9]+,[0-9]+" cell "${row}")
+    list(APPEND cells "${cell}")
+  endforeach()
+  # PairScan takes 16-byte-aligned texts only.
+  set(expected _strlen,5,0 _strlen,5,3 ByteLoop,5,0 ByteLoop,5,3 PairScan,5,0 SkipScan,5,0
+               SkipScan,5,3 MmxBlocks,5,0 MmxBlocks,5,3)
+  if(NOT cells STREQUAL expected)
+    message(FATAL_ERROR "cells:\n  ${cells}\nexpected:\n  ${expected}\n${output}")
+  endif()
+
+elseif(MODE STREQUAL "miscounting")
+  file(WRITE ${WORK_DIR}/kept.json "earlier results\n")
+  run_sweep_program(${MISCOUNTING_SWEEP} --routines _strlen,Miscount --lengths 4-6 --offsets 0
+                    --repetitions 1 --output kept.json)
+  if(NOT exit_code STREQUAL "1")
+    message(FATAL_ERROR "a miscounting routine: exit code ${exit_code}, standard error:\n${errors}")
+  endif()
+  expect_one_line_error("a miscounting routine"
+                        "^strlen_sweep: Miscount gave 6 for a text of length 5 at offset 0")
+  file(READ ${WORK_DIR}/kept.json kept)
+  file(GLOB leftovers ${WORK_DIR}/*.partial)
+  if(NOT kept STREQUAL "earlier results\n" OR leftovers)
+    message(FATAL_ERROR "the output file was touched: '${kept}' ${leftovers}")
+  endif()
+
 elseif(MODE STREQUAL "devices")
   file(MAKE_DIRECTORY ${WORK_DIR}/folder)
   foreach(device IN ITEMS NUL nul.json "folder\\NUL" folder/Nul.txt)

@@ -22,6 +22,13 @@ namespace {
 
 // ---- Command line -----------------------------------------------------------
 
+// Every routine of the catalogue, by index.
+std::vector<std::size_t> AllRoutines() {
+  std::vector<std::size_t> all(SweepRoutines().size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return all;
+}
+
 std::optional<SweepOptions> Parse(std::vector<const char*> arguments, std::ostream& help) {
   arguments.insert(arguments.begin(), "strlen_sweep");
   return ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), SweepRoutines(),
@@ -76,7 +83,7 @@ TEST(SweepCommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
 
 TEST(SweepCommandLine, DefaultsToEveryRoutineTheDefaultGridAndFifteenRepetitions) {
   const SweepOptions options = ParseValid({});
-  EXPECT_EQ(options.routines, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(options.routines, AllRoutines());
   EXPECT_EQ(options.lengths, DefaultLengths());
   EXPECT_EQ(options.offsets, (std::vector<std::size_t>{0, 1, 4, 7}));
   EXPECT_EQ(options.repetitions, 15);
@@ -116,42 +123,52 @@ TEST(SweepGrid, DefaultLengthsRunToFourThousandWithTheReportsLengths) {
   }
 }
 
+uint32_t NoLength(const char*) { return 0; }
+RunTicks NoTicks(const char*, uint32_t) { return {0, 0}; }
+
+// A routine of the given name and start alignment, with `length` and
+// `run_ticks` standing in for its calls.
+SweepRoutine FakeRoutine(std::string_view name, std::size_t start_alignment,
+                         uint32_t (*length)(const char*) = &NoLength,
+                         RunTicks (*run_ticks)(const char*, uint32_t) = &NoTicks) {
+  return {
+      {name, CallConvention::Stdcall, start_alignment, 0, kReadsExact, false}, length, run_ticks};
+}
+
 TEST(SweepGrid, AlignedOnlyRoutinesRunAtOffsetZeroAlone) {
-  const std::span<const SweepRoutine> routines = SweepRoutines();
-  const std::vector<std::size_t> all{0, 1, 2, 3, 4, 5, 6, 7};
+  const SweepRoutine routines[] = {FakeRoutine("any", 1), FakeRoutine("aligned", 16),
+                                   FakeRoutine("also any", 1)};
+  const std::vector<std::size_t> chosen{0, 1, 2};
   const std::vector<std::size_t> lengths{0, 191};
   const std::vector<std::size_t> offsets{0, 1, 8};
-  const std::vector<Cell> cells = BuildGrid(routines, all, lengths, offsets);
-  // Six routines take any address, two only aligned ones.
-  ASSERT_EQ(cells.size(), (6 * 3 + 2 * 1) * lengths.size());
-  std::size_t previous_routine = 0;
-  for (const Cell& cell : cells) {
-    EXPECT_GE(cell.routine, previous_routine);  // routine by routine
-    previous_routine = cell.routine;
-    if (routines[cell.routine].start_alignment == 16) {
-      EXPECT_EQ(cell.offset, 0u) << routines[cell.routine].name;
+  const std::vector<Cell> cells = BuildGrid(routines, chosen, lengths, offsets);
+  // Routine by routine, offsets ascending, then lengths ascending.
+  std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> expected;
+  for (const std::size_t routine : chosen) {
+    for (const std::size_t offset : offsets) {
+      if (routine == 1 && offset != 0) continue;
+      for (const std::size_t length : lengths) expected.emplace_back(routine, offset, length);
     }
   }
-  EXPECT_EQ(routines[1].name, "strlen64Tavex");
-  EXPECT_EQ(routines[1].start_alignment, 16u);
-  EXPECT_EQ(routines[6].name, "StrSizeA");
-  EXPECT_EQ(routines[6].start_alignment, 16u);
+  std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> built;
+  for (const Cell& cell : cells) built.emplace_back(cell.routine, cell.offset, cell.length);
+  EXPECT_EQ(built, expected);
 }
 
 TEST(SweepGrid, EveryRoutineGivesTheLengthOfEveryTextItIsGiven) {
   // The whole default grid at every offset, and the longest text: the
   // layout gives each routine the zeros and the readable memory it needs.
   const std::span<const SweepRoutine> routines = SweepRoutines();
-  const std::vector<std::size_t> all{0, 1, 2, 3, 4, 5, 6, 7};
+  const std::vector<std::size_t> all = AllRoutines();
   std::vector<std::size_t> lengths = DefaultLengths();
   lengths.push_back(kLongestLength);
   std::vector<std::size_t> offsets(kOffsetCount);
   std::iota(offsets.begin(), offsets.end(), std::size_t{0});
   const std::vector<Cell> cells = BuildGrid(routines, all, lengths, offsets);
   const std::optional<WrongResult> wrong = FindWrongResult(routines, cells);
-  EXPECT_FALSE(wrong.has_value()) << routines[wrong->cell.routine].name << " gave " << wrong->result
-                                  << " for length " << wrong->cell.length << " at offset "
-                                  << wrong->cell.offset;
+  EXPECT_FALSE(wrong.has_value()) << routines[wrong->cell.routine].facts.name << " gave "
+                                  << wrong->result << " for length " << wrong->cell.length
+                                  << " at offset " << wrong->cell.offset;
 }
 
 TEST(SweepGrid, PlacesEachTextAtItsOffsetAfterAnyLongerOne) {
@@ -171,10 +188,8 @@ uint32_t OffByOneAtLengthFiveOffsetThree(const char* text) {
   const bool trap = length == 5 && reinterpret_cast<std::uintptr_t>(text) % 16 == 3;
   return trap ? length + 1 : length;
 }
-RunTicks NoTicks(const char*, uint32_t) { return {0, 0}; }
-
 TEST(SweepGrid, NamesTheCellOfAWrongResult) {
-  const SweepRoutine routines[] = {{"good", 1, &OffByOneAtLengthFiveOffsetThree, &NoTicks}};
+  const SweepRoutine routines[] = {FakeRoutine("good", 1, &OffByOneAtLengthFiveOffsetThree)};
   const std::vector<std::size_t> lengths{4, 5, 6};
   const std::vector<std::size_t> offsets{0, 3};
   const std::vector<std::size_t> first{0};
@@ -209,7 +224,7 @@ RunTicks FakeRunTicks(const char* text, uint32_t calls) {
 uint32_t FakeLength(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
 
 TEST(SweepMeasurement, SizesCallsToTheTargetWithinBounds) {
-  const SweepRoutine routine{"fake", 1, &FakeLength, &FakeRunTicks};
+  const SweepRoutine routine = FakeRoutine("fake", 1, &FakeLength, &FakeRunTicks);
   const char text[] = "abc";
   struct Case {
     int64_t ticks_per_call;
@@ -225,7 +240,7 @@ TEST(SweepMeasurement, SizesCallsToTheTargetWithinBounds) {
 }
 
 TEST(SweepMeasurement, MeasuresEveryCellOncePerPassOnItsOwnTextLessItsCleanestEmptyRun) {
-  const SweepRoutine routines[] = {{"fake", 1, &FakeLength, &FakeRunTicks}};
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeRunTicks)};
   const std::vector<std::size_t> first{0};
   const std::vector<std::size_t> lengths{0, 7, 100};
   const std::vector<std::size_t> offsets{2, 9};

@@ -2,9 +2,10 @@
 
    Saves the callee-saved registers, loads canaries into EBX, ESI, EDI and
    EBP, calls the routine on the text (in ECX, or pushed on the stack), then
-   records those registers, how far ESP moved, EAX and the x87 environment
-   into *report. ESP and the caller's registers are restored whatever the
-   routine did to them, and EMMS ends any MMX state it left. */
+   records those registers, how far ESP moved, EAX, EFLAGS and the x87
+   environment into *report. ESP and the caller's registers are restored
+   whatever the routine did to them, EMMS ends any MMX state it left and
+   CLD clears a direction flag it left set. */
 
 #include "platform/asm_entry.h"
 
@@ -15,6 +16,7 @@
 #define REPORT_ESP_CHANGE 16
 #define REPORT_RESULT 20
 #define REPORT_FPU_ENVIRONMENT 24
+#define REPORT_EFLAGS 52
 
 	.data
 	.p2align 2
@@ -37,13 +39,18 @@ ENTRY_CDECL AbiProbeCall
 	mov esi, 0x51515151
 	mov edi, 0xD1D1D1D1
 	mov ebp, 0xBEBEBEBE
+	cld
 	test edx, edx
 	jnz L(fastcall)
 	push ecx
 L(fastcall):
 	call eax
-	/* Statics, not the stack, hold what is needed now: ESP may be wrong. */
+	/* Statics, not the stack, hold what is needed now: ESP may be wrong,
+	   but a word pushed and popped at once below it is safe. */
+	pushfd
+	pop ecx
 	mov edx, [L(report)]
+	mov [edx + REPORT_EFLAGS], ecx
 	mov [edx + REPORT_EBX], ebx
 	mov [edx + REPORT_ESI], esi
 	mov [edx + REPORT_EDI], edi
@@ -54,6 +61,7 @@ L(fastcall):
 	mov [edx + REPORT_ESP_CHANGE], ecx
 	fnstenv [edx + REPORT_FPU_ENVIRONMENT]
 	emms
+	cld
 	mov esp, [L(esp_before)]
 	pop edi
 	pop esi

@@ -14,12 +14,17 @@ struct AbiReport {
   int32_t esp_change;           // ESP after the call minus ESP before the argument
   uint32_t result;              // EAX
   uint32_t fpu_environment[7];  // FNSTENV right after the call; [2] is the tag word
+  uint32_t eflags;              // right after the call
 };
 
-// Calls `routine` on `text`: in ECX when `fastcall` is nonzero, else pushed
-// on the stack (stdcall: the routine must remove it). Executes EMMS before
-// returning, so the caller's floating-point work is safe whatever the
-// routine left.
+// EFLAGS' direction flag, which the calling convention has clear on entry
+// and on return.
+inline constexpr uint32_t kDirectionFlag = 1u << 10;
+
+// Calls `routine` on `text`, with the direction flag clear: in ECX when
+// `fastcall` is nonzero, else pushed on the stack (stdcall: the routine
+// must remove it; cdecl: it must leave it). Executes EMMS and CLD before
+// returning, so the caller's work is safe whatever the routine left.
 extern "C" uint32_t AbiProbeCall(const void* routine, const char* text, int fastcall,
                                  AbiReport* report);
 

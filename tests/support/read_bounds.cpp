@@ -7,14 +7,16 @@
 
 namespace {
 
-constexpr std::size_t kRegionPages = 2;
+// Room for the longest text with the widest bound's slack beside it.
+constexpr std::size_t kRegionPages = 3;
 
 // A check takes well under a second; a routine that hangs (say, one that
 // breaks a register its caller keeps a loop counter in) ends the child.
 constexpr unsigned kCheckTimeLimitSeconds = 20;
 constexpr std::size_t kLongestLength = 1024;
-// How far from the end guard a text may be placed to fit its read bound.
-constexpr std::size_t kMostSlack = 64;
+// How far from the end guard a text may be placed to fit its read bound:
+// the widest bound a routine may declare.
+constexpr std::size_t kMostSlack = kMostBytesRead;
 
 // Lengths 0..80 cover every position in a 32-byte pair and a few passes of
 // every loop; 191 and 1024 are the benchmark's own.
@@ -62,7 +64,7 @@ bool CheckEndBound(const BoundCase& bound_case) {
         char* const text = region.end - (length + 1) - slack;
         const auto address = reinterpret_cast<std::uintptr_t>(text);
         if (address % 16 != alignment) continue;
-        if (text + bound_case.read_end(address, length) > region.end) continue;
+        if (text + ReadEnd(bound_case.reads, address, length) > region.end) continue;
         WriteText(region.begin, 0, 0, text);  // non-zero bytes before the text
         WriteText(text, length, bound_case.trailing_zeros, region.end);
         failures += Check(bound_case, text, length);

@@ -8,15 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-using LengthCall = uint32_t (*)(const char* text);
+#include "routines/catalogue.h"
 
-// Offset from the text's first byte to one past the last byte a routine may
-// read, for a text at address `text` of length `length`.
-using ReadEnd = std::size_t (*)(std::uintptr_t text, std::size_t length);
+using LengthCall = uint32_t (*)(const char* text);
 
 struct BoundCase {
   LengthCall call;
-  ReadEnd read_end;
+  ReadBound reads;              // how far it may read around the text
   std::size_t start_alignment;  // 1 for any address, 16 for aligned texts only
   std::size_t trailing_zeros;   // zero bytes the routine needs after the terminator
 };
@@ -29,25 +27,11 @@ struct BoundCase {
 // past the bound faults. Each failure is described on standard error.
 bool CheckEndBound(const BoundCase& bound_case);
 
-// The same lengths with the text's aligned 16-byte block starting right
-// after the begin guard, zero bytes before the text inside that block.
+// The same lengths with the text's aligned block (16 bytes, or the bound's
+// own aligned block when larger) starting right after the begin guard,
+// zero bytes before the text inside that block.
 bool CheckStartBound(const BoundCase& bound_case);
 
 // Ends the process with exit code 0 when `passed`, 1 otherwise: the end of
 // a death test's child that ran a check.
 [[noreturn]] void ExitWithCheckOutcome(bool passed);
-
-// Common contracts.
-template <std::size_t Granule>
-std::size_t EndOfGranuleFromText(std::uintptr_t, std::size_t length) {
-  return (length / Granule + 1) * Granule;
-}
-template <std::size_t Granule>
-std::size_t EndOfAlignedGranule(std::uintptr_t text, std::size_t length) {
-  const std::uintptr_t terminator = text + length;
-  return (terminator / Granule + 1) * Granule - text;
-}
-template <std::size_t Bytes>
-std::size_t PastTerminator(std::uintptr_t, std::size_t length) {
-  return length + 1 + Bytes;
-}

@@ -1,57 +1,54 @@
-// Every hand-tuned routine with what it needs and promises: the one table
-// that the routine tests walk, so adding a routine means adding a row.
+// The catalogue's routines as the routine tests walk them: each routine's
+// facts with a direct call in its own convention and its address for the
+// ABI probe. Adding a routine to the catalogue adds it here.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <tuple>
+#include <utility>
 
-#include "platform/platform.h"
-#include "routines/routines.h"
+#include "routines/all_routines.h"
 #include "tests/support/read_bounds.h"
 
 struct RoutineUnderTest {
-  const char* name;
-  CallConvention convention;
-  const void* address;          // for the ABI probe
-  LengthCall call;              // a direct call in the routine's own convention
-  std::size_t start_alignment;  // 1: any address; 16: 16-byte-aligned texts only
-  std::size_t trailing_zeros;   // zero bytes needed after the terminator
-  ReadEnd read_end;             // how far it may read, from the text's start
-  bool leaves_mmx_state;        // returns without EMMS
+  RoutineFacts facts;
+  const void* address;  // for the ABI probe
+  LengthCall call;      // a direct call in the routine's own convention
 };
 
-template <auto Routine>
+// A direct call; for a routine that leaves the processor in MMX state, the
+// state is cleared before the test's own code, which may use the x87 unit,
+// runs again.
+template <auto Routine, bool LeavesMmxState>
 uint32_t DirectCall(const char* text) {
-  return Routine(text);
-}
-
-// For a routine that leaves the processor in MMX state: clears it before
-// the test's own code, which may use the x87 unit, runs again.
-template <auto Routine>
-uint32_t DirectCallThenEmms(const char* text) {
-  const uint32_t length = Routine(text);
-  asm volatile("emms");
+  const auto length = static_cast<uint32_t>(Routine(text));
+  if constexpr (LeavesMmxState) asm volatile("emms");
   return length;
 }
 
-template <auto Routine>
-const void* AddressOf() {
-  return reinterpret_cast<const void*>(Routine);
+template <std::size_t Index>
+RoutineUnderTest UnderTest() {
+  constexpr auto& entry = std::get<Index>(kCatalogue);
+  return {entry.facts, reinterpret_cast<const void*>(entry.routine),
+          &DirectCall<entry.routine, entry.facts.leaves_mmx_state>};
 }
 
-inline const RoutineUnderTest kRoutines[] = {
-    {"QorbStrLen1A", CallConvention::Stdcall, AddressOf<&QorbStrLen1A>(),
-     &DirectCall<&QorbStrLen1A>, 1, 0, &EndOfGranuleFromText<4>, false},
-    {"QorbStrLen2A", CallConvention::Stdcall, AddressOf<&QorbStrLen2A>(),
-     &DirectCall<&QorbStrLen2A>, 1, 0, &EndOfGranuleFromText<4>, false},
-    {"quorv_szlen", CallConvention::Stdcall, AddressOf<&quorv_szlen>(), &DirectCall<&quorv_szlen>,
-     1, 3, &PastTerminator<15>, false},
-    {"strlen64Tavex", CallConvention::Fastcall, AddressOf<&strlen64Tavex>(),
-     &DirectCall<&strlen64Tavex>, 16, 0, &EndOfGranuleFromText<32>, false},
-    {"StringLength_Mmx_Min", CallConvention::Stdcall, AddressOf<&StringLength_Mmx_Min>(),
-     &DirectCallThenEmms<&StringLength_Mmx_Min>, 1, 0, &EndOfGranuleFromText<8>, true},
-    {"StrSizeA", CallConvention::Stdcall, AddressOf<&StrSizeA>(), &DirectCall<&StrSizeA>, 16, 0,
-     &EndOfAlignedGranule<16>, false},
-    {"_strlen", CallConvention::Stdcall, AddressOf<&_strlen>(), &DirectCall<&_strlen>, 1, 0,
-     &EndOfAlignedGranule<16>, false},
-};
+template <std::size_t... Indices>
+std::array<RoutineUnderTest, sizeof...(Indices)> AllUnderTest(std::index_sequence<Indices...>) {
+  return {UnderTest<Indices>()...};
+}
+
+// Every routine of the catalogue, in its order.
+inline const std::array<RoutineUnderTest, kCatalogueSize> kRoutines =
+    AllUnderTest(std::make_index_sequence<kCatalogueSize>{});
+
+// The report's eight, and the routines of the user's folder.
+inline std::span<const RoutineUnderTest> BuiltInRoutines() {
+  return std::span(kRoutines).first(kBuiltInRoutineCount);
+}
+inline std::span<const RoutineUnderTest> ExtraRoutines() {
+  return std::span(kRoutines).subspan(kBuiltInRoutineCount);
+}

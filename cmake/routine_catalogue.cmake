@@ -1,0 +1,283 @@
+# The routine catalogue: the project's own routines and, from a folder of a
+# user's, more routines measured and checked beside them.
+#
+# A user's folder holds .S files, assembled with the project's include path
+# (so platform/asm_entry.h and its ENTRY_*, END and L() work as in the
+# project's own routines), and routines.txt, one routine per line, "#"
+# starting a comment:
+#
+#   # name     convention  alignment  reads        flags
+#   ByteLoop   stdcall     1          exact
+#   MyVector   fastcall    16         block:16     mmx zeros:3
+#
+# convention: stdcall, fastcall (argument in ECX) or cdecl; alignment: 1 or
+# 16; reads: exact, past:N, granule:N or block:N; flags: mmx (returns in MMX
+# state), zeros:N (needs N more zero bytes after the terminator).
+#
+# Run as a script (cmake -DMANIFEST_DIR=DIR -P routine_catalogue.cmake), it
+# reads DIR/routines.txt and prints the catalogue rows it would generate, or
+# fails as the configure step would.
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
+
+# The names of the project's own routines, which a user's may not take
+# (row 1 goes by two names, one per system).
+set(STRLEN_BUILT_IN_ROUTINE_NAMES strlen lstrlenA strlen64Tavex QorbStrLen1A QorbStrLen2A
+    quorv_szlen StringLength_Mmx_Min StrSizeA _strlen)
+# The limits the sweep's text layout and the tests' guarded memory keep to
+# (kMostZerosAfterTerminator and kMostBytesRead in routines/catalogue.h).
+set(STRLEN_MOST_ZEROS_AFTER_TERMINATOR 64)
+set(STRLEN_MOST_BYTES_READ 4096)
+
+# Fails the configure step naming the manifest's line and what is wrong.
+macro(_strlen_manifest_error message)
+  message(FATAL_ERROR "${manifest}:${line_number}: ${message}")
+endmacro()
+
+# Checks that `text` is a whole number from `low` to `high`; `what` names it.
+macro(_strlen_manifest_number text low high what)
+  if(NOT "${text}" MATCHES "^[0-9]+$" OR "${text}" LESS ${low} OR "${text}" GREATER ${high})
+    _strlen_manifest_error("${what} '${text}' is not a whole number from ${low} to ${high}")
+  endif()
+endmacro()
+
+# Reads DIR/routines.txt into `out`: one entry per routine, its fields
+# separated by "|": name, convention, alignment, read limit, read bytes,
+# zeros, mmx (0 or 1). Fails the configure step on a malformed line.
+function(strlen_read_routine_manifest dir out)
+  set(manifest ${dir}/routines.txt)
+  if(NOT IS_DIRECTORY "${dir}")
+    message(FATAL_ERROR "STRLEN_EXTRA_ROUTINES: '${dir}' is not a folder")
+  endif()
+  if(NOT EXISTS ${manifest})
+    message(FATAL_ERROR "STRLEN_EXTRA_ROUTINES: '${dir}' holds no routines.txt listing its routines")
+  endif()
+  file(READ ${manifest} text)
+  # CMake lists split on ";": none may stand in a line, so every one is an
+  # error; mark them before the text becomes a list of lines.
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE "\r" "" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(entries)
+  set(names)
+  set(line_number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR line_number "${line_number} + 1")
+    string(REGEX REPLACE "#.*$" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    if(line MATCHES "<semicolon>")
+      _strlen_manifest_error("';' has no place in a routine's line")
+    endif()
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(LENGTH fields field_count)
+    if(field_count LESS 4)
+      _strlen_manifest_error("expected 'name convention alignment reads [flags]', got '${line}'")
+    endif()
+    list(GET fields 0 name)
+    list(GET fields 1 convention)
+    list(GET fields 2 alignment)
+    list(GET fields 3 reads)
+    set(flags)
+    if(field_count GREATER 4)
+      list(SUBLIST fields 4 -1 flags)
+    endif()
+
+    if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+      _strlen_manifest_error("'${name}' is not a routine name: letters, digits and '_', not "
+                             "starting with a digit")
+    endif()
+    if(name IN_LIST STRLEN_BUILT_IN_ROUTINE_NAMES)
+      _strlen_manifest_error("'${name}' is the name of one of the project's own routines")
+    endif()
+    if(name IN_LIST names)
+      _strlen_manifest_error("'${name}' is listed twice")
+    endif()
+    list(APPEND names ${name})
+    if(NOT convention MATCHES "^(stdcall|fastcall|cdecl)$")
+      _strlen_manifest_error("unknown convention '${convention}' (stdcall, fastcall or cdecl)")
+    endif()
+    if(NOT alignment MATCHES "^(1|16)$")
+      _strlen_manifest_error("alignment '${alignment}' is neither 1 (any start) nor 16 "
+                             "(16-byte-aligned starts only)")
+    endif()
+
+    if(reads STREQUAL "exact")
+      set(limit exact)
+      set(bytes 0)
+    elseif(reads MATCHES "^(past|granule|block):(.*)$")
+      set(limit ${CMAKE_MATCH_1})
+      set(bytes ${CMAKE_MATCH_2})
+      if(limit STREQUAL "past")
+        _strlen_manifest_number("${bytes}" 0 ${STRLEN_MOST_BYTES_READ} "${limit}:N")
+      else()
+        _strlen_manifest_number("${bytes}" 1 ${STRLEN_MOST_BYTES_READ} "${limit}:N")
+      endif()
+      if(limit STREQUAL "block")
+        math(EXPR low_bits "${bytes} & (${bytes} - 1)")
+        if(NOT low_bits EQUAL 0)
+          _strlen_manifest_error("block:${bytes}: an aligned block's size is a power of two")
+        endif()
+      endif()
+    else()
+      _strlen_manifest_error("unknown reads '${reads}' (exact, past:N, granule:N or block:N)")
+    endif()
+
+    set(zeros 0)
+    set(mmx 0)
+    set(seen_flags)
+    foreach(flag IN LISTS flags)
+      string(REGEX REPLACE ":.*$" "" flag_name "${flag}")
+      if(flag_name IN_LIST seen_flags)
+        _strlen_manifest_error("flag '${flag_name}' is given twice")
+      endif()
+      list(APPEND seen_flags ${flag_name})
+      if(flag STREQUAL "mmx")
+        set(mmx 1)
+      elseif(flag MATCHES "^zeros:(.*)$")
+        set(zeros ${CMAKE_MATCH_1})
+        _strlen_manifest_number("${zeros}" 1 ${STRLEN_MOST_ZEROS_AFTER_TERMINATOR} "zeros:N")
+      else()
+        _strlen_manifest_error("unknown flag '${flag}' (mmx, zeros:N)")
+      endif()
+    endforeach()
+    list(APPEND entries "${name}|${convention}|${alignment}|${limit}|${bytes}|${zeros}|${mmx}")
+  endforeach()
+  set(${out} "${entries}" PARENT_SCOPE)
+endfunction()
+
+# The symbol a routine of `convention` gets from the assembler macros.
+function(strlen_routine_symbol name convention windows out)
+  if(NOT windows)
+    set(symbol ${name})
+  elseif(convention STREQUAL "stdcall")
+    set(symbol _${name}@4)
+  elseif(convention STREQUAL "fastcall")
+    set(symbol @${name}@4)
+  else()
+    set(symbol _${name})
+  endif()
+  set(${out} ${symbol} PARENT_SCOPE)
+endfunction()
+
+# The generated header's text for the manifest `entries`: each routine's
+# declaration and its row of kExtraRoutines.
+function(strlen_extra_routines_header entries out)
+  set(declarations "")
+  set(rows "")
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 name)
+    list(GET fields 1 convention)
+    list(GET fields 2 alignment)
+    list(GET fields 3 limit)
+    list(GET fields 4 bytes)
+    list(GET fields 5 zeros)
+    list(GET fields 6 mmx)
+    set(attribute "")
+    if(convention STREQUAL "stdcall")
+      set(attribute "ROUTINE_STDCALL ")
+    elseif(convention STREQUAL "fastcall")
+      set(attribute "ROUTINE_FASTCALL ")
+    endif()
+    string(SUBSTRING ${convention} 0 1 first)
+    string(TOUPPER ${first} first)
+    string(SUBSTRING ${convention} 1 -1 rest)
+    set(reads_exact "kReadsExact")
+    set(reads_past "ReadsPast(${bytes})")
+    set(reads_granule "ReadsGranule(${bytes})")
+    set(reads_block "ReadsAlignedBlock(${bytes})")
+    set(mmx_0 false)
+    set(mmx_1 true)
+    string(APPEND declarations "${attribute}uint32_t ${name}(const char* text);\n")
+    string(APPEND rows "    CatalogueEntry<&${name}>{{\"${name}\", CallConvention::${first}${rest}, "
+                       "${alignment}, ${zeros}, ${reads_${limit}}, ${mmx_${mmx}}}},\n")
+  endforeach()
+  if(entries)
+    set(${out} "// Generated from a folder of routines by the configure step; do not edit.
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+
+#include \"routines/catalogue.h\"
+
+extern \"C\" {
+${declarations}}
+
+inline constexpr std::tuple kExtraRoutines{
+${rows}};
+" PARENT_SCOPE)
+  else()
+    set(${out} "// Generated by the configure step: no folder of routines was given.
+#pragma once
+
+#include <tuple>
+
+inline constexpr std::tuple<> kExtraRoutines{};
+" PARENT_SCOPE)
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  strlen_read_routine_manifest("${MANIFEST_DIR}" entries)
+  strlen_extra_routines_header("${entries}" header)
+  message("${header}")
+  return()
+endif()
+
+# strlen_add_routine_catalogue(NAME DIR): an interface library NAME that
+# gives its users the whole catalogue (routines/all_routines.h): the
+# project's routines and, when DIR is not empty, the routines of that
+# folder, whose .S files it assembles into a library NAME_extra. Checks at
+# build time that every routine the manifest lists is defined.
+function(strlen_add_routine_catalogue name dir)
+  set(generated ${PROJECT_BINARY_DIR}/${name}_include)
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE routines)
+  target_include_directories(${name} INTERFACE ${generated})
+  set(entries)
+  if(NOT dir STREQUAL "")
+    get_filename_component(dir "${dir}" ABSOLUTE)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${dir}/routines.txt)
+    strlen_read_routine_manifest(${dir} entries)
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.S)
+    if(NOT sources)
+      message(FATAL_ERROR "STRLEN_EXTRA_ROUTINES: '${dir}' holds no .S file")
+    endif()
+    add_library(${name}_extra STATIC ${sources})
+    target_include_directories(${name}_extra PRIVATE ${PROJECT_SOURCE_DIR})
+
+    # Every routine listed must be defined, under the symbol its convention
+    # gives it: checked on the assembled library, so that a missing one is
+    # named before any program fails to link.
+    set(symbols)
+    foreach(entry IN LISTS entries)
+      string(REPLACE "|" ";" fields "${entry}")
+      list(GET fields 0 routine)
+      list(GET fields 1 convention)
+      strlen_routine_symbol(${routine} ${convention} "${WIN32}" symbol)
+      list(APPEND symbols "${routine}=${symbol}")
+    endforeach()
+    list(JOIN symbols "," symbols)
+    set(stamp ${PROJECT_BINARY_DIR}/${name}_defined.stamp)
+    add_custom_command(
+      OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${name}_extra>
+              "-DSYMBOLS=${symbols}" -DMANIFEST=${dir}/routines.txt -DSTAMP=${stamp}
+              -P ${PROJECT_SOURCE_DIR}/cmake/check_routine_symbols.cmake
+      DEPENDS ${name}_extra ${PROJECT_SOURCE_DIR}/cmake/check_routine_symbols.cmake
+      COMMENT "Checking that every routine in ${dir}/routines.txt is defined"
+      VERBATIM)
+    add_custom_target(${name}_defined DEPENDS ${stamp})
+    target_link_libraries(${name} INTERFACE ${name}_extra)
+    add_dependencies(${name} ${name}_defined)
+  endif()
+  strlen_extra_routines_header("${entries}" header)
+  file(GENERATE OUTPUT ${generated}/routines/extra_routines.h CONTENT "${header}")
+endfunction()
