@@ -8,11 +8,24 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
-// Pins the calling thread to the processor it is running on now, so that
-// every measurement reads the same time-stamp counter and cache. Returns
-// that processor's index, or -1 when the thread could not be pinned.
-int PinThreadToCurrentProcessor();
+// The processors the calling thread may run on, by index; empty when the
+// system does not say.
+std::vector<int> AllowedProcessors();
+
+// Pins the calling thread to the processor `processor`, so that every
+// measurement reads the same time-stamp counter and cache. Returns whether
+// it was pinned.
+bool PinThreadToProcessor(int processor);
+
+// Where the system places a process's stack, heap and libraries at random,
+// starts the program afresh (with the same `argv`) with that randomisation
+// turned off, so that every run of it has one layout: where its stack lies
+// decides, through the processor's predictors, which of two steady states
+// some branchy routines settle in. Returns only when the program already
+// runs so, or cannot be started so; it then goes on as it is.
+void RestartWithFixedLayout(char** argv);
 
 // Raises the process's scheduling priority for measuring (Linux: nice
 // value -10, which needs privilege; Windows: HIGH_PRIORITY_CLASS). Returns

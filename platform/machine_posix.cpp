@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -45,13 +46,32 @@ PathKind KindOf(const struct stat& status) {
 }
 }  // namespace
 
-int PinThreadToCurrentProcessor() {
-  const int processor = sched_getcpu();
-  if (processor < 0) return -1;
+std::vector<int> AllowedProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> processors;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return processors;
+  for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+    if (CPU_ISSET(processor, &set)) processors.push_back(processor);
+  }
+  return processors;
+}
+
+bool PinThreadToProcessor(int processor) {
+  if (processor < 0 || processor >= CPU_SETSIZE) return false;
   cpu_set_t set;
   CPU_ZERO(&set);
   CPU_SET(processor, &set);
-  return sched_setaffinity(0, sizeof set, &set) == 0 ? processor : -1;
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+void RestartWithFixedLayout(char** argv) {
+  const int current = personality(0xffffffff);
+  if (current == -1 || (current & ADDR_NO_RANDOMIZE) != 0) return;
+  if (personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE) == -1) return;
+  execv("/proc/self/exe", argv);
+  // Not restarted: go on as before.
+  personality(static_cast<unsigned long>(current));
 }
 
 bool RaiseProcessPriority() { return setpriority(PRIO_PROCESS, 0, kRaisedNice) == 0; }

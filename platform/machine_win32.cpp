@@ -30,13 +30,27 @@ bool IsDeviceName(const std::string& path) {
 
 }  // namespace
 
-int PinThreadToCurrentProcessor() {
-  const DWORD processor = GetCurrentProcessorNumber();
+std::vector<int> AllowedProcessors() {
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  std::vector<int> processors;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask)) return processors;
   // An affinity mask has one bit per processor of the thread's group.
-  if (processor >= 8 * sizeof(DWORD_PTR)) return -1;
-  const DWORD_PTR mask = DWORD_PTR{1} << processor;
-  return SetThreadAffinityMask(GetCurrentThread(), mask) != 0 ? static_cast<int>(processor) : -1;
+  for (int processor = 0; processor < static_cast<int>(8 * sizeof(DWORD_PTR)); ++processor) {
+    if ((process_mask >> processor) & 1) processors.push_back(processor);
+  }
+  return processors;
 }
+
+bool PinThreadToProcessor(int processor) {
+  if (processor < 0 || processor >= static_cast<int>(8 * sizeof(DWORD_PTR))) return false;
+  const DWORD_PTR mask = DWORD_PTR{1} << processor;
+  return SetThreadAffinityMask(GetCurrentThread(), mask) != 0;
+}
+
+// The program is linked without the flag that lets Windows move it, and
+// its stack and heap are not its to fix: nothing to do.
+void RestartWithFixedLayout(char** /*argv*/) {}
 
 bool RaiseProcessPriority() {
   return SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS) != 0;

@@ -33,8 +33,9 @@ class SweepError(Exception):
 
 
 def read_sweep(path):
-    """The sweep's context and its cells as {(routine, offset): {length: figures}},
-    where figures hold the cell's minimum, q1 and q3 in ticks per call."""
+    """The sweep's context, its cells as {(routine, offset): {length: figures}},
+    where figures hold the cell's minimum, q1 and q3 in ticks per call, and the
+    set of (routine, offset, length) whose minimum the sweep could not confirm."""
     import json
 
     try:
@@ -58,6 +59,7 @@ def read_sweep(path):
             raise SweepError(f"{path} is not a sweep's JSON: context has no {field}")
 
     cells = {}
+    unconfirmed = set()
     for entry in sweep["benchmarks"]:
         if not isinstance(entry, dict) or entry.get("run_type") != "aggregate":
             continue
@@ -69,13 +71,15 @@ def read_sweep(path):
             continue
         key = (match["routine"], int(match["offset"]))
         cells.setdefault(key, {}).setdefault(int(match["length"]), {})[aggregate] = ticks
+        if aggregate == "min" and entry.get("confirmed") is False:
+            unconfirmed.add(key + (int(match["length"]),))
     complete = {key: {length: figures for length, figures in lengths.items()
                       if {"min", "q1", "q3"} <= figures.keys()}
                 for key, lengths in cells.items()}
     complete = {key: lengths for key, lengths in complete.items() if lengths}
     if not complete:
         raise SweepError(f"{path} is not a sweep's JSON: it holds no cell's minimum and quartiles")
-    return context, complete
+    return context, complete, unconfirmed
 
 
 def in_order_of_appearance(names):
@@ -83,7 +87,7 @@ def in_order_of_appearance(names):
     return list(dict.fromkeys(names))
 
 
-def draw(context, cells, destination, image_format):
+def draw(context, cells, unconfirmed, destination, image_format):
     import matplotlib
 
     matplotlib.use("Agg")
@@ -141,6 +145,12 @@ def draw(context, cells, destination, image_format):
                 best = [value(x, in_cycles[x]["min"]) for x in xs]
                 axis.plot(xs, best, color=colours[routine], linestyle=styles[routine],
                           linewidth=1.4)
+                # An unconfirmed floor: a hollow ring on the line.
+                doubtful = [(x, b) for x, b in zip(xs, best) if (routine, offset, x) in unconfirmed]
+                if doubtful:
+                    axis.scatter([x for x, _ in doubtful], [b for _, b in doubtful],
+                                 facecolors="none", edgecolors=colours[routine], s=22,
+                                 linewidths=1, zorder=3)
                 low = [value(x, in_cycles[x]["q1"]) for x in xs]
                 high = [value(x, in_cycles[x]["q3"]) for x in xs]
                 if any(abs(h - l) > VISIBLE_SPREAD * abs(b) for l, h, b in zip(low, high, best)):
@@ -175,7 +185,7 @@ def draw(context, cells, destination, image_format):
     date = str(context.get("date", ""))[:10]
     repetitions = context.get("repetitions", "?")
     figure.suptitle(
-        f"strlen_sweep: minimum of {repetitions} measurements per cell, "
+        f"strlen_sweep: floor of at least {repetitions} measurements per cell, "
         f"quartiles as a light band where wide\n"
         f"{host} ({system}, {machine}), {date}; "
         f"{ticks_per_cycle:.3f} time-stamp ticks per core cycle, "
@@ -186,6 +196,10 @@ def draw(context, cells, destination, image_format):
     # matplotlib leaves out labels that start with "_" (_strlen): a zero-width
     # space in front keeps them.
     labels = ["\u200b" + routine if routine.startswith("_") else routine for routine in routines]
+    if unconfirmed:
+        handles.append(Line2D([], [], color="grey", marker="o", markerfacecolor="none",
+                              linestyle="none"))
+        labels.append("floor not confirmed")
     top = 1 - 0.85 / figure.get_figheight()  # room for the title and the legend
     figure.legend(handles, labels, loc="lower center", ncol=min(len(routines), 2 * columns),
                   fontsize=9, frameon=False, bbox_to_anchor=(0.5, top))
@@ -284,12 +298,12 @@ def main(argv):
     except DestinationError as error:
         fail(str(error))
     try:
-        context, cells = read_sweep(arguments.sweep)
+        context, cells, unconfirmed = read_sweep(arguments.sweep)
     except SweepError as error:
         destination.discard()
         fail(str(error))
     try:
-        draw(context, cells, destination, image_format)
+        draw(context, cells, unconfirmed, destination, image_format)
     except DestinationError as error:
         print(f"plot: {error}", file=sys.stderr)
         return 1

@@ -8,47 +8,24 @@
 #include <cstring>
 
 #include "harness/cycle_timer.h"
+#include "platform/machine.h"
 
 namespace {
 
-constexpr uint32_t kAddsPerRound = 100;
-constexpr uint32_t kRounds = 10000;  // a million cycles
-constexpr int kTries = 9;
-constexpr auto kClockSpan = std::chrono::milliseconds(50);
+constexpr auto kProbeTimePerProcessor = std::chrono::milliseconds(5);
+// 50 rounds of 200 times five adds: 50,000 adds.
+constexpr uint32_t kWideRounds = 50;
 
-// Ticks of `rounds` rounds of kAddsPerRound adds to EAX, each waiting for
-// the one before: one core cycle per add. The round counter in ESI or EDI
-// counts down beside the chain without lengthening it.
-int64_t AddChainTicks(uint32_t rounds) {
-  TscSpan span;
-  // clang-format off
-  asm volatile(
-      CYCLE_TIMER_READING("%[start_low]", "%[start_high]")
-      ".p2align 6\n"
-      "1:\n\t"
-      ".rept 100\n\t"
-      "add eax, 1\n\t"
-      ".endr\n\t"
-      "sub %[rounds], 1\n\t"
-      "jnz 1b\n\t"
-      CYCLE_TIMER_READING("%[end_low]", "%[end_high]")
-      : [start_low] "=m"(span.start_low), [start_high] "=m"(span.start_high),
-        [end_low] "=m"(span.end_low), [end_high] "=m"(span.end_high), [rounds] "+r"(rounds)
-      :
-      : "eax", "ebx", "ecx", "edx", "cc", "memory");
-  // clang-format on
-  static_assert(kAddsPerRound == 100, "the asm lays out 100 adds per round");
-  return TicksOf(span);
-}
-
-// The fewest ticks of several tries: anything else the machine does only
-// adds to a try.
-int64_t FewestAddChainTicks(uint32_t rounds) {
-  int64_t fewest = INT64_MAX;
-  for (int attempt = 0; attempt < kTries; ++attempt)
-    fewest = std::min(fewest, AddChainTicks(rounds));
-  return fewest;
-}
+// A reading of the counter once every earlier instruction has completed
+// (LFENCE waits for them; on AMD processors the operating systems make
+// LFENCE dispatch-serialising), with the one after it held back too.
+#define ORDERED_READING(low, high) \
+  "lfence\n\t"                     \
+  "rdtsc\n\t"                      \
+  "lfence\n\t"                     \
+  "mov " low                       \
+  ", eax\n\t"                      \
+  "mov " high ", edx\n\t"
 
 uint64_t SerialisedReading() {
   TscSpan span;
@@ -62,25 +39,87 @@ uint64_t SerialisedReading() {
 
 }  // namespace
 
-Calibration Calibrate() {
-  // The difference of a long and a short chain leaves out the readings'
-  // own cost.
-  const int64_t long_chain = FewestAddChainTicks(2 * kRounds);
-  const int64_t short_chain = FewestAddChainTicks(kRounds);
-  const double ticks_per_core_cycle =
-      static_cast<double>(long_chain - short_chain) / (double{kRounds} * kAddsPerRound);
+int64_t AddChainTicks(uint32_t rounds) {
+  TscSpan span;
+  // The round counter in a register of its own counts down beside the
+  // chain in EAX without lengthening it; no rounds at all time the
+  // readings alone.
+  // clang-format off
+  asm volatile(
+      ORDERED_READING("%[start_low]", "%[start_high]")
+      "test %[rounds], %[rounds]\n\t"
+      "jz 2f\n\t"
+      ".p2align 6\n"
+      "1:\n\t"
+      ".rept 100\n\t"
+      "add eax, 1\n\t"
+      ".endr\n\t"
+      "sub %[rounds], 1\n\t"
+      "jnz 1b\n"
+      "2:\n\t"
+      ORDERED_READING("%[end_low]", "%[end_high]")
+      : [start_low] "=m"(span.start_low), [start_high] "=m"(span.start_high),
+        [end_low] "=m"(span.end_low), [end_high] "=m"(span.end_high), [rounds] "+r"(rounds)
+      :
+      : "eax", "edx", "cc", "memory");
+  // clang-format on
+  static_assert(kAddsPerRound == 100, "the asm lays out 100 adds per round");
+  return TicksOf(span);
+}
 
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point clock_start = Clock::now();
-  const uint64_t ticks_start = SerialisedReading();
-  Clock::time_point clock_end;
-  do {
-    clock_end = Clock::now();
-  } while (clock_end - clock_start < kClockSpan);
-  const uint64_t ticks_end = SerialisedReading();
+int64_t WideAddTicks() {
+  TscSpan span;
+  uint32_t rounds = kWideRounds;
+  // clang-format off
+  asm volatile(
+      ORDERED_READING("%[start_low]", "%[start_high]")
+      ".p2align 6\n"
+      "1:\n\t"
+      ".rept 200\n\t"
+      "add eax, 1\n\t"
+      "add ebx, 1\n\t"
+      "add ecx, 1\n\t"
+      "add esi, 1\n\t"
+      "add edi, 1\n\t"
+      ".endr\n\t"
+      "sub %[rounds], 1\n\t"
+      "jnz 1b\n\t"
+      ORDERED_READING("%[end_low]", "%[end_high]")
+      : [start_low] "=m"(span.start_low), [start_high] "=m"(span.start_high),
+        [end_low] "=m"(span.end_low), [end_high] "=m"(span.end_high), [rounds] "+m"(rounds)
+      :
+      : "eax", "ebx", "ecx", "edx", "esi", "edi", "cc", "memory");
+  // clang-format on
+  return TicksOf(span);
+}
+
+int PinThreadToFreestProcessor() {
+  int freest = -1;
+  int64_t fewest_ticks = INT64_MAX;
+  for (const int processor : AllowedProcessors()) {
+    if (!PinThreadToProcessor(processor)) continue;
+    // Long enough on each processor for its clock to rise to the load and
+    // for a passing disturbance to be left out by the minimum.
+    const auto probe_end = std::chrono::steady_clock::now() + kProbeTimePerProcessor;
+    int64_t ticks = INT64_MAX;
+    while (std::chrono::steady_clock::now() < probe_end) ticks = std::min(ticks, WideAddTicks());
+    if (ticks < fewest_ticks) {
+      fewest_ticks = ticks;
+      freest = processor;
+    }
+  }
+  return freest >= 0 && PinThreadToProcessor(freest) ? freest : -1;
+}
+
+CounterSpan::CounterSpan()
+    : clock_start_(std::chrono::steady_clock::now()), counter_start_(SerialisedReading()) {}
+
+double CounterSpan::TicksPerNs() const {
+  const uint64_t counter_end = SerialisedReading();
+  const auto clock_end = std::chrono::steady_clock::now();
   const double nanoseconds =
-      std::chrono::duration<double, std::nano>(clock_end - clock_start).count();
-  return {ticks_per_core_cycle, static_cast<double>(ticks_end - ticks_start) / nanoseconds};
+      std::chrono::duration<double, std::nano>(clock_end - clock_start_).count();
+  return static_cast<double>(counter_end - counter_start_) / nanoseconds;
 }
 
 std::string ProcessorName() {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "sweep/grid.h"
 
@@ -17,6 +18,13 @@ std::size_t ParseNumber(std::string_view text, std::string_view list, std::strin
                      "': expected numbers and ranges like 0-64,191");
   }
   return value;
+}
+
+// A number of seconds as the help gives it: "25", "2.5".
+std::string Printed(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
 }
 
 std::string RoutineNames(std::span<const SweepRoutine> routines) {
@@ -111,10 +119,17 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                  "0,1,4,7); routines that need aligned texts run at offset 0 only")
       ->type_name("LIST|all");
   app.add_option("--repetitions", options.repetitions,
-                 "Measurements of each cell, in passes over the whole grid (default: " +
+                 "The fewest measurements of each cell, in passes over the whole grid; cells "
+                 "whose floor is not confirmed are measured on (default: " +
                      std::to_string(options.repetitions) + ")")
       ->type_name("K")
       ->check(CLI::Range(1, 1000000));
+  app.add_option("--time-limit", options.time_limit_seconds,
+                 "The most seconds the sweep takes, unless its fewest repetitions take longer "
+                 "(default: " +
+                     Printed(options.time_limit_seconds) + ")")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.001, 1e6));
   app.add_option("--format", format, "Output format: table (default), csv or json")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"table", "csv", "json"}));

@@ -18,7 +18,8 @@ struct SweepOptions {
   std::vector<std::size_t> routines;  // indices into the routine table, in its order
   std::vector<std::size_t> lengths;   // ascending, each at most kLongestLength
   std::vector<std::size_t> offsets;   // ascending, each below kOffsetCount
-  int repetitions = 15;
+  int repetitions = 9;                // the fewest measurements of each cell
+  double time_limit_seconds = 25;     // the most the whole sweep takes, once each cell is measured
   OutputFormat format = OutputFormat::Table;
   std::string output_path;  // empty: standard output
 };
@@ -31,7 +32,8 @@ class UsageError : public std::runtime_error {
 
 // Reads the command line. With --help, writes the help text to `help` and
 // returns nothing. Throws UsageError for an unknown flag, routine or
-// format, a malformed list, a number out of range or zero repetitions.
+// format, a malformed list, a number out of range, zero repetitions or a
+// time limit that is not a positive number of seconds.
 std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                                              std::span<const SweepRoutine> routines,
                                              std::ostream& help);

@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "sweep/calibration.h"
 #include "sweep/command_line.h"
+#include "sweep/floors.h"
 #include "sweep/grid.h"
 #include "sweep/measurement.h"
 #include "sweep/progress_line.h"
@@ -37,14 +38,26 @@ std::string LocalDate() {
   return date;
 }
 
+// The one line on standard error when the figures may not repeat.
+void WarnWhenNoisy(const SweepContext& context) {
+  if (context.noisy_measurements <= kNoisyShareForWarning && context.unconfirmed_cells == 0) return;
+  std::fprintf(stderr,
+               "strlen_sweep: warning: %zu of %zu cells unconfirmed, %.0f %% of the measurements "
+               "more than %.0f %% above their cell's floor: the figures may not repeat; a quieter "
+               "machine or a longer --time-limit helps\n",
+               context.unconfirmed_cells, context.cells, context.noisy_measurements * 100,
+               kNoisyExcess * 100);
+}
+
 std::string RunSweep(const SweepOptions& options, const char* executable) {
+  const Instruments instruments = MachineInstruments();
   const std::span<const SweepRoutine> routines = SweepRoutines();
   const std::vector<Cell> cells =
       BuildGrid(routines, options.routines, options.lengths, options.offsets);
   if (cells.empty()) throw UsageError("no cell to measure: the routines chosen need offset 0");
 
   SweepContext context{};
-  context.pinned_processor = PinThreadToCurrentProcessor();
+  context.pinned_processor = PinThreadToFreestProcessor();
   context.priority_raised = RaiseProcessPriority();
 
   ProgressLine progress(StandardErrorIsTerminal());
@@ -56,12 +69,16 @@ std::string RunSweep(const SweepOptions& options, const char* executable) {
                              std::to_string(wrong->cell.offset) + "; nothing was measured");
   }
 
-  progress.Phase("calibrating");
-  context.calibration = Calibrate();
-  progress.Phase("measuring");
-  const std::vector<CellFigures> figures =
-      MeasureGrid(routines, cells, options.repetitions,
-                  [&](std::size_t done, std::size_t total) { progress.Advance(done, total); });
+  progress.Phase("sizing");
+  const GridMeasurement measurement =
+      MeasureGrid(routines, cells, {options.repetitions, options.time_limit_seconds}, instruments,
+                  [&](std::size_t done, std::size_t total, const std::string& status) {
+                    if (total == 0) {
+                      progress.Status(status);
+                    } else {
+                      progress.Advance(done, total);
+                    }
+                  });
 
   context.date = LocalDate();
   context.host_name = HostName();
@@ -70,18 +87,25 @@ std::string RunSweep(const SweepOptions& options, const char* executable) {
   context.processor = ProcessorName();
   context.processors = std::thread::hardware_concurrency();
   context.repetitions = options.repetitions;
+  context.time_limit_seconds = options.time_limit_seconds;
+  context.calibration = measurement.calibration;
+  context.passes = measurement.passes;
+  context.seconds = measurement.seconds;
   std::vector<CellResult> results;
   results.reserve(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    results.push_back({routines[cells[i].routine].facts.name, cells[i].length, cells[i].offset,
-                       figures[i].calls, figures[i].ticks, Summarize(figures[i].ticks)});
+    results.push_back(
+        CellResultOf(routines[cells[i].routine].facts.name, cells[i], measurement.cells[i]));
   }
+  SummarizeNoise(results, context);
+  WarnWhenNoisy(context);
   return FormatResults(options.format, context, results);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  RestartWithFixedLayout(argv);
   try {
     const std::optional<SweepOptions> options =
         ParseCommandLine(argc, argv, SweepRoutines(), std::cout);

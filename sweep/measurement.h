@@ -1,22 +1,28 @@
-// Measuring a grid: how many calls each measurement makes, and repeated
-// passes over all cells.
+// Measuring a grid: how many calls each measurement makes, and passes over
+// the cells until every cell's floor is confirmed or the time is spent.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "sweep/calibration.h"
+#include "sweep/floors.h"
 #include "sweep/grid.h"
 #include "sweep/routine_table.h"
 
-// The net ticks a measurement aims at (about 0.2 ms at 2.4 GHz). Long
-// enough that the framing's jitter (a serialised reading alone costs
-// thousands of ticks in a virtual machine) is a small part of it; short
-// enough that most measurements fit between two timer interrupts, and that
-// many of them spread over the sweep's time catch the machine's quiet
-// moments, so the minimum of a cell is a clean one.
-inline constexpr int64_t kTargetNetTicks = 1 << 19;
+// The net ticks a measurement aims at: about 0.1 ms here. This machine's
+// hypervisor takes the processor away for about 8 microseconds every
+// millisecond, and the guest's own timer interrupts every 4 ms: a
+// measurement this long meets one in about one time in eight, and the
+// floor rule leaves that one out. Long enough that the framing's jitter (a
+// serialised reading alone costs about 2,300 ticks in a virtual machine,
+// give or take a few tens) is a small part of it, and that a branchy
+// routine has made the few hundred calls it takes to settle into its
+// steady state.
+inline constexpr int64_t kTargetNetTicks = 1 << 18;
 
 // Bounds on the calls per measurement.
 inline constexpr uint32_t kFewestCalls = 1;
@@ -29,23 +35,62 @@ inline constexpr uint32_t kMostCalls = 1 << 18;
 uint32_t ChooseCalls(const SweepRoutine& routine, const char* text);
 
 struct CellFigures {
-  uint32_t calls;             // per measurement
-  std::vector<double> ticks;  // per call, one per repetition, in order
+  uint32_t calls;                       // per measurement
+  std::vector<Repetition> repetitions;  // per call, in the order taken
+  bool confirmed;                       // IsConfirmed(repetitions)
 };
 
-// Told how far a sweep has come: `done` of `total` units of work, where
-// one unit is one cell's sizing or one measurement.
-using ProgressReport = std::function<void(std::size_t done, std::size_t total)>;
+// How long a sweep measures: every cell `fewest_repetitions` times, however
+// long that takes, then on over the cells whose floor is not yet confirmed
+// (and now and then the others) until `time_limit_seconds` have passed
+// since the sweep began.
+struct MeasuringPlan {
+  int fewest_repetitions;
+  double time_limit_seconds;
+};
 
-// Chooses every cell's calls, then measures every cell `repetitions` times
-// in passes over the whole grid, each pass in an order of its own (shuffled,
-// the same way in every sweep). So a slow phase of the machine falls on all
-// cells alike rather than on one, and so does the state that the cells
-// measured before leave in the branch predictors, which can decide whether
-// a branchy routine's loop exit is predicted for a whole measurement. Each
-// cell's text is laid out (PlaceText) just before it is measured. A
-// repetition's figure is its timed run less the cell's cleanest empty run,
-// per call.
-std::vector<CellFigures> MeasureGrid(std::span<const SweepRoutine> routines,
-                                     std::span<const Cell> cells, int repetitions,
-                                     const ProgressReport& progress);
+// What the measuring reads besides the routines; the tests stand in for
+// both.
+struct Instruments {
+  // Ticks of the add chain of so many rounds (AddChainTicks).
+  int64_t (*add_chain_ticks)(uint32_t rounds);
+  // Seconds since the sweep began.
+  std::function<double()> seconds;
+};
+
+// The machine's own: AddChainTicks and the steady clock from now.
+Instruments MachineInstruments();
+
+// Told how far a sweep has come: `done` of `total` units of work while
+// sizing the cells (a cell each), then while measuring a line saying how
+// far the passes have come (`total` 0).
+using ProgressReport =
+    std::function<void(std::size_t done, std::size_t total, const std::string& status)>;
+
+struct GridMeasurement {
+  std::vector<CellFigures> cells;  // in the grid's order
+  Calibration calibration;
+  int passes;
+  double seconds;  // from the sweep's start to the last measurement
+};
+
+// Chooses every cell's calls, then measures the cells in passes, each pass
+// in an order of its own (shuffled, the same way in every sweep), so that
+// a slow phase of the machine, or the state that the cells measured before
+// leave in the branch predictors, falls on all cells alike. The first
+// passes measure every cell; later ones only the cells whose floor is not
+// yet confirmed. Each cell's text is laid out (PlaceText) just before it
+// is measured.
+//
+// Beside every measurement the add chain is timed, before and after, and
+// its figure is set against the fastest clock of the sweep (the chain's
+// confirmed floor): it is given in ticks at that clock, so that a phase in
+// which the machine runs its core slower does not raise it. A measurement
+// whose two chains disagree (the clock changed, or an interrupt fell into
+// one) counts toward neither floor nor levels. The calibration is measured
+// in every pass like a cell: a long chain less the short one, its floor
+// taken and confirmed as a cell's is. A repetition's figure is its timed
+// run less the cell's cleanest empty run, per call.
+GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
+                            const MeasuringPlan& plan, const Instruments& instruments,
+                            const ProgressReport& progress);

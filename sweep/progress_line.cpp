@@ -35,6 +35,14 @@ void ProgressLine::Advance(std::size_t done, std::size_t total) {
   Draw(text);
 }
 
+void ProgressLine::Status(const std::string& status) {
+  if (!shown_) return;
+  const Clock::time_point now = Clock::now();
+  if (now - last_draw_ < kRedrawInterval) return;
+  last_draw_ = now;
+  Draw(status);
+}
+
 void ProgressLine::Draw(const std::string& text) {
   // Pad with spaces over what a longer line before left on the screen.
   const int padding = drawn_width_ > text.size() ? static_cast<int>(drawn_width_ - text.size()) : 0;

@@ -19,6 +19,9 @@ class ProgressLine {
   // `done` of `total` units of the phase's work are done. Redraws at most
   // five times a second.
   void Advance(std::size_t done, std::size_t total);
+  // Shows `status` in place of the phase's progress, at most five times a
+  // second.
+  void Status(const std::string& status);
 
  private:
   using Clock = std::chrono::steady_clock;

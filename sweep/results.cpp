@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace {
 
@@ -26,14 +27,35 @@ double Nanoseconds(const SweepContext& context, double ticks) {
 }
 
 std::string ConditionsLine(const SweepContext& context) {
-  std::string line =
-      Printed("calibration: %.3f ticks per core cycle, %.4f ticks per ns; ",
-              context.calibration.ticks_per_core_cycle, context.calibration.ticks_per_ns);
+  std::string line = Printed("calibration: %.3f ticks per core cycle%s, %.4f ticks per ns; ",
+                             context.calibration.ticks_per_core_cycle,
+                             context.calibration.confirmed ? "" : " (unconfirmed)",
+                             context.calibration.ticks_per_ns);
   line += context.pinned_processor >= 0
               ? Printed("pinned to processor %d", context.pinned_processor)
               : std::string("not pinned to a processor");
   line += context.priority_raised ? ", priority raised" : ", priority not raised";
   return line;
+}
+
+std::string NoiseLine(const SweepContext& context) {
+  return Printed(
+      "%d passes in %.1f s (at least %d repetitions a cell, at most %.0f s); %zu of %zu cells "
+      "unconfirmed; %.1f %% of the measurements more than %.0f %% above their cell's floor",
+      context.passes, context.seconds, context.repetitions, context.time_limit_seconds,
+      context.unconfirmed_cells, context.cells, context.noisy_measurements * 100,
+      kNoisyExcess * 100);
+}
+
+// "233.5 / 250.6" or "233.5;250.6": the levels with `separator` between.
+std::string LevelsText(const std::vector<double>& levels, const char* format,
+                       const char* separator) {
+  std::string text;
+  for (const double level : levels) {
+    if (!text.empty()) text += separator;
+    text += Printed(format, level);
+  }
+  return text;
 }
 
 Json FigureEntry(const SweepContext& context, double ticks) {
@@ -47,6 +69,41 @@ Json FigureEntry(const SweepContext& context, double ticks) {
 
 }  // namespace
 
+CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFigures& figures) {
+  CellResult result{routine,
+                    cell.length,
+                    cell.offset,
+                    figures.calls,
+                    {},
+                    {},
+                    figures.confirmed,
+                    Levels(figures.repetitions),
+                    NoisyCount(figures.repetitions)};
+  // The summary is of the repetitions that count, whose minimum is the
+  // floor.
+  std::vector<double> counting;
+  for (const Repetition& repetition : figures.repetitions) {
+    result.ticks.push_back(repetition.ticks);
+    if (repetition.steady_clock) counting.push_back(repetition.ticks);
+  }
+  result.summary = Summarize(counting.empty() ? result.ticks : counting);
+  return result;
+}
+
+void SummarizeNoise(std::span<const CellResult> cells, SweepContext& context) {
+  std::size_t measurements = 0;
+  std::size_t noisy = 0;
+  context.cells = cells.size();
+  context.unconfirmed_cells = 0;
+  for (const CellResult& cell : cells) {
+    measurements += cell.ticks.size();
+    noisy += cell.noisy;
+    if (!cell.confirmed) ++context.unconfirmed_cells;
+  }
+  context.noisy_measurements =
+      measurements == 0 ? 0 : static_cast<double>(noisy) / static_cast<double>(measurements);
+}
+
 std::string CellName(const CellResult& cell) {
   return std::string(cell.routine) + "/len:" + std::to_string(cell.length) +
          "/offset:" + std::to_string(cell.offset);
@@ -55,20 +112,24 @@ std::string CellName(const CellResult& cell) {
 std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells) {
   std::string table = "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
                       context.processor + "), " + context.date + "\n";
-  table += ConditionsLine(context) + "\n";
+  table += ConditionsLine(context) + "\n" + NoiseLine(context) + "\n";
   table += Printed(
-      "per call, over %d repetitions: the minimum in ticks, core cycles and ns; the median "
-      "and quartiles in ticks;\nspread: (Q3 - Q1) / median, marked wide above %.0f %%\n\n",
-      context.repetitions, kWideSpread * 100);
+      "per call: the floor in ticks, core cycles and ns; the median and quartiles in ticks;\n"
+      "spread: (Q3 - Q1) / median, marked wide above %.0f %%; a floor not found by %zu "
+      "measurements within %.1f %% is marked unconfirmed\n\n",
+      kWideSpread * 100, kConfirmingRepetitions, kConfirmingBand * 100);
   table += Printed("%-20s %7s %6s %10s %10s %10s %10s %10s %10s %7s\n", "routine", "length",
                    "offset", "ticks", "cycles", "ns", "median", "Q1", "Q3", "spread");
   for (const CellResult& cell : cells) {
     const Summary& summary = cell.summary;
+    std::string marks = IsWideSpread(summary) ? " wide" : "";
+    if (!cell.confirmed) marks += " unconfirmed";
+    if (cell.levels.size() > 1) marks += " levels " + LevelsText(cell.levels, "%.1f", " / ");
     table += Printed("%-20.*s %7zu %6zu %10.1f %10.1f %10.2f %10.1f %10.1f %10.1f %6.1f%%%s\n",
                      static_cast<int>(cell.routine.size()), cell.routine.data(), cell.length,
                      cell.offset, summary.min, CoreCycles(context, summary.min),
                      Nanoseconds(context, summary.min), summary.median, summary.q1, summary.q3,
-                     Spread(summary) * 100, IsWideSpread(summary) ? " wide" : "");
+                     Spread(summary) * 100, marks.c_str());
   }
   return table;
 }
@@ -76,16 +137,18 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
 std::string FormatCsv(const SweepContext& context, std::span<const CellResult> cells) {
   std::string csv =
       "routine,length,offset,calls,repetitions,min_ticks,q1_ticks,median_ticks,q3_ticks,"
-      "max_ticks,min_core_cycles,median_core_cycles,min_ns,median_ns,spread,wide_spread\n";
+      "max_ticks,min_core_cycles,median_core_cycles,min_ns,median_ns,spread,wide_spread,"
+      "confirmed,levels\n";
   for (const CellResult& cell : cells) {
     const Summary& summary = cell.summary;
-    csv += Printed("%.*s,%zu,%zu,%u,%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,%.4f,%d\n",
-                   static_cast<int>(cell.routine.size()), cell.routine.data(), cell.length,
-                   cell.offset, static_cast<unsigned>(cell.calls), cell.ticks.size(), summary.min,
-                   summary.q1, summary.median, summary.q3, summary.max,
-                   CoreCycles(context, summary.min), CoreCycles(context, summary.median),
-                   Nanoseconds(context, summary.min), Nanoseconds(context, summary.median),
-                   Spread(summary), IsWideSpread(summary) ? 1 : 0);
+    csv += Printed(
+        "%.*s,%zu,%zu,%u,%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,%.4f,%d,%d,%s\n",
+        static_cast<int>(cell.routine.size()), cell.routine.data(), cell.length, cell.offset,
+        static_cast<unsigned>(cell.calls), cell.ticks.size(), summary.min, summary.q1,
+        summary.median, summary.q3, summary.max, CoreCycles(context, summary.min),
+        CoreCycles(context, summary.median), Nanoseconds(context, summary.min),
+        Nanoseconds(context, summary.median), Spread(summary), IsWideSpread(summary) ? 1 : 0,
+        cell.confirmed ? 1 : 0, LevelsText(cell.levels, "%.3f", ";").c_str());
   }
   return csv;
 }
@@ -105,8 +168,15 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
       {"pinned_processor", context.pinned_processor},
       {"priority_raised", context.priority_raised},
       {"ticks_per_core_cycle", context.calibration.ticks_per_core_cycle},
+      {"calibration_confirmed", context.calibration.confirmed},
       {"ticks_per_ns", context.calibration.ticks_per_ns},
       {"repetitions", context.repetitions},
+      {"time_limit_seconds", context.time_limit_seconds},
+      {"passes", context.passes},
+      {"seconds", context.seconds},
+      {"cells", context.cells},
+      {"unconfirmed_cells", context.unconfirmed_cells},
+      {"noisy_measurements", context.noisy_measurements},
   };
   Json benchmarks = Json::array();
   std::size_t family = 0;
@@ -148,6 +218,10 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
       entry.update(FigureEntry(context, ticks));
       entry["spread"] = Spread(summary);
       entry["wide_spread"] = IsWideSpread(summary);
+      if (aggregate == std::string_view("min")) {
+        entry["confirmed"] = cell.confirmed;
+        entry["levels"] = cell.levels;
+      }
       benchmarks.push_back(std::move(entry));
     }
   }

@@ -11,6 +11,8 @@
 
 #include "sweep/calibration.h"
 #include "sweep/command_line.h"
+#include "sweep/grid.h"
+#include "sweep/measurement.h"
 #include "sweep/statistics.h"
 
 // The machine and the conditions a sweep ran under.
@@ -23,8 +25,17 @@ struct SweepContext {
   unsigned processors;    // logical processors
   int pinned_processor;   // -1 when the thread could not be pinned
   bool priority_raised;
-  int repetitions;
+  int repetitions;  // the fewest per cell
+  double time_limit_seconds;
+  int passes;
+  double seconds;  // the sweep's time, to its last measurement
   Calibration calibration;
+  // Of all cells and measurements: how many cells' floors are unconfirmed,
+  // and the share of measurements more than kNoisyExcess above their
+  // cell's floor (SummarizeNoise).
+  std::size_t cells;
+  std::size_t unconfirmed_cells;
+  double noisy_measurements;
 };
 
 // One cell's figures, per call in ticks, and their summary.
@@ -34,8 +45,17 @@ struct CellResult {
   std::size_t offset;
   uint32_t calls;             // per measurement
   std::vector<double> ticks;  // one per repetition, in order
-  Summary summary;            // of `ticks`
+  Summary summary;            // of the repetitions that count: its minimum is the floor
+  bool confirmed;
+  std::vector<double> levels;  // ascending, the first the floor
+  std::size_t noisy;           // repetitions more than kNoisyExcess above the floor
 };
+
+// The result of a cell of `routine` from its measured figures.
+CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFigures& figures);
+
+// Fills the context's cell count, unconfirmed cells and noisy share.
+void SummarizeNoise(std::span<const CellResult> cells, SweepContext& context);
 
 // "QorbStrLen1A/len:191/offset:1": the name a cell goes by in JSON.
 std::string CellName(const CellResult& cell);

@@ -23,7 +23,7 @@ SWEEP, PLOT = sys.argv[1], sys.argv[2]
 AS_ROOT = os.geteuid() == 0
 UMASK = 0o027  # not the common 022, so that a mode taken from it shows
 SWEEP_FLAGS = ["--routines", "_strlen", "--lengths", "1", "--offsets", "0", "--repetitions", "1",
-               "--format", "json"]
+               "--time-limit", "0.1", "--format", "json"]
 NOBODY = 65534
 
 
@@ -105,7 +105,8 @@ def check_device(expected_exit, complaint):
             return f"no longer a character device: mode {status.st_mode:o}"
         if result.returncode != expected_exit:
             return f"exit code {result.returncode}, expected {expected_exit}: {result.stderr}"
-        if complaint and (complaint not in result.stderr or result.stderr.count("\n") != 1):
+        errors = [line for line in result.stderr.splitlines() if ": warning: " not in line]
+        if complaint and (len(errors) != 1 or complaint not in errors[0]):
             return f"expected one line saying '{complaint}': {result.stderr!r}"
         return ""
     return check

@@ -9,7 +9,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
 execute_process(COMMAND ${EMULATOR} ${SWEEP} --routines StrSizeA,_strlen,quorv_szlen
-                        --lengths 0-3,64,191 --offsets 0,1 --repetitions 3
+                        --lengths 0-3,64,191 --offsets 0,1 --repetitions 3 --time-limit 0.3
                         --format json --output sweep.json
                 WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE exit_code)
 if(NOT exit_code STREQUAL "0")

@@ -2,9 +2,10 @@
 # does, in the folder WORK_DIR, and checks what it leaves. MODE picks the
 # case:
 #   json      a short sweep into a JSON file: exit code 0, nothing on standard
-#             output or error, and Google Benchmark's layout with exactly the
-#             cells the grid allows; then the same sweep as CSV on standard
-#             output
+#             output or error but the warning a short sweep may give, and
+#             Google Benchmark's layout with exactly the cells the grid
+#             allows (PYTHON sweep_json_check.py); then the same sweep as
+#             CSV on standard output
 #   bad_input flags the sweep cannot run with, found while parsing and after
 #             the results file is opened: exit code 2, one line on standard
 #             error, nothing on standard output, an existing output file
@@ -44,14 +45,19 @@ function(expect_one_line_error what pattern)
   endif()
 endfunction()
 
+# Exit code 0, and nothing on standard error but, from sweeps this short,
+# the one line that warns that the figures may not repeat.
 function(expect_clean_success what)
-  if(NOT exit_code STREQUAL "0" OR NOT errors STREQUAL "")
+  string(REGEX REPLACE "^strlen_sweep: warning: [^\n]*the figures may not repeat[^\n]*\n$" ""
+         other_errors "${errors}")
+  if(NOT exit_code STREQUAL "0" OR NOT other_errors STREQUAL "")
     message(FATAL_ERROR "${what}: exit code ${exit_code}, standard error:\n${errors}")
   endif()
 endfunction()
 
 if(MODE STREQUAL "json")
-  set(grid --routines QorbStrLen1A,StrSizeA --lengths 0,191 --offsets 0,1 --repetitions 3)
+  set(grid --routines QorbStrLen1A,StrSizeA --lengths 0,191 --offsets 0,1 --repetitions 3
+           --time-limit 0.2)
   run_sweep(${grid} --format json --output sweep.json)
   expect_clean_success("the JSON sweep")
   if(NOT output STREQUAL "")
@@ -61,42 +67,22 @@ if(MODE STREQUAL "json")
   if(leftovers)
     message(FATAL_ERROR "a successful sweep left ${leftovers}")
   endif()
-  file(READ ${WORK_DIR}/sweep.json json)
-  string(JSON ticks_per_ns GET "${json}" context ticks_per_ns)
-  if(NOT ticks_per_ns GREATER 0)
-    message(FATAL_ERROR "context.ticks_per_ns is ${ticks_per_ns}")
-  endif()
 
-  # QorbStrLen1A at both offsets, StrSizeA (aligned texts only) at offset 0:
-  # six cells, each with three repetitions and five aggregates.
-  set(expected)
-  foreach(cell IN ITEMS QorbStrLen1A/len:0/offset:0 QorbStrLen1A/len:191/offset:0
-                        QorbStrLen1A/len:0/offset:1 QorbStrLen1A/len:191/offset:1
-                        StrSizeA/len:0/offset:0 StrSizeA/len:191/offset:0)
-    list(APPEND expected ${cell}:iteration ${cell}:iteration ${cell}:iteration
-         ${cell}_min:aggregate ${cell}_q1:aggregate ${cell}_median:aggregate
-         ${cell}_q3:aggregate ${cell}_max:aggregate)
-  endforeach()
-  set(entries)
-  string(JSON count LENGTH "${json}" benchmarks)
-  math(EXPR last "${count} - 1")
-  foreach(i RANGE ${last})
-    string(JSON name GET "${json}" benchmarks ${i} name)
-    string(JSON run_type GET "${json}" benchmarks ${i} run_type)
-    string(JSON time_unit GET "${json}" benchmarks ${i} time_unit)
-    string(JSON real_time GET "${json}" benchmarks ${i} real_time)
-    string(JSON ticks GET "${json}" benchmarks ${i} ticks)
-    if(NOT time_unit STREQUAL "ns" OR real_time STREQUAL "" OR ticks STREQUAL "")
-      message(FATAL_ERROR "entry ${i} (${name}) lacks a figure: ${time_unit} ${real_time} ${ticks}")
-    endif()
-    list(APPEND entries ${name}:${run_type})
-  endforeach()
-  if(NOT entries STREQUAL expected)
-    message(FATAL_ERROR "entries:\n  ${entries}\nexpected:\n  ${expected}")
+  # QorbStrLen1A at both offsets, StrSizeA (aligned texts only) at offset 0.
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/sweep_json_check.py
+                          ${WORK_DIR}/sweep.json
+                          QorbStrLen1A/len:0/offset:0 QorbStrLen1A/len:191/offset:0
+                          QorbStrLen1A/len:0/offset:1 QorbStrLen1A/len:191/offset:1
+                          StrSizeA/len:0/offset:0 StrSizeA/len:191/offset:0
+                  RESULT_VARIABLE check_result OUTPUT_VARIABLE check_output)
+  if(NOT check_result EQUAL 0)
+    message(FATAL_ERROR "the sweep's JSON:\n${check_output}")
   endif()
 
   run_sweep(${grid} --format csv)
   expect_clean_success("the CSV sweep")
+  # The levels column separates its figures with ";", CMake's list separator.
+  string(REPLACE ";" "/" output "${output}")
   string(REGEX MATCHALL "[^\r\n]+" rows "${output}")
   list(LENGTH rows row_count)
   list(GET rows 6 last_row)
@@ -109,7 +95,7 @@ elseif(MODE STREQUAL "bad_input")
   # The last one fails after the results file has been opened: the aligned-
   # only routine has no cell at offset 1.
   foreach(flags IN ITEMS "--lengths;9-3" "--offsets;16" "--routines;nope" "--format;xml"
-                         "--repetitions;0" "--bogus" "--lengths;2000000"
+                         "--repetitions;0" "--bogus" "--lengths;2000000" "--time-limit;0"
                          "--routines;StrSizeA;--offsets;1")
     run_sweep(${flags} --output kept.json)
     string(REGEX MATCHALL "\n" newlines "${errors}")
@@ -120,7 +106,7 @@ elseif(MODE STREQUAL "bad_input")
                           "standard output:\n${output}")
     endif()
   endforeach()
-  run_sweep(--lengths 1 --output no/such/folder/results.json)
+  run_sweep(--lengths 1 --time-limit 0.1 --output no/such/folder/results.json)
   if(NOT exit_code STREQUAL "2" OR NOT errors MATCHES "no/such/folder/results.json")
     message(FATAL_ERROR "an unwritable output: exit code ${exit_code}, standard error:\n${errors}")
   endif()
@@ -133,7 +119,7 @@ elseif(MODE STREQUAL "bad_input")
 elseif(MODE STREQUAL "compare")
   foreach(run IN ITEMS old new)
     run_sweep(--routines QorbStrLen1A,_strlen --lengths 191 --offsets 0,1 --repetitions 9
-              --format json --output ${run}.json)
+              --time-limit 0.5 --format json --output ${run}.json)
     expect_clean_success("the ${run} sweep")
   endforeach()
   execute_process(COMMAND ${PYTHON} ${COMPARE} benchmarks old.json new.json
@@ -154,8 +140,9 @@ elseif(MODE STREQUAL "user_routines")
     message(FATAL_ERROR "the help does not list the user's routines after the eight:\n${output}")
   endif()
   run_sweep_program(${USER_FIXTURE_SWEEP} --routines MmxBlocks,_strlen,PairScan,ByteLoop,SkipScan
-                    --lengths 5 --offsets 0,3 --repetitions 1 --format csv)
+                    --lengths 5 --offsets 0,3 --repetitions 1 --time-limit 0.1 --format csv)
   expect_clean_success("the user's routines")
+  string(REPLACE ";" "/" output "${output}")
   string(REGEX MATCHALL "[^\n]+" rows "${output}")
   list(REMOVE_AT rows 0)
   set(cells)
@@ -173,7 +160,7 @@ elseif(MODE STREQUAL "user_routines")
 elseif(MODE STREQUAL "miscounting")
   file(WRITE ${WORK_DIR}/kept.json "earlier results\n")
   run_sweep_program(${MISCOUNTING_SWEEP} --routines _strlen,Miscount --lengths 4-6 --offsets 0
-                    --repetitions 1 --output kept.json)
+                    --repetitions 1 --time-limit 0.1 --output kept.json)
   if(NOT exit_code STREQUAL "1")
     message(FATAL_ERROR "a miscounting routine: exit code ${exit_code}, standard error:\n${errors}")
   endif()
@@ -188,8 +175,8 @@ elseif(MODE STREQUAL "miscounting")
 elseif(MODE STREQUAL "devices")
   file(MAKE_DIRECTORY ${WORK_DIR}/folder)
   foreach(device IN ITEMS NUL nul.json "folder\\NUL" folder/Nul.txt)
-    run_sweep(--routines _strlen --lengths 1 --offsets 0 --repetitions 1 --format json
-              --output ${device})
+    run_sweep(--routines _strlen --lengths 1 --offsets 0 --repetitions 1 --time-limit 0.1
+              --format json --output ${device})
     expect_clean_success("--output ${device}")
     file(GLOB_RECURSE made ${WORK_DIR}/*)
     if(made)

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,12 +84,13 @@ TEST(SweepCommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
   }
 }
 
-TEST(SweepCommandLine, DefaultsToEveryRoutineTheDefaultGridAndFifteenRepetitions) {
+TEST(SweepCommandLine, DefaultsToEveryRoutineTheDefaultGridNineRepetitionsAndTwentyFiveSeconds) {
   const SweepOptions options = ParseValid({});
   EXPECT_EQ(options.routines, AllRoutines());
   EXPECT_EQ(options.lengths, DefaultLengths());
   EXPECT_EQ(options.offsets, (std::vector<std::size_t>{0, 1, 4, 7}));
-  EXPECT_EQ(options.repetitions, 15);
+  EXPECT_EQ(options.repetitions, 9);
+  EXPECT_EQ(options.time_limit_seconds, 25);
   EXPECT_EQ(options.format, OutputFormat::Table);
   EXPECT_TRUE(options.output_path.empty());
 }
@@ -201,82 +205,223 @@ TEST(SweepGrid, NamesTheCellOfAWrongResult) {
   EXPECT_EQ(wrong->result, 6u);
 }
 
+// ---- Floors, confirmation, levels ------------------------------------------
+
+// Repetitions from a compact spec: figure, then whether the clock held, then
+// the pass; by default each in a pass of its own with a steady clock.
+std::vector<Repetition> Spread(std::initializer_list<double> figures) {
+  std::vector<Repetition> repetitions;
+  for (const double figure : figures) {
+    repetitions.push_back({figure, true, static_cast<int>(repetitions.size())});
+  }
+  return repetitions;
+}
+
+TEST(SweepFloors, ConfirmByThreeRepetitionsOfDifferentPassesWithinHalfAPercent) {
+  struct Case {
+    const char* what;
+    std::vector<Repetition> repetitions;
+    double floor;
+    bool confirmed;
+  };
+  std::vector<Repetition> same_pass = Spread({100, 100.2, 100.4, 130});
+  same_pass[1].pass = same_pass[0].pass;
+  std::vector<Repetition> unsteady = Spread({95, 100, 100.3, 100.4, 110});
+  unsteady[0].steady_clock = false;  // lower, but taken while the clock changed
+  std::vector<Repetition> unsteady_at_floor = Spread({100, 100.1, 100.2, 104});
+  unsteady_at_floor[2].steady_clock = false;
+  const Case cases[] = {
+      {"a slow phase over most of them", Spread({108, 109, 100, 108.5, 100.3, 110, 100.5, 108}),
+       100, true},
+      {"the floor hit only twice", Spread({100, 100.2, 103, 104, 105, 106}), 100, false},
+      {"the third just outside the band", Spread({100, 100.2, 100.51}), 100, false},
+      {"two of the three from one pass", same_pass, 100, false},
+      {"a lower figure of a changing clock is no floor", unsteady, 100, true},
+      {"a figure of a changing clock does not confirm", unsteady_at_floor, 100, false},
+      {"a single repetition", Spread({42}), 42, false},
+  };
+  for (const Case& floor_case : cases) {
+    EXPECT_DOUBLE_EQ(Floor(floor_case.repetitions), floor_case.floor) << floor_case.what;
+    EXPECT_EQ(IsConfirmed(floor_case.repetitions), floor_case.confirmed) << floor_case.what;
+  }
+}
+
+TEST(SweepFloors, NameEachLevelThatThreeRepetitionsHoldAtLeastThreePercentApart) {
+  struct Case {
+    const char* what;
+    std::vector<Repetition> repetitions;
+    std::vector<double> levels;
+  };
+  const Case cases[] = {
+      {"two levels", Spread({233.5, 250.6, 233.6, 250.7, 233.5, 250.9, 251}), {233.5, 250.6}},
+      {"levels closer than 3 % are one", Spread({100, 100.1, 100.2, 102, 102.1, 102.2}), {100}},
+      {"a group of two is no level", Spread({100, 100.1, 100.2, 110, 110.1}), {100}},
+      {"the floor leads even alone", Spread({90, 100, 100.1, 100.2}), {90, 100}},
+      {"three levels", Spread({10, 10, 10, 11, 11, 11, 12, 12, 12.05}), {10, 11, 12}},
+      {"nothing measured", {}, {}},
+  };
+  for (const Case& level_case : cases) {
+    EXPECT_EQ(Levels(level_case.repetitions), level_case.levels) << level_case.what;
+  }
+}
+
+TEST(SweepFloors, CountAsNoisyWhatLiesMoreThanFivePercentAboveTheFloor) {
+  EXPECT_EQ(NoisyCount(Spread({100, 105, 105.01, 120, 100.5})), 2u);
+  EXPECT_EQ(NoisyCount({}), 0u);
+}
+
 // ---- Measurement ------------------------------------------------------------
 
-// A routine of a fixed cost per call, recording what it was asked to run.
-struct FakeCall {
-  std::size_t length;
-  std::size_t offset;
-  uint32_t calls;
+// A stand-in machine for MeasureGrid: routines whose cost per call differs
+// from cell to cell, a core clock that runs slower in stretches, empty runs
+// that a disturbance lengthens, and a clock of seconds that moves on one
+// second per measurement.
+struct FakeMachine {
+  double slowness = 1;  // ticks per core cycle against the fastest clock
+  int measurements = 0;
+  bool measuring = false;  // sizing is over: seconds move on
+  int seconds = 0;
+  std::map<std::pair<std::size_t, std::size_t>, int> cell_measurements;
+  // The calls each cell was measured with, once sized.
+  std::map<std::pair<std::size_t, std::size_t>, std::set<uint32_t>> calls_measured;
 };
-std::vector<FakeCall> fake_calls;
-int64_t fake_ticks_per_call;
-constexpr int64_t kFakeEmptyTicksPerPass = 5;
-// Added to every third measurement's empty run, as a disturbance would be.
-int64_t fake_disturbance;
+FakeMachine fake;
+constexpr int64_t kFakeChainTicksPerRound = 75;
+constexpr int64_t kFakeReadingTicks = 40;
+constexpr double kFakeEmptyTicksPerPass = 5;
 
-RunTicks FakeRunTicks(const char* text, uint32_t calls) {
-  fake_calls.push_back({std::strlen(text), reinterpret_cast<std::uintptr_t>(text) % 16, calls});
-  const int64_t empty = kFakeEmptyTicksPerPass * calls;
-  const int64_t disturbance = fake_calls.size() % 3 == 0 ? fake_disturbance : 0;
-  return {empty + disturbance, empty + fake_ticks_per_call * calls};
+double FakeCost(std::size_t length, std::size_t offset) { return 10 + 2.0 * length + 0.5 * offset; }
+
+int64_t FakeAddChain(uint32_t rounds) {
+  return kFakeReadingTicks +
+         std::llround(static_cast<double>(kFakeChainTicksPerRound * rounds) * fake.slowness);
 }
+
+RunTicks FakeCellRun(const char* text, uint32_t calls) {
+  const std::size_t length = std::strlen(text);
+  const std::size_t offset = reinterpret_cast<std::uintptr_t>(text) % 16;
+  const int nth = fake.cell_measurements[{length, offset}]++;
+  // Stretches of a slower clock, steady over several measurements, then
+  // changed between two.
+  fake.slowness = (fake.measurements / 5) % 3 == 1 ? 1.1 : 1;
+  ++fake.measurements;
+  if (fake.measuring) ++fake.seconds;
+  if (fake.measuring) fake.calls_measured[{length, offset}].insert(calls);
+  const double empty = kFakeEmptyTicksPerPass * calls * fake.slowness;
+  // Every cell's empty run is disturbed in every measurement but each
+  // third of its own, wherever the passes' order puts them.
+  const double disturbance = nth % 3 == 1 ? 0 : 50000;
+  return {std::llround(empty + disturbance),
+          std::llround(empty + FakeCost(length, offset) * calls * fake.slowness)};
+}
+
 uint32_t FakeLength(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
 
+Instruments FakeInstruments() {
+  return {&FakeAddChain, [] { return static_cast<double>(fake.seconds); }};
+}
+
+std::vector<Cell> FakeGrid(std::span<const SweepRoutine> routines) {
+  const std::vector<std::size_t> first{0};
+  const std::vector<std::size_t> lengths{0, 7, 100};
+  const std::vector<std::size_t> offsets{2, 9};
+  return BuildGrid(routines, first, lengths, offsets);
+}
+
+// A routine of a fixed cost per call, for sizing.
+int64_t sizing_ticks_per_call;
+RunTicks FixedCostRun(const char*, uint32_t calls) {
+  return {5 * int64_t{calls}, (5 + sizing_ticks_per_call) * int64_t{calls}};
+}
+
 TEST(SweepMeasurement, SizesCallsToTheTargetWithinBounds) {
-  const SweepRoutine routine = FakeRoutine("fake", 1, &FakeLength, &FakeRunTicks);
+  const SweepRoutine routine = FakeRoutine("fake", 1, &FakeLength, &FixedCostRun);
   const char text[] = "abc";
   struct Case {
     int64_t ticks_per_call;
     uint32_t calls;
   };
-  fake_disturbance = 0;
   for (const Case& sizing :
        {Case{100, kTargetNetTicks / 100}, Case{1, kMostCalls}, Case{0, kMostCalls},
         Case{-5, kMostCalls}, Case{int64_t{1} << 30, kFewestCalls}}) {
-    fake_ticks_per_call = sizing.ticks_per_call;
+    sizing_ticks_per_call = sizing.ticks_per_call;
     EXPECT_EQ(ChooseCalls(routine, text), sizing.calls) << sizing.ticks_per_call << " per call";
   }
 }
 
-TEST(SweepMeasurement, MeasuresEveryCellOncePerPassOnItsOwnTextLessItsCleanestEmptyRun) {
-  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeRunTicks)};
-  const std::vector<std::size_t> first{0};
-  const std::vector<std::size_t> lengths{0, 7, 100};
-  const std::vector<std::size_t> offsets{2, 9};
-  const std::vector<Cell> cells = BuildGrid(routines, first, lengths, offsets);
-  fake_ticks_per_call = 40;
-  fake_disturbance = 0;
-  fake_calls.clear();
-  std::size_t last_done = 0;
-  std::size_t last_total = 0;
-  const std::vector<CellFigures> figures =
-      MeasureGrid(routines, cells, 4, [&](std::size_t done, std::size_t total) {
-        EXPECT_EQ(done, last_done + 1);
-        last_done = done;
-        last_total = total;
-        // Once sized, some empty runs are disturbed: no figure may drop.
-        if (done == cells.size()) fake_disturbance = 1000000;
-      });
-  EXPECT_EQ(last_done, last_total);
-  EXPECT_EQ(last_total, cells.size() * (1 + 4));
+TEST(SweepMeasurement, MeasuresEveryCellEveryPassAtItsOwnCostLessItsCleanestEmptyRun) {
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<Cell> cells = FakeGrid(routines);
+  fake = {};
+  const int fewest = 6;
+  std::size_t sized = 0;
+  const GridMeasurement measurement =
+      MeasureGrid(routines, cells, {fewest, 200}, FakeInstruments(),
+                  [&](std::size_t done, std::size_t total, const std::string&) {
+                    if (total != 0) EXPECT_EQ(done, ++sized);
+                    fake.measuring = total == 0;
+                  });
+  EXPECT_EQ(sized, cells.size());
 
-  ASSERT_EQ(figures.size(), cells.size());
+  ASSERT_EQ(measurement.cells.size(), cells.size());
+  std::size_t unsteady = 0;
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    EXPECT_EQ(figures[i].calls, kTargetNetTicks / 40);
-    EXPECT_EQ(figures[i].ticks, std::vector<double>(4, 40.0));
-    // Each of the four passes measured the cell on its own text with the
-    // calls chosen for it; the sizing probes came before.
-    std::size_t measured = 0;
-    for (std::size_t call = fake_calls.size() - 4 * cells.size(); call < fake_calls.size();
-         ++call) {
-      const FakeCall& fake = fake_calls[call];
-      if (fake.length == cells[i].length && fake.offset == cells[i].offset) {
-        EXPECT_EQ(fake.calls, figures[i].calls);
-        ++measured;
-      }
+    const CellFigures& figures = measurement.cells[i];
+    const double cost = FakeCost(cells[i].length, cells[i].offset);
+    // Every measurement of the cell made with the calls chosen for it.
+    const std::pair<std::size_t, std::size_t> cell{cells[i].length, cells[i].offset};
+    EXPECT_EQ(fake.calls_measured[cell], std::set<uint32_t>{figures.calls})
+        << "length " << cells[i].length << ", offset " << cells[i].offset;
+    // The first passes measure every cell once each.
+    std::vector<int> passes;
+    for (const Repetition& repetition : figures.repetitions) passes.push_back(repetition.pass);
+    ASSERT_GE(passes.size(), static_cast<std::size_t>(fewest));
+    for (int pass = 0; pass < fewest; ++pass) EXPECT_EQ(passes[pass], pass);
+    // A slow stretch of the clock is taken out; a measurement across a
+    // change of clock does not count; disturbed empty runs change nothing.
+    std::size_t steady = 0;
+    for (const Repetition& repetition : figures.repetitions) {
+      if (!repetition.steady_clock) continue;
+      ++steady;
+      EXPECT_NEAR(repetition.ticks, cost, cost * 1e-5) << "pass " << repetition.pass;
     }
-    EXPECT_EQ(measured, 4u);
+    EXPECT_GE(steady, kConfirmingRepetitions);
+    unsteady += figures.repetitions.size() - steady;
+    EXPECT_TRUE(figures.confirmed);
+  }
+  EXPECT_GT(unsteady, 0u);
+  // Ticks per core cycle at the fastest clock, the readings' cost left out.
+  EXPECT_DOUBLE_EQ(measurement.calibration.ticks_per_core_cycle,
+                   static_cast<double>(kFakeChainTicksPerRound) / kAddsPerRound);
+  EXPECT_TRUE(measurement.calibration.confirmed);
+}
+
+TEST(SweepMeasurement, StopsAtTheTimeLimitOnceEveryCellHasItsFewestRepetitions) {
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<Cell> cells = FakeGrid(routines);
+  struct Case {
+    int fewest;
+    double limit;
+    std::size_t measurements;  // the fake clock moves on a second per measurement
+  };
+  // A limit shorter than the fewest repetitions take does not cut them short.
+  for (const Case& limit_case :
+       {Case{1, 0, 6}, Case{1, 3, 6}, Case{1, 20, 20}, Case{1, 41, 41}, Case{3, 0, 18},
+        Case{3, 25, 25}}) {
+    fake = {};
+    const GridMeasurement measurement =
+        MeasureGrid(routines, cells, {limit_case.fewest, limit_case.limit}, FakeInstruments(),
+                    [](std::size_t, std::size_t total, const std::string&) {
+                      fake.measuring = total == 0;
+                    });
+    std::size_t measurements = 0;
+    for (const CellFigures& cell : measurement.cells) {
+      EXPECT_GE(cell.repetitions.size(), static_cast<std::size_t>(limit_case.fewest));
+      measurements += cell.repetitions.size();
+    }
+    EXPECT_EQ(measurements, limit_case.measurements)
+        << limit_case.fewest << " at least, " << limit_case.limit << " s";
+    EXPECT_EQ(measurement.seconds, static_cast<double>(limit_case.measurements));
   }
 }
 
@@ -339,17 +484,26 @@ SweepContext TestContext() {
   context.pinned_processor = 1;
   context.priority_raised = true;
   context.repetitions = 3;
-  context.calibration = {0.5, 2.0};  // two cycles and half a nanosecond per tick
+  context.time_limit_seconds = 25;
+  context.passes = 7;
+  context.seconds = 9.5;
+  context.calibration = {0.5, true, 2.0};  // two cycles and half a nanosecond per tick
+  context.cells = 3;
+  context.unconfirmed_cells = 1;
+  context.noisy_measurements = 0.25;
   return context;
 }
 
 std::vector<CellResult> TestCells() {
   std::vector<CellResult> cells;
-  for (const auto& [routine, length, ticks] :
-       {std::tuple{"QorbStrLen1A", 191, std::vector<double>{80, 76, 78}},
-        std::tuple{"QorbStrLen1A", 1024, std::vector<double>{400, 404, 402}},
-        std::tuple{"StrSizeA", 0, std::vector<double>{5, 9, 6}}}) {
-    cells.push_back({routine, static_cast<std::size_t>(length), 1, 1000, ticks, Summarize(ticks)});
+  for (const auto& [routine, length, ticks, confirmed, levels] :
+       {std::tuple{"QorbStrLen1A", 191, std::vector<double>{80, 76, 78}, true,
+                   std::vector<double>{76}},
+        std::tuple{"QorbStrLen1A", 1024, std::vector<double>{400, 404, 402}, true,
+                   std::vector<double>{400, 430.25}},
+        std::tuple{"StrSizeA", 0, std::vector<double>{5, 9, 6}, false, std::vector<double>{5}}}) {
+    cells.push_back({routine, static_cast<std::size_t>(length), 1, 1000, ticks, Summarize(ticks),
+                     confirmed, levels, 0});
   }
   return cells;
 }
@@ -369,8 +523,15 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
       {"pinned_processor", 1},
       {"priority_raised", true},
       {"ticks_per_core_cycle", 0.5},
+      {"calibration_confirmed", true},
       {"ticks_per_ns", 2.0},
       {"repetitions", 3},
+      {"time_limit_seconds", 25.0},
+      {"passes", 7},
+      {"seconds", 9.5},
+      {"cells", 3},
+      {"unconfirmed_cells", 1},
+      {"noisy_measurements", 0.25},
   };
   EXPECT_EQ(json["context"], expected_context);
   const nlohmann::json& benchmarks = json["benchmarks"];
@@ -409,7 +570,11 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
     EXPECT_DOUBLE_EQ(aggregate["core_cycles"], 2 * aggregate_ticks[i]) << aggregates[i];
     EXPECT_DOUBLE_EQ(aggregate["real_time"], aggregate_ticks[i] / 2) << aggregates[i];
     EXPECT_EQ(aggregate["iterations"], 3) << aggregates[i];
+    EXPECT_EQ(aggregate.contains("levels"), i == 0) << aggregates[i];
   }
+  EXPECT_EQ(benchmarks[8 + 3]["confirmed"], true);
+  EXPECT_EQ(benchmarks[8 + 3]["levels"], nlohmann::json::array({400, 430.25}));
+  EXPECT_EQ(benchmarks[16 + 3]["confirmed"], false);
   EXPECT_EQ(benchmarks[16]["family_index"], 1);  // the next routine
   EXPECT_EQ(benchmarks[16]["per_family_instance_index"], 0);
 }
@@ -421,28 +586,36 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadMarked) {
+TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   const std::vector<CellResult> cells = TestCells();
   const std::string table = FormatTable(TestContext(), cells);
   EXPECT_NE(table.find("0.500 ticks per core cycle, 2.0000 ticks per ns"), std::string::npos);
+  EXPECT_NE(table.find("7 passes in 9.5 s (at least 3 repetitions a cell, at most 25 s); 1 of 3 "
+                       "cells unconfirmed; 25.0 % of the measurements more than 5 % above"),
+            std::string::npos);
   const std::vector<std::string> table_lines = Lines(table);
   ASSERT_GE(table_lines.size(), 3u);
-  // The minimum in ticks, cycles and ns; the median and quartiles in ticks.
+  // The floor in ticks, cycles and ns; the median and quartiles in ticks;
+  // then what is to be said of the cell.
   EXPECT_EQ(table_lines[table_lines.size() - 3],
             "QorbStrLen1A             191      1       76.0      152.0      38.00       78.0"
             "       77.0       79.0    2.6%");
+  const std::string& second = table_lines[table_lines.size() - 2];
+  EXPECT_EQ(second.substr(second.size() - 26), " 0.5% levels 400.0 / 430.2");
   EXPECT_EQ(table_lines.back().substr(0, 8), "StrSizeA");
-  EXPECT_EQ(table_lines.back().substr(table_lines.back().size() - 5), " wide");  // 5, 6, 9
-  EXPECT_EQ(table.find("% wide"), table.rfind("% wide"));
+  EXPECT_EQ(table_lines.back().substr(table_lines.back().size() - 17),
+            " wide unconfirmed");  // 5, 6, 9
 
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].substr(0, 27), "routine,length,offset,calls");
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 17), ",confirmed,levels");
   EXPECT_EQ(rows[1],
             "QorbStrLen1A,191,1,1000,3,76.000,77.000,78.000,79.000,80.000,152.000,156.000,"
-            "38.0000,39.0000,0.0256,0");
+            "38.0000,39.0000,0.0256,0,1,76.000");
+  EXPECT_EQ(rows[2].substr(rows[2].size() - 20), ",0,1,400.000;430.250");
   EXPECT_EQ(rows[3].substr(0, 20), "StrSizeA,0,1,1000,3,");
-  EXPECT_EQ(rows[3].back(), '1');
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 10), ",1,0,5.000");
 }
 
 // ---- Results file -----------------------------------------------------------

@@ -1,0 +1,60 @@
+// The rules by which a sweep judges a cell's repetitions: what its floor
+// is, when that floor is confirmed, which stable levels its figures gather
+// at, and which measurements count as noisy.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+// One measurement of a cell: its figure per call, and whether it counts
+// toward the cell's floor and levels (the core's clock held steady across
+// it, so that its figure could be set exactly against the fastest clock).
+struct Repetition {
+  double ticks;
+  bool steady_clock;
+  int pass;  // the pass over the grid that took it, from 0
+};
+
+// A floor is confirmed when this many repetitions, each from a pass of its
+// own, lie within kConfirmingBand of the cell's minimum: one low figure may
+// be luck, three from different moments of the sweep are the machine's
+// clean state.
+inline constexpr std::size_t kConfirmingRepetitions = 3;
+// 0.5 %: wider than the jitter of a clean measurement here (0.1-0.2 %),
+// narrower than the steps between the core clock's states (0.8 %) and the
+// levels of a branchy routine (3 % and more).
+inline constexpr double kConfirmingBand = 0.005;
+
+// Levels: each at least kConfirmingRepetitions repetitions within
+// kConfirmingBand of it, and at least kLevelSeparation above the level
+// below, so that the jitter about one level is not taken for a second.
+inline constexpr double kLevelSeparation = 0.03;
+
+// A measurement more than this above its cell's floor was disturbed (an
+// interrupt, a slow phase of the machine): the share of such measurements
+// tells how noisy the machine was.
+inline constexpr double kNoisyExcess = 0.05;
+
+// Above this share of noisy measurements the figures of a sweep may not
+// repeat in the next one, and the sweep says so.
+inline constexpr double kNoisyShareForWarning = 0.25;
+
+// The lowest figure of the repetitions that count (of all, when none
+// does); 0 for no repetitions. A disturbance only adds ticks, so the
+// lowest is the cleanest.
+double Floor(std::span<const Repetition> repetitions);
+
+// Whether kConfirmingRepetitions repetitions that count, from as many
+// different passes, lie within kConfirmingBand of the floor.
+bool IsConfirmed(std::span<const Repetition> repetitions);
+
+// The levels the repetitions gather at, lowest first: the floor, then each
+// figure of a repetition that counts that has at least
+// kConfirmingRepetitions such figures within kConfirmingBand of it (itself
+// included) and lies at least kLevelSeparation above the level before.
+// Empty for no repetitions.
+std::vector<double> Levels(std::span<const Repetition> repetitions);
+
+// How many of the repetitions lie more than kNoisyExcess above the floor.
+std::size_t NoisyCount(std::span<const Repetition> repetitions);
