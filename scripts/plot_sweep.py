@@ -1,5 +1,9 @@
-"""Pictures of a strlen_sweep JSON file: cost per call and bytes per core
-cycle against text length, one line per routine, one panel per start offset.
+"""Pictures of a strlen_sweep JSON file.
+
+A grid's sweep: cost per call and bytes per core cycle against text length,
+one line per routine, one panel per start offset. A workload run: bytes per
+core cycle of each routine, independent calls beside chained ones, one panel
+per mix and footprint.
 
 Run through scripts/plot, which installs matplotlib first:
 
@@ -13,9 +17,13 @@ import re
 import stat
 import sys
 import tempfile
+import textwrap
 
-# A sweep's cell names: "QorbStrLen1A/len:191/offset:1".
+# A sweep's cell names: "QorbStrLen1A/len:191/offset:1", or for a workload
+# "QorbStrLen1A/mix:spec2017/footprint:16384/chained".
 CELL_NAME = re.compile(r"^(?P<routine>[^/]+)/len:(?P<length>\d+)/offset:(?P<offset>\d+)$")
+WORKLOAD_NAME = re.compile(r"^(?P<routine>[^/]+)/mix:(?P<mix>.+)/footprint:(?P<footprint>\d+)"
+                           r"/(?P<dependence>independent|chained)$")
 FORMATS = {".png": "png", ".svg": "svg"}
 PANELS_PER_ROW = 4
 # The sweep's routines in its own order, row 1 under both of its names: each
@@ -26,6 +34,10 @@ ROUTINE_ALIASES = {"lstrlenA": "strlen"}
 # A quartile band narrower than this, relative to the minimum, would not
 # show; it is left out so the lines stay clear.
 VISIBLE_SPREAD = 0.03
+# Sizes in inches: a panel, and the type of the title and the legend.
+PANEL_WIDTH, PANEL_HEIGHT = 4.6, 3.6
+TITLE_POINTS, LEGEND_POINTS = 11, 9
+POINTS_PER_INCH = 72
 
 
 class SweepError(Exception):
@@ -33,9 +45,11 @@ class SweepError(Exception):
 
 
 def read_sweep(path):
-    """The sweep's context, its cells as {(routine, offset): {length: figures}},
-    where figures hold the cell's minimum, q1 and q3 in ticks per call, and the
-    set of (routine, offset, length) whose minimum the sweep could not confirm."""
+    """The sweep's kind ("grid" or "workloads"), its context, its cells and the
+    cells whose minimum the sweep could not confirm. A grid's cells are
+    {(routine, offset): {length: figures}}, a workload run's
+    {(routine, mix, footprint): {dependence: figures}}; figures hold the cell's
+    min, q1 and q3 in ticks per call (a workload's also its mean length)."""
     import json
 
     try:
@@ -58,28 +72,40 @@ def read_sweep(path):
         if not isinstance(value, (int, float)) or value <= 0:
             raise SweepError(f"{path} is not a sweep's JSON: context has no {field}")
 
-    cells = {}
+    cells = {"grid": {}, "workloads": {}}
     unconfirmed = set()
     for entry in sweep["benchmarks"]:
         if not isinstance(entry, dict) or entry.get("run_type") != "aggregate":
             continue
-        match = CELL_NAME.match(str(entry.get("run_name", "")))
+        name = str(entry.get("run_name", ""))
         aggregate = entry.get("aggregate_name")
         ticks = entry.get("ticks")
-        if not match or aggregate not in ("min", "q1", "q3") \
-                or not isinstance(ticks, (int, float)):
+        if aggregate not in ("min", "q1", "q3") or not isinstance(ticks, (int, float)):
             continue
-        key = (match["routine"], int(match["offset"]))
-        cells.setdefault(key, {}).setdefault(int(match["length"]), {})[aggregate] = ticks
+        grid, workload = CELL_NAME.match(name), WORKLOAD_NAME.match(name)
+        if grid:
+            kind, key = "grid", (grid["routine"], int(grid["offset"]))
+            point = int(grid["length"])
+        elif workload and isinstance(entry.get("mean_length"), (int, float)):
+            kind = "workloads"
+            key = (workload["routine"], workload["mix"], int(workload["footprint"]))
+            point = workload["dependence"]
+        else:
+            continue
+        figures = cells[kind].setdefault(key, {}).setdefault(point, {})
+        figures[aggregate] = ticks
+        if kind == "workloads":
+            figures["mean_length"] = entry["mean_length"]
         if aggregate == "min" and entry.get("confirmed") is False:
-            unconfirmed.add(key + (int(match["length"]),))
-    complete = {key: {length: figures for length, figures in lengths.items()
-                      if {"min", "q1", "q3"} <= figures.keys()}
-                for key, lengths in cells.items()}
-    complete = {key: lengths for key, lengths in complete.items() if lengths}
-    if not complete:
-        raise SweepError(f"{path} is not a sweep's JSON: it holds no cell's minimum and quartiles")
-    return context, complete, unconfirmed
+            unconfirmed.add(key + (point,))
+    for kind in ("grid", "workloads"):
+        complete = {key: {point: figures for point, figures in points.items()
+                          if {"min", "q1", "q3"} <= figures.keys()}
+                    for key, points in cells[kind].items()}
+        complete = {key: points for key, points in complete.items() if points}
+        if complete:
+            return kind, context, complete, unconfirmed
+    raise SweepError(f"{path} is not a sweep's JSON: it holds no cell's minimum and quartiles")
 
 
 def in_order_of_appearance(names):
@@ -87,25 +113,16 @@ def in_order_of_appearance(names):
     return list(dict.fromkeys(names))
 
 
-def draw(context, cells, unconfirmed, destination, image_format):
-    import matplotlib
-
-    matplotlib.use("Agg")
+def routine_styles(routines):
+    """The routines in the sweep's order, and a colour and a dash for each:
+    each known routine keeps its own in every picture."""
     import matplotlib.pyplot as plt
-    from matplotlib.lines import Line2D
-
-    from matplotlib.ticker import LogLocator, NullFormatter, ScalarFormatter
-
-    ticks_per_cycle = context["ticks_per_core_cycle"]
-    routines = in_order_of_appearance(routine for routine, _ in cells)
 
     def rank(routine):
         name = ROUTINE_ALIASES.get(routine, routine)
         return KNOWN_ROUTINES.index(name) if name in KNOWN_ROUTINES else len(KNOWN_ROUTINES)
 
-    routines.sort(key=rank)
-    offsets = sorted({offset for _, offset in cells})
-    # A fixed colour per routine, told apart in print and on screen.
+    routines = sorted(in_order_of_appearance(routines), key=rank)
     palette = plt.get_cmap("tab10").colors
     unknown = [routine for routine in routines if rank(routine) == len(KNOWN_ROUTINES)]
     slots = {routine: rank(routine) if routine not in unknown
@@ -114,12 +131,91 @@ def draw(context, cells, unconfirmed, destination, image_format):
     # Neighbours in the sweep's order often run close together (the two
     # byte-test scanners, the two aligned-block SSE2 scanners): every other
     # one is dashed, so a line drawn over another still shows.
-    styles = {routine: "-" if slot % 2 == 0 else (0, (4, 2)) for routine, slot in slots.items()}
+    dashes = {routine: "-" if slot % 2 == 0 else (0, (4, 2)) for routine, slot in slots.items()}
+    return routines, colours, dashes
 
+
+def legend_label(routine):
+    # matplotlib leaves out labels that start with "_" (_strlen): a zero-width
+    # space in front keeps them.
+    return "\u200b" + routine if routine.startswith("_") else routine
+
+
+def machine_line(context):
+    machine = context.get("processor") or "unknown processor"
+    host = context.get("host_name") or "unknown host"
+    system = context.get("system") or ""
+    date = str(context.get("date", ""))[:10]
+    return (f"{host} ({system}, {machine}), {date}; "
+            f"{context['ticks_per_core_cycle']:.3f} time-stamp ticks per core cycle, "
+            f"{context['ticks_per_ns']:.3f} ticks per ns")
+
+
+def finish_layout(figure, title, handles, labels):
+    """Puts the title, wrapped to the figure's width, at the top and the legend
+    in as many rows as it needs at the bottom, and fits the panels between, so
+    that none of them runs over another or off the figure."""
+    width = figure.get_figwidth()
+    # About half an em per character of the title's type.
+    characters = max(20, int(width * POINTS_PER_INCH / (TITLE_POINTS * 0.55)))
+    lines = [wrapped for line in title.split("\n")
+             for wrapped in textwrap.wrap(line, characters)]
+    title_height = (len(lines) * 1.35 * TITLE_POINTS) / POINTS_PER_INCH + 0.15
+    longest_label = max(len(label) for label in labels)
+    column_width = (longest_label * 0.55 * LEGEND_POINTS + 40) / POINTS_PER_INCH
+    columns = max(1, min(len(labels), int((width - 0.4) / column_width)))
+    rows = math.ceil(len(labels) / columns)
+    legend_height = (rows * 1.5 * LEGEND_POINTS) / POINTS_PER_INCH + 0.2
+
+    height = figure.get_figheight() + title_height + legend_height
+    figure.set_figheight(height)
+    figure.suptitle("\n".join(lines), fontsize=TITLE_POINTS, y=1 - 0.08 / height, va="top")
+    figure.legend(handles, labels, loc="lower center", ncol=columns, fontsize=LEGEND_POINTS,
+                  frameon=False, bbox_to_anchor=(0.5, 0.05 / height))
+    figure.tight_layout(rect=(0, legend_height / height, 1, 1 - title_height / height))
+
+
+def layout_problems(figure):
+    """What of the figure's title, legend and panels runs off the figure or
+    over another: a list of sentences, empty when the layout holds."""
+    figure.canvas.draw()
+    renderer = figure.canvas.get_renderer()
+    whole = figure.bbox
+    boxes = [("the title", figure._suptitle.get_window_extent(renderer))]
+    boxes += [(f"legend {i + 1}", legend.get_window_extent(renderer))
+              for i, legend in enumerate(figure.legends)]
+    boxes += [(f"panel {i + 1}", axis.get_tightbbox(renderer))
+              for i, axis in enumerate(figure.axes) if axis.get_visible()]
+    problems = []
+    for name, box in boxes:
+        if box.x0 < whole.x0 - 1 or box.x1 > whole.x1 + 1 or box.y0 < whole.y0 - 1 \
+                or box.y1 > whole.y1 + 1:
+            problems.append(f"{name} runs off the figure")
+    for i, (name, box) in enumerate(boxes):
+        for other, other_box in boxes[i + 1:]:
+            if (name.startswith("panel") and other.startswith("panel")):
+                continue
+            if box.overlaps(other_box):
+                problems.append(f"{name} runs over {other}")
+    return problems
+
+
+def draw_grid(context, cells, unconfirmed):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from matplotlib.lines import Line2D
+    from matplotlib.ticker import LogLocator, NullFormatter, ScalarFormatter
+
+    ticks_per_cycle = context["ticks_per_core_cycle"]
+    routines, colours, dashes = routine_styles(routine for routine, _ in cells)
+    offsets = sorted({offset for _, offset in cells})
     columns = min(len(offsets), PANELS_PER_ROW)
     rows_per_view = math.ceil(len(offsets) / columns)
     figure, axes = plt.subplots(2 * rows_per_view, columns, squeeze=False,
-                                figsize=(4.6 * columns + 0.4, 3.6 * 2 * rows_per_view + 1.3))
+                                figsize=(PANEL_WIDTH * columns + 0.4,
+                                         PANEL_HEIGHT * 2 * rows_per_view))
     views = (
         ("cost per call (core cycles, log scale)", lambda length, cycles: cycles, "log"),
         ("bytes per core cycle", lambda length, cycles: length / cycles, "linear"),
@@ -143,7 +239,7 @@ def draw(context, cells, unconfirmed, destination, image_format):
                 # Bytes per cycle grows as the cost falls: the fastest (minimum) cost
                 # gives the top of the band.
                 best = [value(x, in_cycles[x]["min"]) for x in xs]
-                axis.plot(xs, best, color=colours[routine], linestyle=styles[routine],
+                axis.plot(xs, best, color=colours[routine], linestyle=dashes[routine],
                           linewidth=1.4)
                 # An unconfirmed floor: a hollow ring on the line.
                 doubtful = [(x, b) for x, b in zip(xs, best) if (routine, offset, x) in unconfirmed]
@@ -179,35 +275,84 @@ def draw(context, cells, unconfirmed, destination, image_format):
         for panel in range(len(offsets), rows_per_view * columns):
             axes[view_index * rows_per_view + panel // columns][panel % columns].set_visible(False)
 
-    machine = context.get("processor") or "unknown processor"
-    host = context.get("host_name") or "unknown host"
-    system = context.get("system") or ""
-    date = str(context.get("date", ""))[:10]
     repetitions = context.get("repetitions", "?")
-    figure.suptitle(
-        f"strlen_sweep: floor of at least {repetitions} measurements per cell, "
-        f"quartiles as a light band where wide\n"
-        f"{host} ({system}, {machine}), {date}; "
-        f"{ticks_per_cycle:.3f} time-stamp ticks per core cycle, "
-        f"{context['ticks_per_ns']:.3f} ticks per ns",
-        fontsize=11)
-    handles = [Line2D([], [], color=colours[routine], linestyle=styles[routine], linewidth=2)
+    title = (f"strlen_sweep: floor of at least {repetitions} measurements per cell, "
+             f"quartiles as a light band where wide\n{machine_line(context)}")
+    handles = [Line2D([], [], color=colours[routine], linestyle=dashes[routine], linewidth=2)
                for routine in routines]
-    # matplotlib leaves out labels that start with "_" (_strlen): a zero-width
-    # space in front keeps them.
-    labels = ["\u200b" + routine if routine.startswith("_") else routine for routine in routines]
+    labels = [legend_label(routine) for routine in routines]
     if unconfirmed:
         handles.append(Line2D([], [], color="grey", marker="o", markerfacecolor="none",
                               linestyle="none"))
         labels.append("floor not confirmed")
-    top = 1 - 0.85 / figure.get_figheight()  # room for the title and the legend
-    figure.legend(handles, labels, loc="lower center", ncol=min(len(routines), 2 * columns),
-                  fontsize=9, frameon=False, bbox_to_anchor=(0.5, top))
-    figure.tight_layout(rect=(0, 0, 1, top))
-    # tight_layout leaves room for the title a second time: give it back.
-    figure.subplots_adjust(top=top - 0.3 / figure.get_figheight())
+    finish_layout(figure, title, handles, labels)
+    return figure
 
-    destination.save(figure, image_format)
+
+def footprint_text(footprint):
+    """16K, 16M, 1000: a footprint as a user writes it."""
+    for unit, suffix in ((1024 * 1024, "M"), (1024, "K")):
+        if footprint % unit == 0:
+            return f"{footprint // unit}{suffix}"
+    return str(footprint)
+
+
+def draw_workloads(context, cells, unconfirmed):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from matplotlib.patches import Patch
+
+    ticks_per_cycle = context["ticks_per_core_cycle"]
+    routines, colours, _ = routine_styles(routine for routine, _, _ in cells)
+    panels = sorted({(mix, footprint) for _, mix, footprint in cells},
+                    key=lambda panel: (in_order_of_appearance(m for _, m, _ in cells).index(panel[0]),
+                                       panel[1]))
+    columns = min(len(panels), PANELS_PER_ROW)
+    rows = math.ceil(len(panels) / columns)
+    figure, axes = plt.subplots(rows, columns, squeeze=False,
+                                figsize=(max(PANEL_WIDTH, 0.55 * len(routines) + 1.2) * columns
+                                         + 0.4, PANEL_HEIGHT * rows))
+    ceiling = 0
+    for panel, (mix, footprint) in enumerate(panels):
+        axis = axes[panel // columns][panel % columns]
+        for position, routine in enumerate(routines):
+            dependences = cells.get((routine, mix, footprint), {})
+            for shift, dependence in ((-0.2, "independent"), (0.2, "chained")):
+                figures = dependences.get(dependence)
+                if not figures or figures["min"] <= 0:
+                    continue
+                bytes_per_cycle = figures["mean_length"] / (figures["min"] / ticks_per_cycle)
+                ceiling = max(ceiling, bytes_per_cycle)
+                doubtful = (routine, mix, footprint, dependence) in unconfirmed
+                axis.bar(position + shift, bytes_per_cycle, width=0.38, color=colours[routine],
+                         alpha=1 if dependence == "independent" else 0.45,
+                         hatch="//" if dependence == "chained" else None,
+                         edgecolor="black" if doubtful else colours[routine],
+                         linestyle="--" if doubtful else "-", linewidth=0.8)
+        axis.set_xticks(range(len(routines)))
+        axis.set_xticklabels(routines, rotation=40, ha="right", fontsize=8)
+        axis.set_title(f"mix {mix}, texts over {footprint_text(footprint)}", fontsize=10)
+        axis.set_ylabel("bytes per core cycle (mean length / floor)", fontsize=9)
+        axis.grid(True, axis="y", alpha=0.3)
+        axis.tick_params(axis="y", labelsize=8)
+    for axis in figure.axes:
+        axis.set_ylim(0, ceiling * 1.08 or 1)
+    for panel in range(len(panels), rows * columns):
+        axes[panel // columns][panel % columns].set_visible(False)
+
+    repetitions = context.get("repetitions", "?")
+    title = (f"strlen_sweep workloads: floor of at least {repetitions} measurements per cell; "
+             f"independent calls (throughput) beside chained ones (latency)\n"
+             f"{machine_line(context)}")
+    handles = [Patch(facecolor="grey"), Patch(facecolor="grey", alpha=0.45, hatch="//")]
+    labels = ["independent calls", "chained calls"]
+    if unconfirmed:
+        handles.append(Patch(facecolor="white", edgecolor="black", linestyle="--"))
+        labels.append("floor not confirmed")
+    finish_layout(figure, title, handles, labels)
+    return figure
 
 
 class Destination:
@@ -277,8 +422,10 @@ class DestinationError(Exception):
 def main(argv):
     parser = argparse.ArgumentParser(
         prog="plot",
-        description="Draws a strlen_sweep JSON file: cost per call and bytes per core cycle "
-                    "against text length, one line per routine, one panel per start offset.")
+        description="Draws a strlen_sweep JSON file: for a grid, cost per call and bytes per "
+                    "core cycle against text length, one line per routine, one panel per start "
+                    "offset; for workloads, each routine's bytes per core cycle, independent "
+                    "calls beside chained ones, one panel per mix and footprint.")
     parser.add_argument("sweep", help="a JSON file written by strlen_sweep --format json")
     parser.add_argument("--output", help="the picture: .png or .svg "
                                          "(default: the sweep's name with .png)")
@@ -298,12 +445,13 @@ def main(argv):
     except DestinationError as error:
         fail(str(error))
     try:
-        context, cells, unconfirmed = read_sweep(arguments.sweep)
+        kind, context, cells, unconfirmed = read_sweep(arguments.sweep)
     except SweepError as error:
         destination.discard()
         fail(str(error))
     try:
-        draw(context, cells, unconfirmed, destination, image_format)
+        draw = draw_grid if kind == "grid" else draw_workloads
+        destination.save(draw(context, cells, unconfirmed), image_format)
     except DestinationError as error:
         print(f"plot: {error}", file=sys.stderr)
         return 1

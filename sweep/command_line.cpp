@@ -36,6 +36,18 @@ std::string RoutineNames(std::span<const SweepRoutine> routines) {
   return names;
 }
 
+// The items of a comma-separated list, empty ones included.
+std::vector<std::string_view> SplitList(std::string_view list) {
+  std::vector<std::string_view> items;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    items.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return items;
+}
+
 std::vector<std::size_t> ParseRoutineList(std::string_view list,
                                           std::span<const SweepRoutine> routines) {
   std::vector<bool> chosen(routines.size(), false);
@@ -93,9 +105,10 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                                              std::span<const SweepRoutine> routines,
                                              std::ostream& help) {
   CLI::App app{
-      "Measures string-length routines over text lengths and start offsets, each cell "
-      "repeatedly, and gives each cell's minimum, median and quartiles in time-stamp-counter "
-      "ticks, core cycles and nanoseconds per call.",
+      "Measures string-length routines over text lengths and start offsets, or on workloads of "
+      "texts drawn from a mix, each cell repeatedly until its floor is confirmed, and gives "
+      "each cell's floor, median and quartiles in time-stamp-counter ticks, core cycles and "
+      "nanoseconds per call.",
       "strlen_sweep"};
   app.get_formatter()->column_width(34);
 
@@ -118,6 +131,23 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                  "Start offsets modulo 16 as a list like --lengths, or 'all' for 0-15 (default: "
                  "0,1,4,7); routines that need aligned texts run at offset 0 only")
       ->type_name("LIST|all");
+  std::string mix_list;
+  std::string footprint_list;
+  std::string dependence = "both";
+  app.add_option("--mix", mix_list,
+                 "Measure workloads instead of the grid: texts drawn from these mixes, "
+                 "comma-separated: spec2017, uniform:A-B, or a file of lines 'LENGTH WEIGHT "
+                 "[OFFSET]'")
+      ->type_name("NAME,...");
+  app.add_option("--footprint", footprint_list,
+                 "With --mix: the bytes the texts are spread over, comma-separated, with K and M "
+                 "suffixes (default: 16K)")
+      ->type_name("SIZE,...");
+  app.add_option("--dependence", dependence,
+                 "With --mix: independent calls (throughput), chained ones (each waits for the "
+                 "result before: latency) or both (default)")
+      ->type_name("KIND")
+      ->check(CLI::IsMember({"independent", "chained", "both"}));
   app.add_option("--repetitions", options.repetitions,
                  "The fewest measurements of each cell, in passes over the whole grid; cells "
                  "whose floor is not confirmed are measured on (default: " +
@@ -127,7 +157,8 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   app.add_option("--time-limit", options.time_limit_seconds,
                  "The most seconds the sweep takes, unless its fewest repetitions take longer "
                  "(default: " +
-                     Printed(options.time_limit_seconds) + ")")
+                     Printed(kGridTimeLimitSeconds) + ", with --mix " +
+                     Printed(kWorkloadTimeLimitSeconds) + ")")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.001, 1e6));
   app.add_option("--format", format, "Output format: table (default), csv or json")
@@ -168,5 +199,53 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   if (options.output_path.empty() && app.count("--output") != 0) {
     throw UsageError("--output needs a file name");
   }
+
+  if (app.count("--mix") == 0) {
+    if (app.count("--footprint") != 0 || app.count("--dependence") != 0) {
+      throw UsageError("--footprint and --dependence describe workloads: give them with --mix");
+    }
+    return options;
+  }
+  if (app.count("--lengths") != 0 || app.count("--offsets") != 0) {
+    throw UsageError("--lengths and --offsets lay out the grid; --mix measures workloads instead");
+  }
+  for (const std::string_view name : SplitList(mix_list)) {
+    options.mixes.push_back(ParseMix(name, kLongestLength));
+  }
+  if (app.count("--footprint") == 0) footprint_list = "16K";
+  for (const std::string_view footprint : SplitList(footprint_list)) {
+    options.footprints.push_back(ParseFootprint(footprint));
+  }
+  std::sort(options.footprints.begin(), options.footprints.end());
+  options.footprints.erase(std::unique(options.footprints.begin(), options.footprints.end()),
+                           options.footprints.end());
+  for (const Mix& mix : options.mixes) {
+    for (const std::size_t footprint : options.footprints) CheckFootprint(mix, footprint);
+  }
+  if (dependence != "chained") options.dependences.push_back(Dependence::Independent);
+  if (dependence != "independent") options.dependences.push_back(Dependence::Chained);
+  if (app.count("--time-limit") == 0) options.time_limit_seconds = kWorkloadTimeLimitSeconds;
   return options;
+}
+
+std::size_t ParseFootprint(std::string_view text) {
+  const std::string what = "footprint '" + std::string(text) + "'";
+  std::size_t unit = 1;
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.back() == 'K' || digits.back() == 'M')) {
+    unit = digits.back() == 'K' ? 1024 : 1024 * 1024;
+    digits.remove_suffix(1);
+  }
+  std::size_t number = 0;
+  const char* const end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, number);
+  if (digits.empty() || error != std::errc{} || stop != end) {
+    throw UsageError("malformed " + what + ": expected bytes like 16K, 4M or 65536");
+  }
+  if (number == 0) throw UsageError(what + " holds nothing");
+  if (number > kLargestFootprint / unit) {
+    throw UsageError(what + " is beyond the largest supported, " +
+                     std::to_string(kLargestFootprint / (1024 * 1024)) + "M");
+  }
+  return number * unit;
 }

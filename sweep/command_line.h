@@ -10,16 +10,31 @@
 #include <string_view>
 #include <vector>
 
+#include "sweep/mix.h"
 #include "sweep/routine_table.h"
+#include "sweep/workload.h"
 
 enum class OutputFormat { Table, Csv, Json };
+
+// The default time limits: a default grid takes under 30 s, a default
+// workload run (16 cells) under 20 s here.
+inline constexpr double kGridTimeLimitSeconds = 25;
+inline constexpr double kWorkloadTimeLimitSeconds = 15;
+
+// The largest footprint a workload may spread its texts over.
+inline constexpr std::size_t kLargestFootprint = std::size_t{1} << 30;
 
 struct SweepOptions {
   std::vector<std::size_t> routines;  // indices into the routine table, in its order
   std::vector<std::size_t> lengths;   // ascending, each at most kLongestLength
   std::vector<std::size_t> offsets;   // ascending, each below kOffsetCount
-  int repetitions = 9;                // the fewest measurements of each cell
-  double time_limit_seconds = 25;     // the most the whole sweep takes, once each cell is measured
+  // Workloads instead of the grid, when `mixes` is not empty: every mix at
+  // every footprint (in bytes) and dependence.
+  std::vector<Mix> mixes;
+  std::vector<std::size_t> footprints;
+  std::vector<Dependence> dependences;
+  int repetitions = 9;             // the fewest measurements of each cell
+  double time_limit_seconds = 25;  // the most the whole sweep takes, once each cell is measured
   OutputFormat format = OutputFormat::Table;
   std::string output_path;  // empty: standard output
 };
@@ -31,12 +46,18 @@ class UsageError : public std::runtime_error {
 };
 
 // Reads the command line. With --help, writes the help text to `help` and
-// returns nothing. Throws UsageError for an unknown flag, routine or
-// format, a malformed list, a number out of range, zero repetitions or a
-// time limit that is not a positive number of seconds.
+// returns nothing. Throws UsageError for an unknown flag, routine, format,
+// mix or dependence, a malformed list, a number out of range, zero
+// repetitions, a time limit that is not a positive number of seconds, a
+// footprint too small for a mix, or grid and workload flags together.
 std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                                              std::span<const SweepRoutine> routines,
                                              std::ostream& help);
+
+// "16K", "4M", "65536": a number of bytes with an optional K (1024) or M
+// (1024 * 1024) suffix, at least 1 and at most kLargestFootprint. Throws
+// UsageError naming it when it is not.
+std::size_t ParseFootprint(std::string_view text);
 
 // A list of comma-separated numbers and ranges "A-B" (A at most B), e.g.
 // "0-64,191,1024", as the numbers ascending without repeats. Throws

@@ -44,12 +44,15 @@ bool IsConfirmed(std::span<const Repetition> repetitions) {
 std::vector<double> Levels(std::span<const Repetition> repetitions) {
   const std::vector<double> figures = CountingFigures(repetitions);
   if (figures.empty()) return {};
+  const std::size_t fewest = std::max(
+      kConfirmingRepetitions,
+      static_cast<std::size_t>(std::ceil(kLevelShare * static_cast<double>(figures.size()))));
   std::vector<double> levels{figures.front()};
   for (std::size_t i = 1; i < figures.size(); ++i) {
     if (figures[i] < levels.back() + std::abs(levels.back()) * kLevelSeparation) continue;
     const auto band_end = std::upper_bound(figures.begin() + static_cast<std::ptrdiff_t>(i),
                                            figures.end(), BandTop(figures[i]));
-    if (static_cast<std::size_t>(band_end - figures.begin()) - i >= kConfirmingRepetitions) {
+    if (static_cast<std::size_t>(band_end - figures.begin()) - i >= fewest) {
       levels.push_back(figures[i]);
     }
   }

@@ -28,8 +28,12 @@ inline constexpr double kConfirmingBand = 0.005;
 
 // Levels: each at least kConfirmingRepetitions repetitions within
 // kConfirmingBand of it, and at least kLevelSeparation above the level
-// below, so that the jitter about one level is not taken for a second.
+// below, so that the jitter about one level is not taken for a second;
+// above the floor, each also holds at least kLevelShare of the repetitions
+// that count, so that the slope of a broad spread of hundreds of
+// measurements is not taken for a ladder of levels.
 inline constexpr double kLevelSeparation = 0.03;
+inline constexpr double kLevelShare = 0.05;
 
 // A measurement more than this above its cell's floor was disturbed (an
 // interrupt, a slow phase of the machine): the share of such measurements
@@ -51,9 +55,9 @@ bool IsConfirmed(std::span<const Repetition> repetitions);
 
 // The levels the repetitions gather at, lowest first: the floor, then each
 // figure of a repetition that counts that has at least
-// kConfirmingRepetitions such figures within kConfirmingBand of it (itself
-// included) and lies at least kLevelSeparation above the level before.
-// Empty for no repetitions.
+// kConfirmingRepetitions such figures, and kLevelShare of them all, within
+// kConfirmingBand of it (itself included) and lies at least
+// kLevelSeparation above the level before. Empty for no repetitions.
 std::vector<double> Levels(std::span<const Repetition> repetitions);
 
 // How many of the repetitions lie more than kNoisyExcess above the floor.

@@ -19,6 +19,8 @@
 #include "sweep/results.h"
 #include "sweep/results_file.h"
 #include "sweep/routine_table.h"
+#include "sweep/walk_timer.h"
+#include "sweep/workload.h"
 
 namespace {
 
@@ -49,37 +51,30 @@ void WarnWhenNoisy(const SweepContext& context) {
                kNoisyExcess * 100);
 }
 
-std::string RunSweep(const SweepOptions& options, const char* executable) {
-  const Instruments instruments = MachineInstruments();
-  const std::span<const SweepRoutine> routines = SweepRoutines();
-  const std::vector<Cell> cells =
-      BuildGrid(routines, options.routines, options.lengths, options.offsets);
-  if (cells.empty()) throw UsageError("no cell to measure: the routines chosen need offset 0");
-
+// The conditions every sweep sets itself and reports.
+SweepContext StartContext() {
   SweepContext context{};
   context.pinned_processor = PinThreadToFreestProcessor();
   context.priority_raised = RaiseProcessPriority();
+  return context;
+}
 
-  ProgressLine progress(StandardErrorIsTerminal());
-  progress.Phase("checking results");
-  if (const std::optional<WrongResult> wrong = FindWrongResult(routines, cells)) {
-    throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
-                             std::to_string(wrong->result) + " for a text of length " +
-                             std::to_string(wrong->cell.length) + " at offset " +
-                             std::to_string(wrong->cell.offset) + "; nothing was measured");
-  }
-
+// Measures the cells, then fills in the context and the results.
+template <class ResultOf>
+std::string MeasureAndFormat(const SweepOptions& options, const char* executable,
+                             SweepContext context, std::span<const CellRunner> runners,
+                             const Instruments& instruments, ProgressLine& progress,
+                             ResultOf result_of) {
   progress.Phase("sizing");
   const GridMeasurement measurement =
-      MeasureGrid(routines, cells, {options.repetitions, options.time_limit_seconds}, instruments,
-                  [&](std::size_t done, std::size_t total, const std::string& status) {
-                    if (total == 0) {
-                      progress.Status(status);
-                    } else {
-                      progress.Advance(done, total);
-                    }
-                  });
-
+      MeasureCells(runners, {options.repetitions, options.time_limit_seconds}, instruments,
+                   [&](std::size_t done, std::size_t total, const std::string& status) {
+                     if (total == 0) {
+                       progress.Status(status);
+                     } else {
+                       progress.Advance(done, total);
+                     }
+                   });
   context.date = LocalDate();
   context.host_name = HostName();
   context.executable = executable;
@@ -92,14 +87,95 @@ std::string RunSweep(const SweepOptions& options, const char* executable) {
   context.passes = measurement.passes;
   context.seconds = measurement.seconds;
   std::vector<CellResult> results;
-  results.reserve(cells.size());
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    results.push_back(
-        CellResultOf(routines[cells[i].routine].facts.name, cells[i], measurement.cells[i]));
+  results.reserve(runners.size());
+  for (std::size_t i = 0; i < runners.size(); ++i) {
+    results.push_back(result_of(i, measurement.cells[i]));
   }
   SummarizeNoise(results, context);
   WarnWhenNoisy(context);
   return FormatResults(options.format, context, results);
+}
+
+std::string RunGrid(const SweepOptions& options, const char* executable,
+                    const Instruments& instruments) {
+  const std::span<const SweepRoutine> routines = SweepRoutines();
+  const std::vector<Cell> cells =
+      BuildGrid(routines, options.routines, options.lengths, options.offsets);
+  if (cells.empty()) throw UsageError("no cell to measure: the routines chosen need offset 0");
+  const SweepContext context = StartContext();
+
+  ProgressLine progress(StandardErrorIsTerminal());
+  progress.Phase("checking results");
+  if (const std::optional<WrongResult> wrong = FindWrongResult(routines, cells)) {
+    throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
+                             std::to_string(wrong->result) + " for a text of length " +
+                             std::to_string(wrong->cell.length) + " at offset " +
+                             std::to_string(wrong->cell.offset) + "; nothing was measured");
+  }
+  std::vector<CellRunner> runners;
+  runners.reserve(cells.size());
+  for (const Cell& cell : cells) {
+    const SweepRoutine& routine = routines[cell.routine];
+    runners.push_back({[&routine, cell](uint32_t calls) {
+                         return routine.run_ticks(PlaceText(cell.length, cell.offset), calls);
+                       },
+                       1});
+  }
+  return MeasureAndFormat(options, executable, context, runners, instruments, progress,
+                          [&](std::size_t i, const CellFigures& figures) {
+                            return CellResultOf(routines[cells[i].routine].facts.name, cells[i],
+                                                figures);
+                          });
+}
+
+std::string RunWorkloads(const SweepOptions& options, const char* executable,
+                         const Instruments& instruments) {
+  const std::span<const SweepRoutine> routines = SweepRoutines();
+  const std::vector<WorkloadCell> cells = BuildWorkloadCells(
+      options.routines, options.mixes.size(), options.footprints.size(), options.dependences);
+  const SweepContext context = StartContext();
+
+  ProgressLine progress(StandardErrorIsTerminal());
+  progress.Phase("laying out the texts");
+  const WorkloadLayouts layouts(routines, cells, options.mixes, options.footprints);
+  progress.Phase("checking results");
+  if (const std::optional<WorkloadWrongResult> wrong =
+          FindWrongWorkloadResult(routines, cells, layouts)) {
+    throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
+                             std::to_string(wrong->result) + " for a text of length " +
+                             std::to_string(wrong->length) + " at offset " +
+                             std::to_string(wrong->offset) + " of mix '" +
+                             options.mixes[wrong->cell.mix].name + "'; nothing was measured");
+  }
+  std::vector<CellRunner> runners;
+  runners.reserve(cells.size());
+  for (const WorkloadCell& cell : cells) {
+    const SweepRoutine& routine = routines[cell.routine];
+    const std::vector<const char*>& sequence = layouts.For(cell).Sequence();
+    const bool chained = cell.dependence == Dependence::Chained;
+    runners.push_back({[&routine, &sequence, chained](uint32_t calls) {
+                         SetWalkSequence(sequence.data(), sequence.data() + sequence.size());
+                         return routine.walk_ticks(calls, chained);
+                       },
+                       static_cast<uint32_t>(sequence.size())});
+  }
+  return MeasureAndFormat(
+      options, executable, context, runners, instruments, progress,
+      [&](std::size_t i, const CellFigures& figures) {
+        const WorkloadCell& cell = cells[i];
+        const RoutineFacts& facts = routines[cell.routine].facts;
+        return WorkloadCellResultOf(
+            facts.name,
+            {options.mixes[cell.mix].name, options.footprints[cell.footprint], cell.dependence,
+             facts.start_alignment != 1, layouts.For(cell).MeanLength()},
+            figures);
+      });
+}
+
+std::string RunSweep(const SweepOptions& options, const char* executable) {
+  const Instruments instruments = MachineInstruments();
+  return options.mixes.empty() ? RunGrid(options, executable, instruments)
+                               : RunWorkloads(options, executable, instruments);
 }
 
 }  // namespace

@@ -146,26 +146,47 @@ Instruments MachineInstruments() {
           }};
 }
 
-uint32_t ChooseCalls(const SweepRoutine& routine, const char* text) {
-  uint32_t calls = kFirstProbeCalls;
+uint32_t ChooseCalls(const CellRunner& runner) {
+  const uint32_t step = std::max<uint32_t>(runner.calls_step, 1);
+  uint32_t calls = std::max(kFirstProbeCalls / step, uint32_t{1}) * step;
   auto net_ticks = [&] {
-    const RunTicks runs = routine.run_ticks(text, calls);
+    const RunTicks runs = runner.run(calls);
     return runs.timed - runs.empty;
   };
   int64_t ticks = net_ticks();
   while (ticks < kSizingTicks && calls < kMostCalls) {
-    calls = std::min(calls * kProbeGrowth, kMostCalls);
+    const uint32_t more =
+        std::max(std::min(calls * kProbeGrowth, kMostCalls) / step, uint32_t{1}) * step;
+    if (more <= calls) break;
+    calls = more;
     ticks = net_ticks();
   }
   const double ticks_per_call = static_cast<double>(std::max<int64_t>(ticks, 1)) / calls;
   const double wanted = static_cast<double>(kTargetNetTicks) / ticks_per_call;
-  return static_cast<uint32_t>(
-      std::clamp(wanted, static_cast<double>(kFewestCalls), static_cast<double>(kMostCalls)));
+  const double bounded =
+      std::clamp(wanted, static_cast<double>(kFewestCalls), static_cast<double>(kMostCalls));
+  uint64_t steps = std::max<uint64_t>(static_cast<uint64_t>(std::llround(bounded / step)), 1);
+  if (steps * step > kMostCalls) steps = std::max<uint64_t>(kMostCalls / step, 1);
+  return static_cast<uint32_t>(steps * step);
 }
 
 GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
                             const MeasuringPlan& plan, const Instruments& instruments,
                             const ProgressReport& progress) {
+  std::vector<CellRunner> runners;
+  runners.reserve(cells.size());
+  for (const Cell& cell : cells) {
+    const SweepRoutine& routine = routines[cell.routine];
+    runners.push_back({[&routine, cell](uint32_t calls) {
+                         return routine.run_ticks(PlaceText(cell.length, cell.offset), calls);
+                       },
+                       1});
+  }
+  return MeasureCells(runners, plan, instruments, progress);
+}
+
+GridMeasurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
+                             const Instruments& instruments, const ProgressReport& progress) {
   GridMeasurement result;
   result.cells.resize(cells.size());
   std::vector<std::vector<Measured>> measured(cells.size());
@@ -182,9 +203,7 @@ GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<co
 
   AtTheSameStackPlace([&] {
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      const Cell& cell = cells[i];
-      result.cells[i].calls =
-          ChooseCalls(routines[cell.routine], PlaceText(cell.length, cell.offset));
+      result.cells[i].calls = ChooseCalls(cells[i]);
       progress(i + 1, cells.size(), "");
     }
 
@@ -203,9 +222,7 @@ GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<co
       const bool timed = pass >= plan.fewest_repetitions;
       for (const std::size_t i : order) {
         if (timed && instruments.seconds() >= plan.time_limit_seconds) break;
-        const Cell& cell = cells[i];
-        const char* const text = PlaceText(cell.length, cell.offset);
-        const RunTicks run = routines[cell.routine].run_ticks(text, result.cells[i].calls);
+        const RunTicks run = cells[i].run(result.cells[i].calls);
         const int64_t chain_after = instruments.add_chain_ticks(kClockChainRounds);
         measured[i].push_back({run, chain, chain_after, pass});
         chains.Add(chain_after);

@@ -28,11 +28,21 @@ inline constexpr int64_t kTargetNetTicks = 1 << 18;
 inline constexpr uint32_t kFewestCalls = 1;
 inline constexpr uint32_t kMostCalls = 1 << 18;
 
-// The calls per measurement for `routine` on `text`: probes with growing
-// call counts until a probe is long enough to size from, then scales to
-// kTargetNetTicks, the net ticks (timed run less empty run) a measurement
-// aims at.
-uint32_t ChooseCalls(const SweepRoutine& routine, const char* text);
+// How a cell is measured: its two framed runs for a number of calls, with
+// what it measures laid out as it needs (a grid cell's text; a workload's
+// sequence), and the step its calls come in (1; a workload's whole
+// sequence, so that every measurement visits every text).
+struct CellRunner {
+  std::function<RunTicks(uint32_t calls)> run;
+  uint32_t calls_step = 1;
+};
+
+// The calls per measurement of a cell: probes with growing call counts
+// (from one step) until a probe is long enough to size from, then scales
+// to kTargetNetTicks, the net ticks (timed run less empty run) a
+// measurement aims at, in whole steps, within kFewestCalls and kMostCalls
+// but never below one step.
+uint32_t ChooseCalls(const CellRunner& runner);
 
 struct CellFigures {
   uint32_t calls;                       // per measurement
@@ -78,9 +88,8 @@ struct GridMeasurement {
 // in an order of its own (shuffled, the same way in every sweep), so that
 // a slow phase of the machine, or the state that the cells measured before
 // leave in the branch predictors, falls on all cells alike. The first
-// passes measure every cell; later ones only the cells whose floor is not
-// yet confirmed. Each cell's text is laid out (PlaceText) just before it
-// is measured.
+// passes measure every cell; later ones the cells whose floor is not yet
+// confirmed, and a share of the others.
 //
 // Beside every measurement the add chain is timed, before and after, and
 // its figure is set against the fastest clock of the sweep (the chain's
@@ -91,6 +100,10 @@ struct GridMeasurement {
 // in every pass like a cell: a long chain less the short one, its floor
 // taken and confirmed as a cell's is. A repetition's figure is its timed
 // run less the cell's cleanest empty run, per call.
+GridMeasurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
+                             const Instruments& instruments, const ProgressReport& progress);
+
+// MeasureCells over a grid's cells, each on its text (PlaceText).
 GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
                             const MeasuringPlan& plan, const Instruments& instruments,
                             const ProgressReport& progress);

@@ -26,6 +26,19 @@ double Nanoseconds(const SweepContext& context, double ticks) {
   return ticks / context.calibration.ticks_per_ns;
 }
 
+// The texts' mean length over a cost per call of `ticks`, per core cycle.
+double BytesPerCoreCycle(const SweepContext& context, const WorkloadKey& key, double ticks) {
+  const double cycles = CoreCycles(context, ticks);
+  return cycles > 0 ? key.mean_length / cycles : 0;
+}
+
+// "16K", "4M", "1000": a footprint as a user writes it.
+std::string FootprintText(std::size_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + "M";
+  if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + "K";
+  return std::to_string(bytes);
+}
+
 std::string ConditionsLine(const SweepContext& context) {
   std::string line = Printed("calibration: %.3f ticks per core cycle%s, %.4f ticks per ns; ",
                              context.calibration.ticks_per_core_cycle,
@@ -73,6 +86,7 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFi
   CellResult result{routine,
                     cell.length,
                     cell.offset,
+                    std::nullopt,
                     figures.calls,
                     {},
                     {},
@@ -87,6 +101,13 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFi
     if (repetition.steady_clock) counting.push_back(repetition.ticks);
   }
   result.summary = Summarize(counting.empty() ? result.ticks : counting);
+  return result;
+}
+
+CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
+                                const CellFigures& figures) {
+  CellResult result = CellResultOf(routine, Cell{}, figures);
+  result.workload = std::move(key);
   return result;
 }
 
@@ -105,50 +126,91 @@ void SummarizeNoise(std::span<const CellResult> cells, SweepContext& context) {
 }
 
 std::string CellName(const CellResult& cell) {
+  if (cell.workload) {
+    return std::string(cell.routine) + "/mix:" + cell.workload->mix +
+           "/footprint:" + std::to_string(cell.workload->footprint) + "/" +
+           DependenceName(cell.workload->dependence);
+  }
   return std::string(cell.routine) + "/len:" + std::to_string(cell.length) +
          "/offset:" + std::to_string(cell.offset);
 }
 
 std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells) {
+  const bool workloads = !cells.empty() && cells.front().workload.has_value();
   std::string table = "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
                       context.processor + "), " + context.date + "\n";
   table += ConditionsLine(context) + "\n" + NoiseLine(context) + "\n";
   table += Printed(
-      "per call: the floor in ticks, core cycles and ns; the median and quartiles in ticks;\n"
+      "per call: the floor in ticks, core cycles and ns%s; the median and quartiles in ticks;\n"
       "spread: (Q3 - Q1) / median, marked wide above %.0f %%; a floor not found by %zu "
-      "measurements within %.1f %% is marked unconfirmed\n\n",
-      kWideSpread * 100, kConfirmingRepetitions, kConfirmingBand * 100);
-  table += Printed("%-20s %7s %6s %10s %10s %10s %10s %10s %10s %7s\n", "routine", "length",
-                   "offset", "ticks", "cycles", "ns", "median", "Q1", "Q3", "spread");
+      "measurements within %.1f %% is marked unconfirmed%s\n\n",
+      workloads ? ", and the texts' mean length per core cycle" : "", kWideSpread * 100,
+      kConfirmingRepetitions, kConfirmingBand * 100,
+      workloads ? ";\naligned: the routine takes aligned texts only, all measured at offset 0"
+                : "");
+  if (workloads) {
+    table += Printed("%-20s %-14s %9s %-11s %9s %9s %9s %6s %9s %9s %9s %7s\n", "routine", "mix",
+                     "footprint", "dependence", "ticks", "cycles", "ns", "B/cyc", "median", "Q1",
+                     "Q3", "spread");
+  } else {
+    table += Printed("%-20s %7s %6s %10s %10s %10s %10s %10s %10s %7s\n", "routine", "length",
+                     "offset", "ticks", "cycles", "ns", "median", "Q1", "Q3", "spread");
+  }
   for (const CellResult& cell : cells) {
     const Summary& summary = cell.summary;
     std::string marks = IsWideSpread(summary) ? " wide" : "";
+    if (cell.workload && cell.workload->aligned_starts) marks += " aligned";
     if (!cell.confirmed) marks += " unconfirmed";
     if (cell.levels.size() > 1) marks += " levels " + LevelsText(cell.levels, "%.1f", " / ");
-    table += Printed("%-20.*s %7zu %6zu %10.1f %10.1f %10.2f %10.1f %10.1f %10.1f %6.1f%%%s\n",
-                     static_cast<int>(cell.routine.size()), cell.routine.data(), cell.length,
-                     cell.offset, summary.min, CoreCycles(context, summary.min),
-                     Nanoseconds(context, summary.min), summary.median, summary.q1, summary.q3,
-                     Spread(summary) * 100, marks.c_str());
+    const int name_size = static_cast<int>(cell.routine.size());
+    if (cell.workload) {
+      const WorkloadKey& key = *cell.workload;
+      table += Printed(
+          "%-20.*s %-14.14s %9s %-11s %9.1f %9.1f %9.2f %6.2f %9.1f %9.1f %9.1f %6.1f%%%s\n",
+          name_size, cell.routine.data(), key.mix.c_str(), FootprintText(key.footprint).c_str(),
+          DependenceName(key.dependence), summary.min, CoreCycles(context, summary.min),
+          Nanoseconds(context, summary.min), BytesPerCoreCycle(context, key, summary.min),
+          summary.median, summary.q1, summary.q3, Spread(summary) * 100, marks.c_str());
+    } else {
+      table +=
+          Printed("%-20.*s %7zu %6zu %10.1f %10.1f %10.2f %10.1f %10.1f %10.1f %6.1f%%%s\n",
+                  name_size, cell.routine.data(), cell.length, cell.offset, summary.min,
+                  CoreCycles(context, summary.min), Nanoseconds(context, summary.min),
+                  summary.median, summary.q1, summary.q3, Spread(summary) * 100, marks.c_str());
+    }
   }
   return table;
 }
 
 std::string FormatCsv(const SweepContext& context, std::span<const CellResult> cells) {
-  std::string csv =
-      "routine,length,offset,calls,repetitions,min_ticks,q1_ticks,median_ticks,q3_ticks,"
-      "max_ticks,min_core_cycles,median_core_cycles,min_ns,median_ns,spread,wide_spread,"
-      "confirmed,levels\n";
+  const bool workloads = !cells.empty() && cells.front().workload.has_value();
+  std::string csv = workloads ? "routine,mix,footprint,dependence,aligned_starts,mean_length,"
+                              : "routine,length,offset,";
+  csv +=
+      "calls,repetitions,min_ticks,q1_ticks,median_ticks,q3_ticks,max_ticks,min_core_cycles,"
+      "median_core_cycles,min_ns,median_ns,";
+  csv += workloads ? "bytes_per_core_cycle,spread,wide_spread,confirmed,levels\n"
+                   : "spread,wide_spread,confirmed,levels\n";
   for (const CellResult& cell : cells) {
     const Summary& summary = cell.summary;
-    csv += Printed(
-        "%.*s,%zu,%zu,%u,%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,%.4f,%d,%d,%s\n",
-        static_cast<int>(cell.routine.size()), cell.routine.data(), cell.length, cell.offset,
-        static_cast<unsigned>(cell.calls), cell.ticks.size(), summary.min, summary.q1,
-        summary.median, summary.q3, summary.max, CoreCycles(context, summary.min),
-        CoreCycles(context, summary.median), Nanoseconds(context, summary.min),
-        Nanoseconds(context, summary.median), Spread(summary), IsWideSpread(summary) ? 1 : 0,
-        cell.confirmed ? 1 : 0, LevelsText(cell.levels, "%.3f", ";").c_str());
+    csv.append(cell.routine);
+    if (cell.workload) {
+      const WorkloadKey& key = *cell.workload;
+      csv += Printed(",%s,%zu,%s,%d,%.3f", key.mix.c_str(), key.footprint,
+                     DependenceName(key.dependence), key.aligned_starts ? 1 : 0, key.mean_length);
+    } else {
+      csv += Printed(",%zu,%zu", cell.length, cell.offset);
+    }
+    csv += Printed(",%u,%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,",
+                   static_cast<unsigned>(cell.calls), cell.ticks.size(), summary.min, summary.q1,
+                   summary.median, summary.q3, summary.max, CoreCycles(context, summary.min),
+                   CoreCycles(context, summary.median), Nanoseconds(context, summary.min),
+                   Nanoseconds(context, summary.median));
+    if (cell.workload) {
+      csv += Printed("%.4f,", BytesPerCoreCycle(context, *cell.workload, summary.min));
+    }
+    csv += Printed("%.4f,%d,%d,%s\n", Spread(summary), IsWideSpread(summary) ? 1 : 0,
+                   cell.confirmed ? 1 : 0, LevelsText(cell.levels, "%.3f", ";").c_str());
   }
   return csv;
 }
@@ -188,11 +250,19 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
       instance = 0;
     }
     const std::string name = CellName(cell);
-    const Json common{{"family_index", family},
-                      {"per_family_instance_index", instance++},
-                      {"run_name", name},
-                      {"repetitions", cell.ticks.size()},
-                      {"threads", 1}};
+    Json common{{"family_index", family},
+                {"per_family_instance_index", instance++},
+                {"run_name", name},
+                {"repetitions", cell.ticks.size()},
+                {"threads", 1}};
+    if (cell.workload) {
+      const WorkloadKey& key = *cell.workload;
+      common.update({{"mix", key.mix},
+                     {"footprint", key.footprint},
+                     {"dependence", DependenceName(key.dependence)},
+                     {"aligned_starts", key.aligned_starts},
+                     {"mean_length", key.mean_length}});
+    }
     for (std::size_t repetition = 0; repetition < cell.ticks.size(); ++repetition) {
       Json entry{{"name", name}};
       entry.update(common);
@@ -221,6 +291,9 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
       if (aggregate == std::string_view("min")) {
         entry["confirmed"] = cell.confirmed;
         entry["levels"] = cell.levels;
+        if (cell.workload) {
+          entry["bytes_per_core_cycle"] = BytesPerCoreCycle(context, *cell.workload, ticks);
+        }
       }
       benchmarks.push_back(std::move(entry));
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "sweep/grid.h"
 #include "sweep/measurement.h"
 #include "sweep/statistics.h"
+#include "sweep/workload.h"
 
 // The machine and the conditions a sweep ran under.
 struct SweepContext {
@@ -38,26 +40,42 @@ struct SweepContext {
   double noisy_measurements;
 };
 
+// What names a workload's cell besides its routine.
+struct WorkloadKey {
+  std::string mix;
+  std::size_t footprint;
+  Dependence dependence;
+  bool aligned_starts;  // the routine takes 16-byte-aligned texts only: all at offset 0
+  double mean_length;   // of the texts measured
+};
+
 // One cell's figures, per call in ticks, and their summary.
 struct CellResult {
   std::string_view routine;
-  std::size_t length;
+  std::size_t length;  // a grid's cell...
   std::size_t offset;
-  uint32_t calls;             // per measurement
-  std::vector<double> ticks;  // one per repetition, in order
-  Summary summary;            // of the repetitions that count: its minimum is the floor
+  std::optional<WorkloadKey> workload;  // ...or a workload's
+  uint32_t calls;                       // per measurement
+  std::vector<double> ticks;            // one per repetition, in order
+  Summary summary;                      // of the repetitions that count: its minimum is the floor
   bool confirmed;
   std::vector<double> levels;  // ascending, the first the floor
   std::size_t noisy;           // repetitions more than kNoisyExcess above the floor
 };
 
-// The result of a cell of `routine` from its measured figures.
+// The result of a grid's cell of `routine` from its measured figures.
 CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFigures& figures);
+
+// The result of a workload's cell of `routine` from its measured figures.
+CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
+                                const CellFigures& figures);
 
 // Fills the context's cell count, unconfirmed cells and noisy share.
 void SummarizeNoise(std::span<const CellResult> cells, SweepContext& context);
 
-// "QorbStrLen1A/len:191/offset:1": the name a cell goes by in JSON.
+// "QorbStrLen1A/len:191/offset:1", or for a workload
+// "QorbStrLen1A/mix:spec2017/footprint:16384/chained": the name a cell goes
+// by in JSON.
 std::string CellName(const CellResult& cell);
 
 std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells);

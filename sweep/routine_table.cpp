@@ -6,6 +6,7 @@
 
 #include "routines/all_routines.h"
 #include "sweep/grid.h"
+#include "sweep/walk_timer.h"
 
 namespace {
 
@@ -32,11 +33,17 @@ RunTicks RunTicksOf(const char* text, uint32_t calls) {
   return measurements[OffsetOfPlacedText(text)](calls);
 }
 
+template <CallConvention Convention, auto Routine>
+RunTicks WalkTicksOf(uint32_t calls, bool chained) {
+  return chained ? MeasureWalkTicks<Convention, Routine, true>(calls)
+                 : MeasureWalkTicks<Convention, Routine, false>(calls);
+}
+
 template <std::size_t Index>
 constexpr SweepRoutine Row() {
   constexpr auto& entry = std::get<Index>(kCatalogue);
-  return {entry.facts, &CallOnce<entry.routine>,
-          &RunTicksOf<entry.facts.convention, entry.routine>};
+  return {entry.facts, &CallOnce<entry.routine>, &RunTicksOf<entry.facts.convention, entry.routine>,
+          &WalkTicksOf<entry.facts.convention, entry.routine>};
 }
 
 template <std::size_t... Indices>

@@ -16,6 +16,10 @@ struct SweepRoutine {
   // The ticks of the timer's two framed runs (MeasureRunTicks) for `calls`
   // direct calls on `text`, a text PlaceText laid out.
   RunTicks (*run_ticks)(const char* text, uint32_t calls);
+  // The ticks of the two framed runs of a walk (MeasureWalkTicks) of
+  // `calls` direct calls along the sequence SetWalkSequence set, each
+  // call's address waiting for the result before when `chained`.
+  RunTicks (*walk_ticks)(uint32_t calls, bool chained);
 };
 
 // Every routine of the catalogue, in its order.

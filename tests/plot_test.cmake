@@ -1,7 +1,8 @@
 # scripts/plot (PLOT) on a short sweep by the program SWEEP (under EMULATOR
 # when set), in the folder WORK_DIR. MODE picks the case:
 #   picture    the sweep's JSON drawn as PNG (the default name beside it)
-#              and as SVG: real image files come out
+#              and as SVG, and a workload run's as PNG: real image files
+#              come out
 #   bad_files  an empty file, a sweep's JSON cut short, a file that is not
 #              JSON and JSON that is not a sweep's: exit code 2, one line on
 #              standard error, and no picture
@@ -31,6 +32,20 @@ if(MODE STREQUAL "picture")
   file(SIZE ${WORK_DIR}/sweep.png size)
   if(NOT signature STREQUAL "89504e470d0a1a0a" OR size LESS 20000)
     message(FATAL_ERROR "sweep.png is no PNG picture: signature ${signature}, ${size} bytes")
+  endif()
+
+  # A workload run's picture.
+  execute_process(COMMAND ${EMULATOR} ${SWEEP} --routines StrSizeA,_strlen --mix uniform:0-20
+                          --footprint 4K,8K --repetitions 3 --time-limit 0.2 --format json
+                          --output workloads.json
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE exit_code)
+  run_plot(workloads.json)
+  if(NOT exit_code STREQUAL "0")
+    message(FATAL_ERROR "plot of workloads: exit code ${exit_code}\n${errors}")
+  endif()
+  file(READ ${WORK_DIR}/workloads.png signature LIMIT 8 HEX)
+  if(NOT signature STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "workloads.png is no PNG picture: signature ${signature}")
   endif()
 
   run_plot(sweep.json --output picture.svg)

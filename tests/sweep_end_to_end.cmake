@@ -20,6 +20,9 @@
 #             the sweep built over a routine that miscounts refuses it by
 #             name before measuring: exit code 1, an existing output file
 #             left as it was and no temporary file beside it
+#   workloads a short workload run: its cells named by routine, mix,
+#             footprint and dependence in Google Benchmark's layout, and
+#             the aligned-only routine's cells marked as measured at offset 0
 #   devices   (Windows) the reserved device names, bare, with an extension
 #             and in a folder, written in place: exit code 0 and no file made
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -96,6 +99,7 @@ elseif(MODE STREQUAL "bad_input")
   # only routine has no cell at offset 1.
   foreach(flags IN ITEMS "--lengths;9-3" "--offsets;16" "--routines;nope" "--format;xml"
                          "--repetitions;0" "--bogus" "--lengths;2000000" "--time-limit;0"
+                         "--mix;nosuchmix" "--mix;spec2017;--footprint;100"
                          "--routines;StrSizeA;--offsets;1")
     run_sweep(${flags} --output kept.json)
     string(REGEX MATCHALL "\n" newlines "${errors}")
@@ -170,6 +174,36 @@ elseif(MODE STREQUAL "miscounting")
   file(GLOB leftovers ${WORK_DIR}/*.partial)
   if(NOT kept STREQUAL "earlier results\n" OR leftovers)
     message(FATAL_ERROR "the output file was touched: '${kept}' ${leftovers}")
+  endif()
+
+elseif(MODE STREQUAL "workloads")
+  set(workload --routines QorbStrLen1A,StrSizeA --mix uniform:0-20 --footprint 4K --repetitions 3
+               --time-limit 0.2)
+  run_sweep(${workload} --format json --output workloads.json)
+  expect_clean_success("the workload run")
+  set(cells)
+  foreach(routine IN ITEMS QorbStrLen1A StrSizeA)
+    foreach(dependence IN ITEMS independent chained)
+      list(APPEND cells ${routine}/mix:uniform:0-20/footprint:4096/${dependence})
+    endforeach()
+  endforeach()
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/sweep_json_check.py
+                          ${WORK_DIR}/workloads.json ${cells}
+                  RESULT_VARIABLE check_result OUTPUT_VARIABLE check_output)
+  if(NOT check_result EQUAL 0)
+    message(FATAL_ERROR "the workload run's JSON:\n${check_output}")
+  endif()
+  run_sweep(${workload} --format csv)
+  expect_clean_success("the workload run as CSV")
+  string(REPLACE ";" "/" output "${output}")
+  string(REGEX MATCHALL "[^\n]+" rows "${output}")
+  list(GET rows 0 header)
+  list(GET rows 1 first)
+  list(GET rows 4 last)
+  if(NOT header MATCHES "^routine,mix,footprint,dependence,aligned_starts,mean_length,"
+     OR NOT first MATCHES "^QorbStrLen1A,uniform:0-20,4096,independent,0,"
+     OR NOT last MATCHES "^StrSizeA,uniform:0-20,4096,chained,1,")
+    message(FATAL_ERROR "the workload run as CSV:\n${output}")
   endif()
 
 elseif(MODE STREQUAL "devices")

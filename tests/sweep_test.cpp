@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,10 +21,22 @@
 #include "sweep/results_file.h"
 #include "sweep/routine_table.h"
 #include "sweep/statistics.h"
+#include "sweep/walk_timer.h"
+#include "sweep/workload.h"
 
 namespace {
 
 // ---- Command line -----------------------------------------------------------
+
+// A file name in the temporary folder that no other test run, in this
+// build tree or another, picks at the same time.
+std::string ScratchPath(const std::string& stem) {
+  std::random_device random;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%08x%08x", static_cast<unsigned>(random()),
+                static_cast<unsigned>(random()));
+  return ::testing::TempDir() + stem + suffix;
+}
 
 // Every routine of the catalogue, by index.
 std::vector<std::size_t> AllRoutines() {
@@ -67,7 +80,80 @@ const BadCommandLine kBadCommandLines[] = {
     {{"--repetitions", "0"}, "--repetitions"},
     {{"--repetitions", "many"}, "--repetitions"},
     {{"--output"}, "--output"},
+    {{"--time-limit", "0"}, "--time-limit"},
+    // Workloads.
+    {{"--mix", "nosuchmix"}, "unknown mix 'nosuchmix'"},
+    {{"--mix", "uniform:9-3"}, "runs backwards"},
+    {{"--mix", "uniform:1-x"}, "malformed mix 'uniform:1-x'"},
+    {{"--mix", "uniform:1-2000000"}, "length 2000000 is beyond the largest supported"},
+    {{"--mix", "spec2017", "--footprint", "0"}, "footprint '0' holds nothing"},
+    {{"--mix", "spec2017", "--footprint", "16Q"}, "malformed footprint '16Q'"},
+    {{"--mix", "spec2017", "--footprint", "2048M"}, "beyond the largest supported"},
+    {{"--mix", "spec2017", "--footprint", "200"}, "too small for mix 'spec2017'"},
+    {{"--mix", "spec2017", "--dependence", "sideways"}, "--dependence"},
+    {{"--mix", "spec2017", "--lengths", "5"}, "--mix measures workloads instead"},
+    {{"--footprint", "16K"}, "give them with --mix"},
+    {{"--dependence", "chained"}, "give them with --mix"},
 };
+
+// A mix file in the temporary folder, removed again at the end of the test.
+class MixFile {
+ public:
+  explicit MixFile(const std::string& lines) : path_(ScratchPath("mix.txt")) {
+    std::ofstream(path_, std::ios::binary) << lines;
+  }
+  ~MixFile() { std::remove(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(SweepCommandLine, RejectsABadMixFileNamingItsLine) {
+  struct Case {
+    const char* lines;
+    const char* complaint;
+  };
+  const Case cases[] = {
+      {"12 5\nseven 1\n", "line 2: expected 'LENGTH WEIGHT [OFFSET]'"},
+      {"# lengths\n12 0\n", "line 2: a weight must be above zero"},
+      {"12 -3\n", "line 1: a weight must be above zero"},
+      {"12 lots\n", "line 1: the weight 'lots' is not a number"},
+      {"2000000 1\n", "line 1: length 2000000 is beyond the largest supported"},
+      {"12 1 16\n", "line 1: the offset '16' is not one of 0 to 15"},
+      {"12 1 3 4\n", "line 1: expected 'LENGTH WEIGHT [OFFSET]'"},
+      {"# nothing\n\n", "names no length"},
+  };
+  for (const Case& bad : cases) {
+    const MixFile file(bad.lines);
+    std::ostringstream help;
+    try {
+      Parse({"--mix", file.Path().c_str()}, help);
+      ADD_FAILURE() << "accepted " << bad.lines;
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(bad.complaint), std::string::npos) << error.what();
+    }
+  }
+  const std::string missing = ScratchPath("no_such_mix.txt");
+  EXPECT_THROW(ParseMix(missing, kLongestLength), UsageError);
+}
+
+TEST(SweepCommandLine, ReadsWorkloadsWithTheirDefaults) {
+  const MixFile file("# length weight offset\n12 3\n100 1.5 7  # long ones\n");
+  const SweepOptions options = ParseValid(
+      {"--mix", ("spec2017,uniform:3-5," + file.Path()).c_str(), "--footprint", "4M,16K,1000,16K"});
+  ASSERT_EQ(options.mixes.size(), 3u);
+  EXPECT_EQ(options.mixes[0].name, "spec2017");
+  EXPECT_EQ(options.mixes[1].name, "uniform:3-5");
+  EXPECT_EQ(options.mixes[2].name, file.Path().substr(file.Path().find_last_of("/\\") + 1));
+  EXPECT_EQ(options.footprints, (std::vector<std::size_t>{1000, 16384, 4194304}));
+  EXPECT_EQ(options.dependences,
+            (std::vector<Dependence>{Dependence::Independent, Dependence::Chained}));
+  EXPECT_EQ(options.time_limit_seconds, kWorkloadTimeLimitSeconds);
+  EXPECT_EQ(ParseValid({"--mix", "spec2017"}).footprints, std::vector<std::size_t>{16384});
+  EXPECT_EQ(ParseValid({"--mix", "spec2017", "--dependence", "chained"}).dependences,
+            std::vector<Dependence>{Dependence::Chained});
+}
 
 TEST(SweepCommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
   for (const BadCommandLine& bad : kBadCommandLines) {
@@ -205,6 +291,167 @@ TEST(SweepGrid, NamesTheCellOfAWrongResult) {
   EXPECT_EQ(wrong->result, 6u);
 }
 
+// ---- Mixes and workloads ----------------------------------------------------
+
+TEST(SweepMixes, HoldTheirLengthsOffsetsAndWeights) {
+  const Mix spec = ParseMix("spec2017", kLongestLength);
+  uint64_t total = 0;
+  for (const MixEntry& entry : spec.entries) {
+    total += entry.weight;
+    EXPECT_EQ(entry.offsets[0] + entry.offsets[8] + entry.offsets[1] + entry.offsets[2] +
+                  entry.offsets[4],
+              1024u);
+  }
+  EXPECT_EQ(total, 65536u);  // the frequencies per 65,536 calls
+  EXPECT_NEAR(MeanLength(spec), 12.9, 0.05);
+  EXPECT_EQ(LongestLength(spec), 128u);
+
+  const Mix uniform = ParseMix("uniform:3-5", kLongestLength);
+  ASSERT_EQ(uniform.entries.size(), 3u);
+  EXPECT_EQ(uniform.entries[2].length, 5u);
+  EXPECT_EQ(uniform.entries[2].offsets, OffsetWeights(kOffsetCount, 1));
+  EXPECT_DOUBLE_EQ(MeanLength(uniform), 4);
+}
+
+TEST(SweepMixes, DrawTheMixsFrequenciesTheSameWayEveryTime) {
+  const Mix spec = ParseMix("spec2017", kLongestLength);
+  MixSampler sampler(spec);
+  MixSampler again(spec);
+  constexpr int kDraws = 1 << 18;
+  std::map<std::size_t, int> lengths;
+  std::map<std::size_t, int> offsets;
+  for (int i = 0; i < kDraws; ++i) {
+    const DrawnText text = sampler.Draw();
+    const DrawnText same = again.Draw();
+    ASSERT_EQ(text.length, same.length) << "draw " << i;
+    ASSERT_EQ(text.offset, same.offset) << "draw " << i;
+    ++lengths[text.length];
+    ++offsets[text.offset];
+  }
+  // Each frequency within four standard errors of the mix's.
+  auto expect_share = [&](int count, double share, const std::string& what) {
+    const double error = std::sqrt(share * (1 - share) / kDraws);
+    EXPECT_NEAR(count / static_cast<double>(kDraws), share, 4 * error + 1e-9) << what;
+  };
+  for (const MixEntry& entry : spec.entries) {
+    expect_share(lengths[entry.length], entry.weight / 65536.0,
+                 "length " + std::to_string(entry.length));
+  }
+  for (const auto& [offset, count] : {std::pair{0, 526}, {8, 470}, {1, 19}, {2, 6}, {4, 3}}) {
+    expect_share(offsets[offset], count / 1024.0, "offset " + std::to_string(offset));
+  }
+  EXPECT_EQ(offsets.size(), 5u);
+}
+
+TEST(SweepWorkloads, LayEveryTextOutAsItsRoutinesNeedAndVisitEveryOneAlike) {
+  const Mix mix = ParseMix("uniform:0-40", kLongestLength);
+  for (const TextNeeds needs : {TextNeeds{1, 3}, TextNeeds{16, 0}}) {
+    const WorkloadLayout layout(mix, 16384, needs);
+    const std::vector<WorkloadLayout::Text>& texts = layout.Texts();
+    ASSERT_GT(texts.size(), 300u);
+    std::set<std::size_t> offsets;
+    const char* previous_end = layout.BufferBegin() + kMostBytesRead;
+    for (const WorkloadLayout::Text& text : texts) {
+      const std::size_t offset = reinterpret_cast<std::uintptr_t>(text.start) % 16;
+      offsets.insert(offset);
+      // After the text before and its zeros; every byte a routine may read
+      // around it inside the buffer.
+      EXPECT_GE(text.start, previous_end);
+      EXPECT_GE(text.start - kMostBytesRead, layout.BufferBegin());
+      EXPECT_LE(text.start + text.length + 1 + kMostBytesRead, layout.BufferEnd());
+      EXPECT_EQ(std::strlen(text.start), text.length);
+      for (std::size_t i = 0; i <= needs.zeros_after_terminator; ++i) {
+        EXPECT_EQ(text.start[text.length + i], '\0');
+      }
+      previous_end = text.start + text.length + 1 + needs.zeros_after_terminator;
+    }
+    EXPECT_LE(previous_end, layout.BufferBegin() + kMostBytesRead + 16384);
+    EXPECT_EQ(offsets.size(), needs.start_alignment == 16 ? 1u : 16u);
+    if (needs.start_alignment == 16) EXPECT_EQ(*offsets.begin(), 0u);
+
+    // Every text as often as every other, in an order of its own each round.
+    const std::vector<const char*>& sequence = layout.Sequence();
+    EXPECT_GE(sequence.size(), kFewestSequenceEntries);
+    EXPECT_EQ(sequence.size() % texts.size(), 0u);
+    std::map<const char*, std::size_t> visits;
+    for (const char* text : sequence) ++visits[text];
+    EXPECT_EQ(visits.size(), texts.size());
+    for (const auto& [text, count] : visits) EXPECT_EQ(count, sequence.size() / texts.size());
+    EXPECT_FALSE(std::equal(sequence.begin(), sequence.begin() + texts.size(),
+                            sequence.begin() + texts.size()));
+  }
+}
+
+TEST(SweepWorkloads, NameTheTextOfAWrongResult) {
+  const SweepRoutine routines[] = {FakeRoutine("good", 1, &OffByOneAtLengthFiveOffsetThree)};
+  const std::vector<Mix> mixes{ParseMix("uniform:4-6", kLongestLength)};
+  const std::vector<std::size_t> footprints{4096};
+  const std::vector<std::size_t> first{0};
+  const std::vector<Dependence> both{Dependence::Independent, Dependence::Chained};
+  const std::vector<WorkloadCell> cells = BuildWorkloadCells(first, 1, 1, both);
+  ASSERT_EQ(cells.size(), 2u);
+  const WorkloadLayouts layouts(routines, cells, mixes, footprints);
+  const std::optional<WorkloadWrongResult> wrong =
+      FindWrongWorkloadResult(routines, cells, layouts);
+  ASSERT_TRUE(wrong.has_value());
+  EXPECT_EQ(wrong->length, 5u);
+  EXPECT_EQ(wrong->offset, 3u);
+  EXPECT_EQ(wrong->result, 6u);
+}
+
+// A routine that records each address it is given and returns kProbeResult.
+std::vector<const char*> probe_addresses;
+constexpr uint32_t kProbeResult = 8;
+__attribute__((stdcall)) uint32_t StdcallWalkProbe(const char* text) {
+  probe_addresses.push_back(text);
+  return kProbeResult;
+}
+__attribute__((fastcall)) uint32_t FastcallWalkProbe(const char* text) {
+  probe_addresses.push_back(text);
+  return kProbeResult;
+}
+uint32_t CdeclWalkProbe(const char* text) {
+  probe_addresses.push_back(text);
+  return kProbeResult;
+}
+
+template <CallConvention Convention, auto Probe>
+void ExpectWalksFollowTheSequence() {
+  static const char texts[4][8] = {"a", "bb", "ccc", "dddd"};
+  const std::vector<const char*> sequence{texts[2], texts[0], texts[3], texts[1], texts[0]};
+  SetWalkSequence(sequence.data(), sequence.data() + sequence.size());
+  constexpr uint32_t kCalls = 12;  // over the end of the sequence and round again
+  for (const bool chained : {false, true}) {
+    probe_addresses.clear();
+    WalkMask = 0;
+    if (chained) {
+      MeasureWalkTicks<Convention, Probe, true>(kCalls);
+    } else {
+      MeasureWalkTicks<Convention, Probe, false>(kCalls);
+    }
+    ASSERT_EQ(probe_addresses.size(), kCalls);
+    for (uint32_t i = 0; i < kCalls; ++i) {
+      EXPECT_EQ(probe_addresses[i], sequence[i % sequence.size()]) << "call " << i;
+    }
+  }
+  // With a mask of all ones, each chained address is the entry plus the
+  // result before: the next call cannot start before the last returned.
+  probe_addresses.clear();
+  WalkMask = ~0u;
+  MeasureWalkTicks<Convention, Probe, true>(kCalls);
+  WalkMask = 0;
+  ASSERT_EQ(probe_addresses.size(), kCalls);
+  for (uint32_t i = 1; i < kCalls; ++i) {
+    EXPECT_EQ(probe_addresses[i], sequence[i % sequence.size()] + kProbeResult) << "call " << i;
+  }
+}
+
+TEST(SweepWorkloads, WalksCallEveryEntryInTurnAndChainedOnesWaitForTheResult) {
+  ExpectWalksFollowTheSequence<CallConvention::Stdcall, &StdcallWalkProbe>();
+  ExpectWalksFollowTheSequence<CallConvention::Fastcall, &FastcallWalkProbe>();
+  ExpectWalksFollowTheSequence<CallConvention::Cdecl, &CdeclWalkProbe>();
+}
+
 // ---- Floors, confirmation, levels ------------------------------------------
 
 // Repetitions from a compact spec: figure, then whether the clock held, then
@@ -334,18 +581,21 @@ RunTicks FixedCostRun(const char*, uint32_t calls) {
   return {5 * int64_t{calls}, (5 + sizing_ticks_per_call) * int64_t{calls}};
 }
 
-TEST(SweepMeasurement, SizesCallsToTheTargetWithinBounds) {
-  const SweepRoutine routine = FakeRoutine("fake", 1, &FakeLength, &FixedCostRun);
-  const char text[] = "abc";
+TEST(SweepMeasurement, SizesCallsToTheTargetWithinBoundsInWholeSteps) {
   struct Case {
     int64_t ticks_per_call;
+    uint32_t step;
     uint32_t calls;
   };
   for (const Case& sizing :
-       {Case{100, kTargetNetTicks / 100}, Case{1, kMostCalls}, Case{0, kMostCalls},
-        Case{-5, kMostCalls}, Case{int64_t{1} << 30, kFewestCalls}}) {
+       {Case{100, 1, kTargetNetTicks / 100}, Case{1, 1, kMostCalls}, Case{0, 1, kMostCalls},
+        Case{-5, 1, kMostCalls}, Case{int64_t{1} << 30, 1, kFewestCalls},
+        Case{100, 1000, 3000},  // 2,621 calls, in steps of a sequence
+        Case{int64_t{1} << 30, 4096, 4096}, Case{1, 300000, 300000}, Case{0, 100000, 200000}}) {
     sizing_ticks_per_call = sizing.ticks_per_call;
-    EXPECT_EQ(ChooseCalls(routine, text), sizing.calls) << sizing.ticks_per_call << " per call";
+    const CellRunner runner{[](uint32_t calls) { return FixedCostRun("", calls); }, sizing.step};
+    EXPECT_EQ(ChooseCalls(runner), sizing.calls)
+        << sizing.ticks_per_call << " per call, steps of " << sizing.step;
   }
 }
 
@@ -405,15 +655,12 @@ TEST(SweepMeasurement, StopsAtTheTimeLimitOnceEveryCellHasItsFewestRepetitions) 
     std::size_t measurements;  // the fake clock moves on a second per measurement
   };
   // A limit shorter than the fewest repetitions take does not cut them short.
-  for (const Case& limit_case :
-       {Case{1, 0, 6}, Case{1, 3, 6}, Case{1, 20, 20}, Case{1, 41, 41}, Case{3, 0, 18},
-        Case{3, 25, 25}}) {
+  for (const Case& limit_case : {Case{1, 0, 6}, Case{1, 3, 6}, Case{1, 20, 20}, Case{1, 41, 41},
+                                 Case{3, 0, 18}, Case{3, 25, 25}}) {
     fake = {};
-    const GridMeasurement measurement =
-        MeasureGrid(routines, cells, {limit_case.fewest, limit_case.limit}, FakeInstruments(),
-                    [](std::size_t, std::size_t total, const std::string&) {
-                      fake.measuring = total == 0;
-                    });
+    const GridMeasurement measurement = MeasureGrid(
+        routines, cells, {limit_case.fewest, limit_case.limit}, FakeInstruments(),
+        [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
     std::size_t measurements = 0;
     for (const CellFigures& cell : measurement.cells) {
       EXPECT_GE(cell.repetitions.size(), static_cast<std::size_t>(limit_case.fewest));
@@ -502,8 +749,8 @@ std::vector<CellResult> TestCells() {
         std::tuple{"QorbStrLen1A", 1024, std::vector<double>{400, 404, 402}, true,
                    std::vector<double>{400, 430.25}},
         std::tuple{"StrSizeA", 0, std::vector<double>{5, 9, 6}, false, std::vector<double>{5}}}) {
-    cells.push_back({routine, static_cast<std::size_t>(length), 1, 1000, ticks, Summarize(ticks),
-                     confirmed, levels, 0});
+    cells.push_back({routine, static_cast<std::size_t>(length), 1, std::nullopt, 1000, ticks,
+                     Summarize(ticks), confirmed, levels, 0});
   }
   return cells;
 }
@@ -623,16 +870,6 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// A file name in the temporary folder that no other test run, in this
-// build tree or another, picks at the same time.
-std::string ScratchPath(const std::string& stem) {
-  std::random_device random;
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%08x%08x", static_cast<unsigned>(random()),
-                static_cast<unsigned>(random()));
-  return ::testing::TempDir() + stem + suffix;
 }
 
 TEST(SweepResultsFile, ReplacesAnExistingFileOnlyWithACompleteResult) {

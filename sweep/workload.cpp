@@ -1,0 +1,164 @@
+#include "sweep/workload.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "harness/roster.h"
+#include "routines/catalogue.h"
+#include "sweep/command_line.h"
+#include "sweep/walk_timer.h"
+
+namespace {
+
+constexpr std::size_t kPhraseLength = sizeof kPhrase - 1;
+constexpr std::size_t kTextAlignment = 16;
+// Readable bytes before the first text and after the last: as far as a
+// routine may read.
+constexpr std::size_t kLead = kMostBytesRead;
+constexpr std::size_t kTail = kMostBytesRead;
+
+// The space a text takes from the start of its 16-byte block.
+std::size_t TextSpace(std::size_t length, std::size_t offset, std::size_t zeros) {
+  return offset + length + 1 + zeros;
+}
+
+// A number from 0 to `total` - 1, each as likely, from the standard's exact
+// generator: the same shuffle in every sweep and on every system.
+std::size_t Below(std::mt19937_64& generator, std::size_t total) {
+  const uint64_t limit = UINT64_MAX - UINT64_MAX % total;
+  uint64_t draw = generator();
+  while (draw >= limit) draw = generator();
+  return static_cast<std::size_t>(draw % total);
+}
+
+}  // namespace
+
+const char* DependenceName(Dependence dependence) {
+  return dependence == Dependence::Chained ? "chained" : "independent";
+}
+
+std::size_t LongestTextSpace(const Mix& mix) {
+  return TextSpace(LongestLength(mix), kTextAlignment - 1, kMostZerosAfterTerminator);
+}
+
+void WorkloadLayout::AlignedDelete::operator()(char* bytes) const {
+  ::operator delete[](bytes, std::align_val_t{kPageSize});
+}
+
+void CheckFootprint(const Mix& mix, std::size_t footprint) {
+  if (footprint < LongestTextSpace(mix)) {
+    throw UsageError("footprint " + std::to_string(footprint) + " is too small for mix '" +
+                     mix.name + "', whose longest text takes " +
+                     std::to_string(LongestTextSpace(mix)) + " bytes");
+  }
+}
+
+WorkloadLayout::WorkloadLayout(const Mix& mix, std::size_t footprint, const TextNeeds& needs)
+    : size_((CheckFootprint(mix, footprint), kLead + footprint + kTail)),
+      buffer_(static_cast<char*>(::operator new[](size_, std::align_val_t{kPageSize}))) {
+  char* const bytes = buffer_.get();
+  std::memset(bytes, 0, size_);
+  MixSampler sampler(mix);
+  const std::size_t end = kLead + footprint;
+  std::size_t place = kLead;
+  for (;;) {
+    DrawnText drawn = sampler.Draw();
+    if (needs.start_alignment != 1) drawn.offset = 0;
+    const std::size_t block = (place + kTextAlignment - 1) / kTextAlignment * kTextAlignment;
+    const std::size_t space = TextSpace(drawn.length, drawn.offset, needs.zeros_after_terminator);
+    if (block + space > end) break;
+    char* const text = bytes + block + drawn.offset;
+    for (std::size_t i = 0; i < drawn.length; ++i) text[i] = kPhrase[i % kPhraseLength];
+    texts_.push_back({text, drawn.length});
+    place = block + space;
+  }
+  // The first draw that would not fit ends the layout. The longest text
+  // fits the footprint, so at least one does.
+
+  std::mt19937_64 generator(20261222);
+  std::vector<std::size_t> order(texts_.size());
+  const std::size_t rounds = (kFewestSequenceEntries + texts_.size() - 1) / texts_.size();
+  sequence_.reserve(rounds * texts_.size());
+  for (std::size_t round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t i = order.size(); i > 1; --i)
+      std::swap(order[i - 1], order[Below(generator, i)]);
+    for (const std::size_t i : order) sequence_.push_back(texts_[i].start);
+  }
+}
+
+double WorkloadLayout::MeanLength() const {
+  double total = 0;
+  for (const Text& text : texts_) total += static_cast<double>(text.length);
+  return total / static_cast<double>(texts_.size());
+}
+
+std::vector<WorkloadCell> BuildWorkloadCells(std::span<const std::size_t> routine_indices,
+                                             std::size_t mixes, std::size_t footprints,
+                                             std::span<const Dependence> dependences) {
+  std::vector<WorkloadCell> cells;
+  for (const std::size_t routine : routine_indices) {
+    for (std::size_t mix = 0; mix < mixes; ++mix) {
+      for (std::size_t footprint = 0; footprint < footprints; ++footprint) {
+        for (const Dependence dependence : dependences) {
+          cells.push_back({routine, mix, footprint, dependence});
+        }
+      }
+    }
+  }
+  return cells;
+}
+
+WorkloadLayouts::WorkloadLayouts(std::span<const SweepRoutine> routines,
+                                 std::span<const WorkloadCell> cells, std::span<const Mix> mixes,
+                                 std::span<const std::size_t> footprints)
+    : routines_(routines) {
+  std::map<std::tuple<std::size_t, std::size_t, std::size_t>, TextNeeds> needs;
+  for (const WorkloadCell& cell : cells) {
+    const RoutineFacts& facts = routines[cell.routine].facts;
+    TextNeeds& need = needs[{cell.mix, cell.footprint, facts.start_alignment}];
+    need.start_alignment = facts.start_alignment;
+    need.zeros_after_terminator =
+        std::max(need.zeros_after_terminator, facts.zeros_after_terminator);
+  }
+  for (const auto& [key, need] : needs) {
+    const auto& [mix, footprint, alignment] = key;
+    layouts_[key] = std::make_unique<WorkloadLayout>(mixes[mix], footprints[footprint], need);
+  }
+}
+
+const WorkloadLayout& WorkloadLayouts::For(const WorkloadCell& cell) const {
+  return *layouts_.at({cell.mix, cell.footprint, routines_[cell.routine].facts.start_alignment});
+}
+
+std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const SweepRoutine> routines,
+                                                           std::span<const WorkloadCell> cells,
+                                                           const WorkloadLayouts& layouts) {
+  // Both dependences of a routine take the same texts: one check does.
+  std::set<std::pair<std::size_t, const WorkloadLayout*>> checked;
+  for (const WorkloadCell& cell : cells) {
+    if (!checked.insert({cell.routine, &layouts.For(cell)}).second) continue;
+    for (const WorkloadLayout::Text& text : layouts.For(cell).Texts()) {
+      const uint32_t result = routines[cell.routine].length(text.start);
+      if (result != text.length) {
+        return WorkloadWrongResult{cell, text.length,
+                                   reinterpret_cast<std::uintptr_t>(text.start) % kTextAlignment,
+                                   result};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+const char* const* WalkStart = nullptr;
+const char* const* WalkEnd = nullptr;
+uint32_t WalkMask = 0;
+
+void SetWalkSequence(const char* const* begin, const char* const* end) {
+  WalkStart = begin;
+  WalkEnd = end;
+}

@@ -1,0 +1,123 @@
+// Workloads: texts drawn from a mix, laid out over a footprint of memory as
+// a kind of routine needs them, and the order a measurement visits them in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "sweep/mix.h"
+#include "sweep/routine_table.h"
+
+enum class Dependence {
+  Independent,  // the calls never wait for each other: throughput
+  Chained,      // each call's text address waits for the result before: latency
+};
+
+const char* DependenceName(Dependence dependence);
+
+// What the texts of a layout give every routine measured on them.
+struct TextNeeds {
+  std::size_t start_alignment;         // 1: the mix's offsets; 16: offset 0 alone
+  std::size_t zeros_after_terminator;  // beyond the terminator itself
+};
+
+// The entries of a walk's sequence: at least this many, so that no branch
+// predictor learns the order of the lengths; every text is in it as often
+// as every other. This processor learns 4,096 entries walked again and
+// again (the floor of a routine on spec2017 fell to 60 % of its median)
+// and 32,768 in part (3 %); 2^18 it does not (the floor within 1 % of the
+// median).
+inline constexpr std::size_t kFewestSequenceEntries = std::size_t{1} << 18;
+
+// The texts of one workload: drawn from the mix, each starting at its
+// drawn offset past a 16-byte boundary (offset 0 for aligned-only
+// routines), one after another over the footprint, each followed by the
+// zeros its routines need; readable zero bytes before the first (as many
+// as a routine may read) and after the last. The sequence visits every
+// text, in an order shuffled so that no prefetcher foresees the next, as
+// many times as it takes to reach kFewestSequenceEntries.
+class WorkloadLayout {
+ public:
+  // The footprint must hold the mix's longest text (CheckFootprint).
+  WorkloadLayout(const Mix& mix, std::size_t footprint, const TextNeeds& needs);
+
+  struct Text {
+    const char* start;
+    std::size_t length;
+  };
+  const std::vector<Text>& Texts() const { return texts_; }
+  const std::vector<const char*>& Sequence() const { return sequence_; }
+  // The mean length of the texts, each as often as the sequence visits it.
+  double MeanLength() const;
+  // The bytes the layout may read from, around its texts.
+  const char* BufferBegin() const { return buffer_.get(); }
+  const char* BufferEnd() const { return buffer_.get() + size_; }
+
+ private:
+  struct AlignedDelete {
+    void operator()(char* bytes) const;
+  };
+  std::size_t size_;
+  std::unique_ptr<char, AlignedDelete> buffer_;
+  std::vector<Text> texts_;
+  std::vector<const char*> sequence_;
+};
+
+// One cell of a workload run: routines[routine] on the texts of
+// mixes[mix] over footprints[footprint] bytes, its calls independent or
+// chained.
+struct WorkloadCell {
+  std::size_t routine;
+  std::size_t mix;
+  std::size_t footprint;
+  Dependence dependence;
+};
+
+// The cells for the routines with the given indices (in that order), each
+// on every mix, footprint and dependence, in that order.
+std::vector<WorkloadCell> BuildWorkloadCells(std::span<const std::size_t> routine_indices,
+                                             std::size_t mixes, std::size_t footprints,
+                                             std::span<const Dependence> dependences);
+
+// The layouts a run's cells are measured on: one for each mix and
+// footprint and each kind of start (any, or 16-byte-aligned), with as many
+// zeros after every text as the routines of that kind need.
+class WorkloadLayouts {
+ public:
+  WorkloadLayouts(std::span<const SweepRoutine> routines, std::span<const WorkloadCell> cells,
+                  std::span<const Mix> mixes, std::span<const std::size_t> footprints);
+  const WorkloadLayout& For(const WorkloadCell& cell) const;
+
+ private:
+  std::span<const SweepRoutine> routines_;
+  std::map<std::tuple<std::size_t, std::size_t, std::size_t>, std::unique_ptr<WorkloadLayout>>
+      layouts_;  // by mix, footprint and start alignment
+};
+
+// A routine's result that is not the length of one of a cell's texts.
+struct WorkloadWrongResult {
+  WorkloadCell cell;
+  std::size_t length;
+  std::size_t offset;
+  uint32_t result;
+};
+
+// Calls every cell's routine once on each text of its layout; the first
+// wrong result, if any.
+std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const SweepRoutine> routines,
+                                                           std::span<const WorkloadCell> cells,
+                                                           const WorkloadLayouts& layouts);
+
+// The bytes the mix's longest text takes in a layout, with its offset and
+// zeros: a footprint must hold at least that much.
+std::size_t LongestTextSpace(const Mix& mix);
+
+// Throws UsageError when `footprint` cannot hold the mix's longest text.
+void CheckFootprint(const Mix& mix, std::size_t footprint);
