@@ -1,6 +1,8 @@
 # Reads the import table and the entry point of the PE program PROGRAM with
-# OBJDUMP and NM and checks them: the entry point is RunBenchmark, and the imports
-# are exactly the system functions the run uses.
+# OBJDUMP and NM and checks them. With DLLS_ONLY (the sweep), the program
+# imports from kernel32 and msvcrt alone, which every Windows has. Otherwise
+# (the report) the entry point is RunBenchmark, and the imports are exactly
+# the system functions the run uses.
 set(expected_imports
     KERNEL32.DLL:ExitProcess KERNEL32.DLL:GetCurrentProcess KERNEL32.DLL:GetStdHandle
     KERNEL32.DLL:SetPriorityClass KERNEL32.DLL:Sleep KERNEL32.DLL:WriteFile
@@ -10,6 +12,21 @@ execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE private_headers
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p failed")
+endif()
+
+if(DLLS_ONLY)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" dll_lines "${private_headers}")
+  set(dlls)
+  foreach(line IN LISTS dll_lines)
+    string(REGEX REPLACE "^DLL Name: " "" dll "${line}")
+    string(TOUPPER "${dll}" dll)
+    list(APPEND dlls ${dll})
+  endforeach()
+  list(SORT dlls)
+  if(NOT dlls STREQUAL "KERNEL32.DLL;MSVCRT.DLL")
+    message(FATAL_ERROR "${PROGRAM} imports from: ${dlls}; expected KERNEL32.DLL and MSVCRT.DLL")
+  endif()
+  return()
 endif()
 
 # Import entries follow a "DLL Name: X" line as "<tab><hint vma><tab> <hint>  <name>".
