@@ -165,8 +165,8 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"table", "csv", "json"}));
   app.add_option("--output", options.output_path,
-                 "Write the results to FILE, replacing it only once the sweep is complete "
-                 "(default: standard output)")
+                 "Write the results to FILE (default: standard output): a file is replaced only "
+                 "by a complete result, a device or FIFO is written in place, a link is followed")
       ->type_name("FILE");
 
   try {

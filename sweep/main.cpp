@@ -112,17 +112,8 @@ std::string RunGrid(const SweepOptions& options, const char* executable,
                              std::to_string(wrong->cell.length) + " at offset " +
                              std::to_string(wrong->cell.offset) + "; nothing was measured");
   }
-  std::vector<CellRunner> runners;
-  runners.reserve(cells.size());
-  for (const Cell& cell : cells) {
-    const SweepRoutine& routine = routines[cell.routine];
-    runners.push_back({[&routine, cell](uint32_t calls) {
-                         return routine.run_ticks(PlaceText(cell.length, cell.offset), calls);
-                       },
-                       1});
-  }
-  return MeasureAndFormat(options, executable, context, runners, instruments, progress,
-                          [&](std::size_t i, const CellFigures& figures) {
+  return MeasureAndFormat(options, executable, context, GridRunners(routines, cells), instruments,
+                          progress, [&](std::size_t i, const CellFigures& figures) {
                             return CellResultOf(routines[cells[i].routine].facts.name, cells[i],
                                                 figures);
                           });

@@ -170,9 +170,8 @@ uint32_t ChooseCalls(const CellRunner& runner) {
   return static_cast<uint32_t>(steps * step);
 }
 
-GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
-                            const MeasuringPlan& plan, const Instruments& instruments,
-                            const ProgressReport& progress) {
+std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
+                                    std::span<const Cell> cells) {
   std::vector<CellRunner> runners;
   runners.reserve(cells.size());
   for (const Cell& cell : cells) {
@@ -182,7 +181,13 @@ GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<co
                        },
                        1});
   }
-  return MeasureCells(runners, plan, instruments, progress);
+  return runners;
+}
+
+GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
+                            const MeasuringPlan& plan, const Instruments& instruments,
+                            const ProgressReport& progress) {
+  return MeasureCells(GridRunners(routines, cells), plan, instruments, progress);
 }
 
 GridMeasurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,

@@ -103,7 +103,12 @@ struct GridMeasurement {
 GridMeasurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
                              const Instruments& instruments, const ProgressReport& progress);
 
-// MeasureCells over a grid's cells, each on its text (PlaceText).
+// The runners of a grid's cells, each measuring its routine on its text
+// (PlaceText); they refer to `routines`, which must outlive them.
+std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
+                                    std::span<const Cell> cells);
+
+// MeasureCells over a grid's cells (GridRunners).
 GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
                             const MeasuringPlan& plan, const Instruments& instruments,
                             const ProgressReport& progress);

@@ -39,6 +39,17 @@ macro(run_sweep)
   run_sweep_program(${SWEEP} ${ARGN})
 endmacro()
 
+# Fails unless the sweep's JSON file `file` is in Google Benchmark's layout
+# and holds exactly the cells named after it (PYTHON sweep_json_check.py).
+function(expect_json_cells file)
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/sweep_json_check.py
+                          ${WORK_DIR}/${file} ${ARGN}
+                  RESULT_VARIABLE check_result OUTPUT_VARIABLE check_output)
+  if(NOT check_result EQUAL 0)
+    message(FATAL_ERROR "${file}:\n${check_output}")
+  endif()
+endfunction()
+
 # Fails unless standard error is exactly one line matching `pattern`.
 function(expect_one_line_error what pattern)
   string(REGEX MATCHALL "\n" newlines "${errors}")
@@ -72,15 +83,10 @@ if(MODE STREQUAL "json")
   endif()
 
   # QorbStrLen1A at both offsets, StrSizeA (aligned texts only) at offset 0.
-  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/sweep_json_check.py
-                          ${WORK_DIR}/sweep.json
-                          QorbStrLen1A/len:0/offset:0 QorbStrLen1A/len:191/offset:0
-                          QorbStrLen1A/len:0/offset:1 QorbStrLen1A/len:191/offset:1
-                          StrSizeA/len:0/offset:0 StrSizeA/len:191/offset:0
-                  RESULT_VARIABLE check_result OUTPUT_VARIABLE check_output)
-  if(NOT check_result EQUAL 0)
-    message(FATAL_ERROR "the sweep's JSON:\n${check_output}")
-  endif()
+  expect_json_cells(sweep.json
+                    QorbStrLen1A/len:0/offset:0 QorbStrLen1A/len:191/offset:0
+                    QorbStrLen1A/len:0/offset:1 QorbStrLen1A/len:191/offset:1
+                    StrSizeA/len:0/offset:0 StrSizeA/len:191/offset:0)
 
   run_sweep(${grid} --format csv)
   expect_clean_success("the CSV sweep")
@@ -187,12 +193,7 @@ elseif(MODE STREQUAL "workloads")
       list(APPEND cells ${routine}/mix:uniform:0-20/footprint:4096/${dependence})
     endforeach()
   endforeach()
-  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/sweep_json_check.py
-                          ${WORK_DIR}/workloads.json ${cells}
-                  RESULT_VARIABLE check_result OUTPUT_VARIABLE check_output)
-  if(NOT check_result EQUAL 0)
-    message(FATAL_ERROR "the workload run's JSON:\n${check_output}")
-  endif()
+  expect_json_cells(workloads.json ${cells})
   run_sweep(${workload} --format csv)
   expect_clean_success("the workload run as CSV")
   string(REPLACE ";" "/" output "${output}")
