@@ -39,6 +39,16 @@ macro(run_sweep)
   run_sweep_program(${SWEEP} ${ARGN})
 endmacro()
 
+# Fails unless kept.json still holds what the test wrote there and no
+# temporary file is left beside it.
+function(expect_kept_output)
+  file(READ ${WORK_DIR}/kept.json kept)
+  file(GLOB leftovers ${WORK_DIR}/*.partial)
+  if(NOT kept STREQUAL "earlier results\n" OR leftovers)
+    message(FATAL_ERROR "the output file was touched: '${kept}' ${leftovers}")
+  endif()
+endfunction()
+
 # Fails unless the sweep's JSON file `file` is in Google Benchmark's layout
 # and holds exactly the cells named after it (PYTHON sweep_json_check.py).
 function(expect_json_cells file)
@@ -120,11 +130,7 @@ elseif(MODE STREQUAL "bad_input")
   if(NOT exit_code STREQUAL "2" OR NOT errors MATCHES "no/such/folder/results.json")
     message(FATAL_ERROR "an unwritable output: exit code ${exit_code}, standard error:\n${errors}")
   endif()
-  file(READ ${WORK_DIR}/kept.json kept)
-  file(GLOB leftovers ${WORK_DIR}/*.partial)
-  if(NOT kept STREQUAL "earlier results\n" OR leftovers)
-    message(FATAL_ERROR "the output file was touched: '${kept}' ${leftovers}")
-  endif()
+  expect_kept_output()
 
 elseif(MODE STREQUAL "compare")
   foreach(run IN ITEMS old new)
@@ -176,11 +182,7 @@ elseif(MODE STREQUAL "miscounting")
   endif()
   expect_one_line_error("a miscounting routine"
                         "^strlen_sweep: Miscount gave 6 for a text of length 5 at offset 0")
-  file(READ ${WORK_DIR}/kept.json kept)
-  file(GLOB leftovers ${WORK_DIR}/*.partial)
-  if(NOT kept STREQUAL "earlier results\n" OR leftovers)
-    message(FATAL_ERROR "the output file was touched: '${kept}' ${leftovers}")
-  endif()
+  expect_kept_output()
 
 elseif(MODE STREQUAL "workloads")
   set(workload --routines QorbStrLen1A,StrSizeA --mix uniform:0-20 --footprint 4K --repetitions 3
