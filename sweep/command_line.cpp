@@ -51,10 +51,7 @@ std::vector<std::string_view> SplitList(std::string_view list) {
 std::vector<std::size_t> ParseRoutineList(std::string_view list,
                                           std::span<const SweepRoutine> routines) {
   std::vector<bool> chosen(routines.size(), false);
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const std::size_t comma = std::min(list.find(',', start), list.size());
-    const std::string_view name = list.substr(start, comma - start);
+  for (const std::string_view name : SplitList(list)) {
     const auto found =
         std::find_if(routines.begin(), routines.end(),
                      [&](const SweepRoutine& routine) { return routine.facts.name == name; });
@@ -63,7 +60,6 @@ std::vector<std::size_t> ParseRoutineList(std::string_view list,
                        "' (known: " + RoutineNames(routines) + ")");
     }
     chosen[static_cast<std::size_t>(found - routines.begin())] = true;
-    start = comma + 1;
   }
   std::vector<std::size_t> indices;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
@@ -77,10 +73,7 @@ std::vector<std::size_t> ParseRoutineList(std::string_view list,
 std::vector<std::size_t> ParseNumberList(std::string_view list, std::size_t largest,
                                          std::string_view what) {
   std::vector<std::size_t> numbers;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const std::size_t comma = std::min(list.find(',', start), list.size());
-    const std::string_view item = list.substr(start, comma - start);
+  for (const std::string_view item : SplitList(list)) {
     const std::size_t dash = item.find('-');
     const std::size_t first = ParseNumber(item.substr(0, dash), list, what);
     const std::size_t last =
@@ -94,7 +87,6 @@ std::vector<std::size_t> ParseNumberList(std::string_view list, std::size_t larg
                        " is beyond the largest supported, " + std::to_string(largest));
     }
     for (std::size_t number = first; number <= last; ++number) numbers.push_back(number);
-    start = comma + 1;
   }
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
