@@ -15,5 +15,8 @@ if(WIN32)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 endif()
 add_subdirectory(${STRLEN_BENCH_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GCC 12 warns about a copy inside GoogleTest's own sources that cannot
+# overlap (-Wrestrict); a test run shows only what concerns the project.
+target_compile_options(gtest PRIVATE -Wno-restrict)
 
 include(GoogleTest)

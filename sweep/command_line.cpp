@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "sweep/grid.h"
+#include "sweep/measured/grid.h"
 
 namespace {
 

@@ -5,19 +5,18 @@
 #include <optional>
 #include <ostream>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "sweep/mix.h"
-#include "sweep/routine_table.h"
-#include "sweep/workload.h"
+#include "sweep/basics/usage_error.h"
+#include "sweep/measured/mix.h"
+#include "sweep/measured/routine_table.h"
+#include "sweep/measured/workload.h"
+#include "sweep/telling/formats.h"
 
-enum class OutputFormat { Table, Csv, Json };
-
-// The default time limits: a default grid takes under 30 s, a default
-// workload run (16 cells) under 20 s here.
+// The default time limits: long enough for a default grid, and for a
+// default workload run, to confirm its cells on a quiet machine.
 inline constexpr double kGridTimeLimitSeconds = 25;
 inline constexpr double kWorkloadTimeLimitSeconds = 15;
 
@@ -33,16 +32,11 @@ struct SweepOptions {
   std::vector<Mix> mixes;
   std::vector<std::size_t> footprints;
   std::vector<Dependence> dependences;
-  int repetitions = 9;             // the fewest measurements of each cell
-  double time_limit_seconds = 25;  // the most the whole sweep takes, once each cell is measured
+  int repetitions = 9;  // the fewest measurements of each cell
+  // The most the whole sweep takes, once each cell is measured.
+  double time_limit_seconds = kGridTimeLimitSeconds;
   OutputFormat format = OutputFormat::Table;
   std::string output_path;  // empty: standard output
-};
-
-// Input the sweep cannot run with; what() says what is wrong in one line.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // Reads the command line. With --help, writes the help text to `help` and

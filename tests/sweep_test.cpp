@@ -15,14 +15,17 @@
 #include <vector>
 
 #include "sweep/command_line.h"
-#include "sweep/grid.h"
-#include "sweep/measurement.h"
-#include "sweep/results.h"
-#include "sweep/results_file.h"
-#include "sweep/routine_table.h"
-#include "sweep/statistics.h"
-#include "sweep/walk_timer.h"
-#include "sweep/workload.h"
+#include "sweep/judging/judgement.h"
+#include "sweep/judging/statistics.h"
+#include "sweep/measured/grid.h"
+#include "sweep/measured/routine_table.h"
+#include "sweep/measured/text_area.h"
+#include "sweep/measured/workload.h"
+#include "sweep/measuring/passes.h"
+#include "sweep/measuring/walk_timer.h"
+#include "sweep/telling/cell_result.h"
+#include "sweep/telling/formats.h"
+#include "sweep/telling/results_file.h"
 
 namespace {
 
@@ -419,15 +422,14 @@ template <CallConvention Convention, auto Probe>
 void ExpectWalksFollowTheSequence() {
   static const char texts[4][8] = {"a", "bb", "ccc", "dddd"};
   const std::vector<const char*> sequence{texts[2], texts[0], texts[3], texts[1], texts[0]};
-  SetWalkSequence(sequence.data(), sequence.data() + sequence.size());
+  Walk walk{sequence.data(), sequence.data() + sequence.size(), 0};
   constexpr uint32_t kCalls = 12;  // over the end of the sequence and round again
   for (const bool chained : {false, true}) {
     probe_addresses.clear();
-    WalkMask = 0;
     if (chained) {
-      MeasureWalkTicks<Convention, Probe, true>(kCalls);
+      MeasureWalkTicks<Convention, Probe, true>(walk, kCalls);
     } else {
-      MeasureWalkTicks<Convention, Probe, false>(kCalls);
+      MeasureWalkTicks<Convention, Probe, false>(walk, kCalls);
     }
     ASSERT_EQ(probe_addresses.size(), kCalls);
     for (uint32_t i = 0; i < kCalls; ++i) {
@@ -437,9 +439,8 @@ void ExpectWalksFollowTheSequence() {
   // With a mask of all ones, each chained address is the entry plus the
   // result before: the next call cannot start before the last returned.
   probe_addresses.clear();
-  WalkMask = ~0u;
-  MeasureWalkTicks<Convention, Probe, true>(kCalls);
-  WalkMask = 0;
+  walk.mask = ~0u;
+  MeasureWalkTicks<Convention, Probe, true>(walk, kCalls);
   ASSERT_EQ(probe_addresses.size(), kCalls);
   for (uint32_t i = 1; i < kCalls; ++i) {
     EXPECT_EQ(probe_addresses[i], sequence[i % sequence.size()] + kProbeResult) << "call " << i;
@@ -575,6 +576,13 @@ std::vector<Cell> FakeGrid(std::span<const SweepRoutine> routines) {
   return BuildGrid(routines, first, lengths, offsets);
 }
 
+// The pass engine over a grid's cells, as the sweep measures them.
+Measurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
+                        const MeasuringPlan& plan, const Instruments& instruments,
+                        const ProgressReport& progress) {
+  return MeasureCells(GridRunners(routines, cells), plan, instruments, progress, GridStackPlace());
+}
+
 // A routine of a fixed cost per call, for sizing.
 int64_t sizing_ticks_per_call;
 RunTicks FixedCostRun(const char*, uint32_t calls) {
@@ -605,7 +613,7 @@ TEST(SweepMeasurement, MeasuresEveryCellEveryPassAtItsOwnCostLessItsCleanestEmpt
   fake = {};
   const int fewest = 6;
   std::size_t sized = 0;
-  const GridMeasurement measurement =
+  const Measurement measurement =
       MeasureGrid(routines, cells, {fewest, 200}, FakeInstruments(),
                   [&](std::size_t done, std::size_t total, const std::string&) {
                     if (total != 0) EXPECT_EQ(done, ++sized);
@@ -658,7 +666,7 @@ TEST(SweepMeasurement, StopsAtTheTimeLimitOnceEveryCellHasItsFewestRepetitions) 
   for (const Case& limit_case : {Case{1, 0, 6}, Case{1, 3, 6}, Case{1, 20, 20}, Case{1, 41, 41},
                                  Case{3, 0, 18}, Case{3, 25, 25}}) {
     fake = {};
-    const GridMeasurement measurement = MeasureGrid(
+    const Measurement measurement = MeasureGrid(
         routines, cells, {limit_case.fewest, limit_case.limit}, FakeInstruments(),
         [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
     std::size_t measurements = 0;
@@ -735,9 +743,7 @@ SweepContext TestContext() {
   context.passes = 7;
   context.seconds = 9.5;
   context.calibration = {0.5, true, 2.0};  // two cycles and half a nanosecond per tick
-  context.cells = 3;
-  context.unconfirmed_cells = 1;
-  context.noisy_measurements = 0.25;
+  context.noise = {3, 1, 0.25};
   return context;
 }
 
@@ -750,7 +756,7 @@ std::vector<CellResult> TestCells() {
                    std::vector<double>{400, 430.25}},
         std::tuple{"StrSizeA", 0, std::vector<double>{5, 9, 6}, false, std::vector<double>{5}}}) {
     cells.push_back({routine, static_cast<std::size_t>(length), 1, std::nullopt, 1000, ticks,
-                     Summarize(ticks), confirmed, levels, 0});
+                     CellJudgement{Summarize(ticks), confirmed, levels, 0}});
   }
   return cells;
 }

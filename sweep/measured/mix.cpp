@@ -1,4 +1,4 @@
-#include "sweep/mix.h"
+#include "sweep/measured/mix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "sweep/command_line.h"
-#include "sweep/grid.h"
+#include "sweep/basics/seeded_draws.h"
+#include "sweep/basics/usage_error.h"
+#include "sweep/measured/texts.h"
 
 namespace {
 
@@ -157,21 +158,12 @@ std::size_t LongestLength(const Mix& mix) {
 }
 
 // The seed is fixed: every sweep draws the same texts from the same mix.
-MixSampler::MixSampler(const Mix& mix) : mix_(mix), total_weight_(0), generator_(20261222) {
+MixSampler::MixSampler(const Mix& mix) : mix_(mix), total_weight_(0), generator_(kSweepSeed) {
   for (const MixEntry& entry : mix.entries) total_weight_ += entry.weight;
 }
 
-uint64_t MixSampler::Below(uint64_t total) {
-  // Rejection keeps every number as likely: draws from the incomplete last
-  // span of the generator's range are drawn again.
-  const uint64_t limit = UINT64_MAX - UINT64_MAX % total;
-  uint64_t draw = generator_();
-  while (draw >= limit) draw = generator_();
-  return draw % total;
-}
-
 DrawnText MixSampler::Draw() {
-  uint64_t pick = Below(total_weight_);
+  uint64_t pick = UniformBelow(generator_, total_weight_);
   const MixEntry* chosen = &mix_.entries.back();
   for (const MixEntry& entry : mix_.entries) {
     if (pick < entry.weight) {
@@ -180,7 +172,7 @@ DrawnText MixSampler::Draw() {
     }
     pick -= entry.weight;
   }
-  uint64_t offset_pick = Below(TotalWeight(chosen->offsets));
+  uint64_t offset_pick = UniformBelow(generator_, TotalWeight(chosen->offsets));
   std::size_t offset = 0;
   while (offset_pick >= chosen->offsets[offset]) offset_pick -= chosen->offsets[offset++];
   return {chosen->length, offset};

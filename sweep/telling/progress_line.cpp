@@ -1,4 +1,4 @@
-#include "sweep/progress_line.h"
+#include "sweep/telling/progress_line.h"
 
 #include <algorithm>
 #include <cstdio>

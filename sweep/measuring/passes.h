@@ -1,5 +1,7 @@
-// Measuring a grid: how many calls each measurement makes, and passes over
-// the cells until every cell's floor is confirmed or the time is spent.
+// The pass engine: how many calls each measurement of a cell makes, and
+// passes over the cells, whatever they measure (a grid's texts, a
+// workload's walks), until every cell's floor is confirmed or the time is
+// spent.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "sweep/calibration.h"
-#include "sweep/floors.h"
-#include "sweep/grid.h"
-#include "sweep/routine_table.h"
+#include "harness/cycle_timer.h"
+#include "sweep/judging/rules.h"
+#include "sweep/measuring/clock.h"
 
-// The net ticks a measurement aims at: about 0.1 ms here. This machine's
-// hypervisor takes the processor away for about 8 microseconds every
-// millisecond, and the guest's own timer interrupts every 4 ms: a
-// measurement this long meets one in about one time in eight, and the
-// floor rule leaves that one out. Long enough that the framing's jitter (a
-// serialised reading alone costs about 2,300 ticks in a virtual machine,
-// give or take a few tens) is a small part of it, and that a branchy
-// routine has made the few hundred calls it takes to settle into its
-// steady state.
+// The net ticks a measurement aims at (about a tenth of a millisecond on
+// common processors): short enough that most measurements meet no
+// interrupt and no time the hypervisor takes, so that the floor rule finds
+// clean ones, and long enough that the framing's jitter (a serialised
+// reading is slow in a virtual machine) is a small part of it, and that a
+// branchy routine has made the few hundred calls it takes to settle into
+// its steady state. docs/method.md gives the figures behind it.
 inline constexpr int64_t kTargetNetTicks = 1 << 18;
 
 // Bounds on the calls per measurement.
@@ -77,11 +76,24 @@ Instruments MachineInstruments();
 using ProgressReport =
     std::function<void(std::size_t done, std::size_t total, const std::string& status)>;
 
-struct GridMeasurement {
-  std::vector<CellFigures> cells;  // in the grid's order
+// What MeasureCells found.
+struct Measurement {
+  std::vector<CellFigures> cells;  // in the order of the cells given
   Calibration calibration;
   int passes;
   double seconds;  // from the sweep's start to the last measurement
+};
+
+// Where the stack is put while the cells are measured: at the same place
+// within its page in every run of the program, half a page from `anchor`
+// (the start of the texts measured), whatever the system's stack
+// randomisation and the size of the environment made of it. A load whose
+// address matches that of a store still in flight (a measured call's push)
+// in its low 12 bits waits for the store on some processors: where the
+// stack sits against the text decides whether a cell meets that stall, and
+// it must decide it the same way in every run.
+struct StackPlace {
+  const void* anchor;
 };
 
 // Chooses every cell's calls, then measures the cells in passes, each pass
@@ -99,16 +111,8 @@ struct GridMeasurement {
 // one) counts toward neither floor nor levels. The calibration is measured
 // in every pass like a cell: a long chain less the short one, its floor
 // taken and confirmed as a cell's is. A repetition's figure is its timed
-// run less the cell's cleanest empty run, per call.
-GridMeasurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
-                             const Instruments& instruments, const ProgressReport& progress);
-
-// The runners of a grid's cells, each measuring its routine on its text
-// (PlaceText); they refer to `routines`, which must outlive them.
-std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
-                                    std::span<const Cell> cells);
-
-// MeasureCells over a grid's cells (GridRunners).
-GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
-                            const MeasuringPlan& plan, const Instruments& instruments,
-                            const ProgressReport& progress);
+// run less the cell's cleanest empty run, per call. The stack is at
+// `stack` throughout.
+Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
+                         const Instruments& instruments, const ProgressReport& progress,
+                         StackPlace stack);

@@ -1,4 +1,4 @@
-#include "sweep/floors.h"
+#include "sweep/judging/rules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,8 @@
 // The rules by which a sweep judges a cell's repetitions: what its floor
 // is, when that floor is confirmed, which stable levels its figures gather
-// at, and which measurements count as noisy.
+// at, and which measurements count as noisy. Each rule's numbers are named
+// here with their reason; docs/method.md gives the figures measured on the
+// build machine that chose them.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@
 struct Repetition {
   double ticks;
   bool steady_clock;
-  int pass;  // the pass over the grid that took it, from 0
+  int pass;  // the pass over the cells that took it, from 0
 };
 
 // A floor is confirmed when this many repetitions, each from a pass of its
@@ -21,9 +23,9 @@ struct Repetition {
 // be luck, three from different moments of the sweep are the machine's
 // clean state.
 inline constexpr std::size_t kConfirmingRepetitions = 3;
-// 0.5 %: wider than the jitter of a clean measurement here (0.1-0.2 %),
-// narrower than the steps between the core clock's states (0.8 %) and the
-// levels of a branchy routine (3 % and more).
+// 0.5 %: wider than the jitter of a clean measurement, narrower than a
+// step between two of the core clock's states and than the distance
+// between the levels of a branchy routine.
 inline constexpr double kConfirmingBand = 0.005;
 
 // Levels: each at least kConfirmingRepetitions repetitions within

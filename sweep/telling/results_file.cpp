@@ -1,4 +1,4 @@
-#include "sweep/results_file.h"
+#include "sweep/telling/results_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/machine.h"
-#include "sweep/command_line.h"
+#include "sweep/basics/usage_error.h"
 
 namespace {
 

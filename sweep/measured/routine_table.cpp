@@ -1,12 +1,11 @@
-#include "sweep/routine_table.h"
+#include "sweep/measured/routine_table.h"
 
 #include <array>
 #include <tuple>
 #include <utility>
 
 #include "routines/all_routines.h"
-#include "sweep/grid.h"
-#include "sweep/walk_timer.h"
+#include "sweep/measured/text_area.h"
 
 namespace {
 
@@ -34,9 +33,9 @@ RunTicks RunTicksOf(const char* text, uint32_t calls) {
 }
 
 template <CallConvention Convention, auto Routine>
-RunTicks WalkTicksOf(uint32_t calls, bool chained) {
-  return chained ? MeasureWalkTicks<Convention, Routine, true>(calls)
-                 : MeasureWalkTicks<Convention, Routine, false>(calls);
+RunTicks WalkTicksOf(const Walk& walk, uint32_t calls, bool chained) {
+  return chained ? MeasureWalkTicks<Convention, Routine, true>(walk, calls)
+                 : MeasureWalkTicks<Convention, Routine, false>(walk, calls);
 }
 
 template <std::size_t Index>

@@ -1,4 +1,4 @@
-#include "sweep/workload.h"
+#include "sweep/measured/workload.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,14 +7,13 @@
 #include <set>
 #include <utility>
 
-#include "harness/roster.h"
 #include "routines/catalogue.h"
-#include "sweep/command_line.h"
-#include "sweep/walk_timer.h"
+#include "sweep/basics/seeded_draws.h"
+#include "sweep/basics/usage_error.h"
+#include "sweep/measured/texts.h"
 
 namespace {
 
-constexpr std::size_t kPhraseLength = sizeof kPhrase - 1;
 constexpr std::size_t kTextAlignment = 16;
 // Readable bytes before the first text and after the last: as far as a
 // routine may read.
@@ -24,15 +23,6 @@ constexpr std::size_t kTail = kMostBytesRead;
 // The space a text takes from the start of its 16-byte block.
 std::size_t TextSpace(std::size_t length, std::size_t offset, std::size_t zeros) {
   return offset + length + 1 + zeros;
-}
-
-// A number from 0 to `total` - 1, each as likely, from the standard's exact
-// generator: the same shuffle in every sweep and on every system.
-std::size_t Below(std::mt19937_64& generator, std::size_t total) {
-  const uint64_t limit = UINT64_MAX - UINT64_MAX % total;
-  uint64_t draw = generator();
-  while (draw >= limit) draw = generator();
-  return static_cast<std::size_t>(draw % total);
 }
 
 }  // namespace
@@ -72,21 +62,22 @@ WorkloadLayout::WorkloadLayout(const Mix& mix, std::size_t footprint, const Text
     const std::size_t space = TextSpace(drawn.length, drawn.offset, needs.zeros_after_terminator);
     if (block + space > end) break;
     char* const text = bytes + block + drawn.offset;
-    for (std::size_t i = 0; i < drawn.length; ++i) text[i] = kPhrase[i % kPhraseLength];
+    WritePhraseText(text, drawn.length);
     texts_.push_back({text, drawn.length});
     place = block + space;
   }
   // The first draw that would not fit ends the layout. The longest text
   // fits the footprint, so at least one does.
 
-  std::mt19937_64 generator(20261222);
+  // The same shuffle in every sweep and on every system.
+  std::mt19937_64 generator(kSweepSeed);
   std::vector<std::size_t> order(texts_.size());
   const std::size_t rounds = (kFewestSequenceEntries + texts_.size() - 1) / texts_.size();
   sequence_.reserve(rounds * texts_.size());
   for (std::size_t round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     for (std::size_t i = order.size(); i > 1; --i)
-      std::swap(order[i - 1], order[Below(generator, i)]);
+      std::swap(order[i - 1], order[static_cast<std::size_t>(UniformBelow(generator, i))]);
     for (const std::size_t i : order) sequence_.push_back(texts_[i].start);
   }
 }
@@ -154,11 +145,20 @@ std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const Sweep
   return std::nullopt;
 }
 
-const char* const* WalkStart = nullptr;
-const char* const* WalkEnd = nullptr;
-uint32_t WalkMask = 0;
-
-void SetWalkSequence(const char* const* begin, const char* const* end) {
-  WalkStart = begin;
-  WalkEnd = end;
+std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
+                                        std::span<const WorkloadCell> cells,
+                                        const WorkloadLayouts& layouts) {
+  std::vector<CellRunner> runners;
+  runners.reserve(cells.size());
+  for (const WorkloadCell& cell : cells) {
+    const SweepRoutine& routine = routines[cell.routine];
+    const std::vector<const char*>& sequence = layouts.For(cell).Sequence();
+    const Walk walk{sequence.data(), sequence.data() + sequence.size(), 0};
+    const bool chained = cell.dependence == Dependence::Chained;
+    runners.push_back({[&routine, walk, chained](uint32_t calls) {
+                         return routine.walk_ticks(walk, calls, chained);
+                       },
+                       static_cast<uint32_t>(sequence.size())});
+  }
+  return runners;
 }

@@ -1,17 +1,9 @@
-#include "sweep/grid.h"
+#include "sweep/measured/grid.h"
 
 #include <algorithm>
-#include <cstring>
-#include <stdexcept>
-#include <string>
 
 #include "harness/roster.h"
-
-namespace {
-
-constexpr std::size_t kPhraseLength = sizeof kPhrase - 1;
-
-}  // namespace
+#include "sweep/measured/text_area.h"
 
 std::vector<std::size_t> DefaultLengths() {
   std::vector<std::size_t> lengths;
@@ -40,28 +32,6 @@ std::vector<Cell> BuildGrid(std::span<const SweepRoutine> routines,
   return cells;
 }
 
-alignas(64) TextAreaBytes TextArea;
-
-const char* PlaceText(std::size_t length, std::size_t offset) {
-  if (length > kLongestLength || offset >= kOffsetCount) {
-    throw std::invalid_argument("no room for a text of length " + std::to_string(length) +
-                                " at offset " + std::to_string(offset));
-  }
-  char* const text = TextArea.bytes + kTextLead + offset;
-  std::memset(TextArea.bytes, 0, kTextLead + offset);
-  for (std::size_t i = 0; i < length; ++i) text[i] = kPhrase[i % kPhraseLength];
-  std::memset(text + length, 0, 1 + kZerosAfterTerminator);
-  return text;
-}
-
-std::size_t OffsetOfPlacedText(const char* text) {
-  const char* const first = TextArea.bytes + kTextLead;
-  if (text < first || text >= first + kOffsetCount) {
-    throw std::invalid_argument("a text outside the sweep's text area");
-  }
-  return static_cast<std::size_t>(text - first);
-}
-
 std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routines,
                                            std::span<const Cell> cells) {
   for (const Cell& cell : cells) {
@@ -71,3 +41,19 @@ std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routine
   }
   return std::nullopt;
 }
+
+std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
+                                    std::span<const Cell> cells) {
+  std::vector<CellRunner> runners;
+  runners.reserve(cells.size());
+  for (const Cell& cell : cells) {
+    const SweepRoutine& routine = routines[cell.routine];
+    runners.push_back({[&routine, cell](uint32_t calls) {
+                         return routine.run_ticks(PlaceText(cell.length, cell.offset), calls);
+                       },
+                       1});
+  }
+  return runners;
+}
+
+StackPlace GridStackPlace() { return {FirstTextStart()}; }

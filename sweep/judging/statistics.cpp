@@ -1,4 +1,4 @@
-#include "sweep/statistics.h"
+#include "sweep/judging/statistics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "sweep/measurement.h"
+#include "sweep/measuring/passes.h"
 
 #include <algorithm>
 #include <array>
@@ -10,44 +10,37 @@
 #include <numeric>
 #include <random>
 
+#include "routines/catalogue.h"
+#include "sweep/basics/seeded_draws.h"
+
 namespace {
 
 // A probe at least this long sizes the measurement well enough.
 constexpr int64_t kSizingTicks = kTargetNetTicks / 8;
 constexpr uint32_t kFirstProbeCalls = 16;
 constexpr uint32_t kProbeGrowth = 8;
-// The passes' orders are shuffled, the same way in every sweep.
-constexpr unsigned kPassOrderSeed = 20261222;
-
 // The two chains beside a measurement agree, so the clock held steady
-// across it, when they are this close: less than half the step between two
-// of the core clock's states here (0.8 %, 25 MHz), a few times the chain's
-// own jitter.
+// across it, when they are this close: less than half a step between two
+// of the core clock's states on common processors, a few times the
+// chain's own jitter.
 constexpr double kSteadyClockBand = 0.003;
 
 // A confirmed cell is measured again in one pass in this many, chosen at
 // random. A branchy routine's cell can sit in one state of the branch
-// predictors (a loop exit predicted or not: some 15 cycles a call) for
-// seconds, long enough for its floor to be confirmed in the higher one;
+// predictors (a loop exit predicted or not: a mispredicted branch a call)
+// for seconds, long enough for its floor to be confirmed in the higher one;
 // met again later, it may show its lower floor.
 constexpr unsigned kRevisitEvery = 4;
 
 // The readings' own cost is the fewest ticks of this many tries.
 constexpr int kReadingTries = 1000;
 
-constexpr std::uintptr_t kPageSize = 4096;
-
-// Runs `work` with the stack moved down to the same place within its page
-// in every run of the program, half a page from the texts' start, whatever
-// the system's stack randomisation and the size of the environment made of
-// it. A load whose address matches that of a store still in flight (a
-// measured call's push) in its low 12 bits waits for the store on some
-// processors: where the stack sits against the text decides whether a cell
-// meets that stall, and it must decide it the same way in every run.
-__attribute__((noinline)) void AtTheSameStackPlace(const std::function<void()>& work) {
+// Runs `work` with the stack moved down to `stack`'s place (StackPlace).
+__attribute__((noinline)) void AtTheSameStackPlace(StackPlace stack,
+                                                   const std::function<void()>& work) {
   const char here = 0;
   const auto address = reinterpret_cast<std::uintptr_t>(&here);
-  const auto wanted = reinterpret_cast<std::uintptr_t>(TextArea.bytes + kTextLead) + kPageSize / 2;
+  const auto wanted = reinterpret_cast<std::uintptr_t>(stack.anchor) + kPageSize / 2;
   const std::uintptr_t drop = (address - wanted) % kPageSize;
   // The stack keeps its 16-byte alignment, and the randomisation moves it
   // in steps of 16 bytes: the place reached is the same in every run.
@@ -170,29 +163,10 @@ uint32_t ChooseCalls(const CellRunner& runner) {
   return static_cast<uint32_t>(steps * step);
 }
 
-std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
-                                    std::span<const Cell> cells) {
-  std::vector<CellRunner> runners;
-  runners.reserve(cells.size());
-  for (const Cell& cell : cells) {
-    const SweepRoutine& routine = routines[cell.routine];
-    runners.push_back({[&routine, cell](uint32_t calls) {
-                         return routine.run_ticks(PlaceText(cell.length, cell.offset), calls);
-                       },
-                       1});
-  }
-  return runners;
-}
-
-GridMeasurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
-                            const MeasuringPlan& plan, const Instruments& instruments,
-                            const ProgressReport& progress) {
-  return MeasureCells(GridRunners(routines, cells), plan, instruments, progress);
-}
-
-GridMeasurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
-                             const Instruments& instruments, const ProgressReport& progress) {
-  GridMeasurement result;
+Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
+                         const Instruments& instruments, const ProgressReport& progress,
+                         StackPlace stack) {
+  Measurement result;
   result.cells.resize(cells.size());
   std::vector<std::vector<Measured>> measured(cells.size());
   // The chains beside the measurements are the calibration cell too: their
@@ -206,7 +180,7 @@ GridMeasurement MeasureCells(std::span<const CellRunner> cells, const MeasuringP
     readings = std::min(readings, instruments.add_chain_ticks(0));
   }
 
-  AtTheSameStackPlace([&] {
+  AtTheSameStackPlace(stack, [&] {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       result.cells[i].calls = ChooseCalls(cells[i]);
       progress(i + 1, cells.size(), "");
@@ -214,7 +188,7 @@ GridMeasurement MeasureCells(std::span<const CellRunner> cells, const MeasuringP
 
     std::vector<std::size_t> order(cells.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::mt19937 shuffler(kPassOrderSeed);
+    std::mt19937 shuffler(kSweepSeed);
     for (int pass = 0;; ++pass) {
       std::shuffle(order.begin(), order.end(), shuffler);
       progress(0, 0,

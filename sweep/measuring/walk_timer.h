@@ -7,22 +7,21 @@
 
 #include "harness/cycle_timer.h"
 
-// The sequence the walks follow, its first entry and one past its last,
-// and the mask a chained walk ANDs each result with before adding it to the
-// next address: zero at run time, but a load from memory, so the processor
-// cannot know the next address before the call before it has returned.
-// Set by SetWalkSequence; the walks read them from memory.
-extern const char* const* WalkStart;
-extern const char* const* WalkEnd;
-extern uint32_t WalkMask;
-
-// The sequence from `begin` to `end` (at least one entry).
-void SetWalkSequence(const char* const* begin, const char* const* end);
+// What a walk follows: its sequence of text addresses, from its first
+// entry to one past its last (at least one entry), and the mask a chained
+// walk ANDs each result with before adding it to the next address: zero at
+// run time, but a load from memory, so the processor cannot know the next
+// address before the call before it has returned.
+struct Walk {
+  const char* const* start;
+  const char* const* end;
+  uint32_t mask;
+};
 
 // One step of a walk: the entry's address is passed, the routine called
 // directly, and the position moves on, back to the start after the last
 // entry (a branch taken once per sequence, which the predictor gets right).
-// A chained step first ANDs the previous result (EAX) with WalkMask and
+// A chained step first ANDs the previous result (EAX) with the mask and
 // adds it to the address. ESI is the position. The empty loop's step is the
 // same but for the call; where the routine would remove the argument the
 // empty step does.
@@ -42,11 +41,14 @@ void SetWalkSequence(const char* const* begin, const char* const* end);
 // clang-format on
 
 // The two framed runs of a walk of `calls` calls of `Routine` in
-// `Convention` from the start of the sequence, chained or not: first the
+// `Convention` along `walk` from its first entry, chained or not: first the
 // empty loop, then the one that calls. Ends with EMMS, so floating-point
 // work may follow at once even after an MMX routine.
 template <CallConvention Convention, auto Routine, bool Chained>
-RunTicks MeasureWalkTicks(uint32_t calls) {
+RunTicks MeasureWalkTicks(const Walk& walk, uint32_t calls) {
+  // The loops read the walk from memory: a copy in this frame, addressed
+  // from the stack only where every push of a pass has been balanced.
+  const Walk here = walk;
   TscSpan empty_run;
   TscSpan timed_run;
   // EDX carries the address for the stack conventions, ECX for fastcall.
@@ -55,14 +57,14 @@ RunTicks MeasureWalkTicks(uint32_t calls) {
   asm volatile("mov esi, %[start]\n\t"                                                        \
                CYCLE_TIMER_FRAMED_RUN(address empty_call WALK_ADVANCE)                        \
                : CYCLE_TIMER_OUTPUTS(empty_run)                                               \
-               : [passes] "r"(calls), [start] "m"(WalkStart), [end] "m"(WalkEnd),             \
-                 [mask] "m"(WalkMask)                                                         \
+               : [passes] "r"(calls), [start] "m"(here.start), [end] "m"(here.end),           \
+                 [mask] "m"(here.mask)                                                        \
                : CYCLE_TIMER_CLOBBERS, "esi");                                                \
   asm volatile("mov esi, %[start]\n\t"                                                        \
                CYCLE_TIMER_FRAMED_RUN(address call WALK_ADVANCE)                              \
                : CYCLE_TIMER_OUTPUTS(timed_run)                                               \
-               : [passes] "r"(calls), [start] "m"(WalkStart), [end] "m"(WalkEnd),             \
-                 [mask] "m"(WalkMask), [routine] "i"(Routine)                                 \
+               : [passes] "r"(calls), [start] "m"(here.start), [end] "m"(here.end),           \
+                 [mask] "m"(here.mask), [routine] "i"(Routine)                                \
                : CYCLE_TIMER_CLOBBERS, "esi")
   if constexpr (Convention == CallConvention::Fastcall) {
     if constexpr (Chained) {

@@ -1,5 +1,6 @@
 // Workloads: texts drawn from a mix, laid out over a footprint of memory as
-// a kind of routine needs them, and the order a measurement visits them in.
+// a kind of routine needs them, the order a measurement visits them in, and
+// how a workload's cell is measured (a walk along that order).
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "sweep/mix.h"
-#include "sweep/routine_table.h"
+#include "sweep/measured/mix.h"
+#include "sweep/measured/routine_table.h"
+#include "sweep/measuring/passes.h"
 
 enum class Dependence {
   Independent,  // the calls never wait for each other: throughput
@@ -29,11 +31,9 @@ struct TextNeeds {
 };
 
 // The entries of a walk's sequence: at least this many, so that no branch
-// predictor learns the order of the lengths; every text is in it as often
-// as every other. This processor learns 4,096 entries walked again and
-// again (the floor of a routine on spec2017 fell to 60 % of its median)
-// and 32,768 in part (3 %); 2^18 it does not (the floor within 1 % of the
-// median).
+// predictor learns the order of the lengths, as common ones learn a few
+// thousand entries walked again and again (docs/method.md); every text is
+// in it as often as every other.
 inline constexpr std::size_t kFewestSequenceEntries = std::size_t{1} << 18;
 
 // The texts of one workload: drawn from the mix, each starting at its
@@ -114,6 +114,13 @@ struct WorkloadWrongResult {
 std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const SweepRoutine> routines,
                                                            std::span<const WorkloadCell> cells,
                                                            const WorkloadLayouts& layouts);
+
+// The runners of a workload run's cells, each walking its layout's
+// sequence (independent or chained calls); they refer to `routines` and
+// `layouts`, which must outlive them.
+std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
+                                        std::span<const WorkloadCell> cells,
+                                        const WorkloadLayouts& layouts);
 
 // The bytes the mix's longest text takes in a layout, with its offset and
 // zeros: a footprint must hold at least that much.

@@ -54,9 +54,6 @@ class MixSampler {
   DrawnText Draw();
 
  private:
-  // A number from 0 to `total` - 1, each as likely.
-  uint64_t Below(uint64_t total);
-
   const Mix& mix_;
   uint64_t total_weight_;
   std::mt19937_64 generator_;

@@ -1,0 +1,57 @@
+// The sweep's grid: which routine is measured on which text length and
+// start offset, and how a grid cell is measured (on the text area's
+// texts).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "sweep/measured/routine_table.h"
+#include "sweep/measured/texts.h"
+#include "sweep/measuring/passes.h"
+
+// Every length from 0 to 64, then four steps per doubling up to 4096, with
+// the report's 191 and 1024 among them.
+std::vector<std::size_t> DefaultLengths();
+
+// The report's start offsets: 0, 1, 4 and 7.
+std::vector<std::size_t> DefaultOffsets();
+
+// One measured combination: routines[routine] on a text of `length`
+// characters that starts `offset` bytes past a 16-byte boundary.
+struct Cell {
+  std::size_t routine;
+  std::size_t length;
+  std::size_t offset;
+};
+
+// The cells for the routines with the given indices (in that order), each
+// at every offset it accepts (the aligned-only routines at offset 0 alone)
+// and every length: routine by routine, offsets ascending, lengths
+// ascending.
+std::vector<Cell> BuildGrid(std::span<const SweepRoutine> routines,
+                            std::span<const std::size_t> routine_indices,
+                            std::span<const std::size_t> lengths,
+                            std::span<const std::size_t> offsets);
+
+// A routine's result that is not the length of the cell's text.
+struct WrongResult {
+  Cell cell;
+  uint32_t result;
+};
+
+// Calls every cell's routine once on its text; the first wrong result, if
+// any.
+std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routines,
+                                           std::span<const Cell> cells);
+
+// The runners of a grid's cells, each measuring its routine on its text
+// (PlaceText); they refer to `routines`, which must outlive them.
+std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
+                                    std::span<const Cell> cells);
+
+// Where the stack stands while a grid is measured: against the text area.
+StackPlace GridStackPlace();

@@ -1,0 +1,30 @@
+// The processor a sweep runs on: which one it chooses, and its name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Ticks of 50 rounds of 200 times five independent adds (50,000 adds): as
+// many adds a cycle as the core's arithmetic units take, and fewer when
+// another thread shares the core (simultaneous multithreading).
+int64_t WideAddTicks();
+
+// Pins the calling thread to the processor it may run on whose core gives
+// it the most: the one on which independent adds run fastest (probed for a
+// few milliseconds each), since a core whose other hardware thread is busy
+// runs a throughput-bound routine markedly slower. Returns its index, or
+// -1 when the thread could not be pinned.
+int PinThreadToFreestProcessor();
+
+// The processor's brand string (CPUID 0x80000002-4), or "" without one.
+std::string ProcessorName();
+
+// What a sweep does to hold the process steady before it measures.
+struct ProcessConditions {
+  int pinned_processor;  // -1 when the thread could not be pinned
+  bool priority_raised;
+};
+
+// Pins the thread to the freest processor and raises the process's
+// priority (RaiseProcessPriority), and says which of the two it could.
+ProcessConditions HoldProcessSteady();

@@ -1,0 +1,47 @@
+// One cell of a sweep as its results tell it: what it measured, its
+// figures and what the rules said of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sweep/judging/judgement.h"
+#include "sweep/measured/grid.h"
+#include "sweep/measured/workload.h"
+#include "sweep/measuring/passes.h"
+
+// What names a workload's cell besides its routine.
+struct WorkloadKey {
+  std::string mix;
+  std::size_t footprint;
+  Dependence dependence;
+  bool aligned_starts;  // the routine takes 16-byte-aligned texts only: all at offset 0
+  double mean_length;   // of the texts measured
+};
+
+// One cell's figures, per call in ticks, and their judgement.
+struct CellResult {
+  std::string_view routine;
+  std::size_t length;  // a grid's cell...
+  std::size_t offset;
+  std::optional<WorkloadKey> workload;  // ...or a workload's
+  uint32_t calls;                       // per measurement
+  std::vector<double> ticks;            // one per repetition, in order
+  CellJudgement judgement;
+};
+
+// The result of a grid's cell of `routine` from its measured figures.
+CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFigures& figures);
+
+// The result of a workload's cell of `routine` from its measured figures.
+CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
+                                const CellFigures& figures);
+
+// "QorbStrLen1A/len:191/offset:1", or for a workload
+// "QorbStrLen1A/mix:spec2017/footprint:16384/chained": the name a cell goes
+// by in JSON.
+std::string CellName(const CellResult& cell);

@@ -1,0 +1,38 @@
+#include <string>
+
+#include "sweep/telling/figures.h"
+#include "sweep/telling/formats.h"
+
+std::string FormatCsv(const SweepContext& context, std::span<const CellResult> cells) {
+  const bool workloads = !cells.empty() && cells.front().workload.has_value();
+  std::string csv = workloads ? "routine,mix,footprint,dependence,aligned_starts,mean_length,"
+                              : "routine,length,offset,";
+  csv +=
+      "calls,repetitions,min_ticks,q1_ticks,median_ticks,q3_ticks,max_ticks,min_core_cycles,"
+      "median_core_cycles,min_ns,median_ns,";
+  csv += workloads ? "bytes_per_core_cycle,spread,wide_spread,confirmed,levels\n"
+                   : "spread,wide_spread,confirmed,levels\n";
+  for (const CellResult& cell : cells) {
+    const Summary& summary = cell.judgement.summary;
+    csv.append(cell.routine);
+    if (cell.workload) {
+      const WorkloadKey& key = *cell.workload;
+      csv += Printed(",%s,%zu,%s,%d,%.3f", key.mix.c_str(), key.footprint,
+                     DependenceName(key.dependence), key.aligned_starts ? 1 : 0, key.mean_length);
+    } else {
+      csv += Printed(",%zu,%zu", cell.length, cell.offset);
+    }
+    csv += Printed(",%u,%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.4f,%.4f,",
+                   static_cast<unsigned>(cell.calls), cell.ticks.size(), summary.min, summary.q1,
+                   summary.median, summary.q3, summary.max, CoreCycles(context, summary.min),
+                   CoreCycles(context, summary.median), Nanoseconds(context, summary.min),
+                   Nanoseconds(context, summary.median));
+    if (cell.workload) {
+      csv += Printed("%.4f,", BytesPerCoreCycle(context, *cell.workload, summary.min));
+    }
+    csv += Printed("%.4f,%d,%d,%s\n", Spread(summary), IsWideSpread(summary) ? 1 : 0,
+                   cell.judgement.confirmed ? 1 : 0,
+                   LevelsText(cell.judgement.levels, "%.3f", ";").c_str());
+  }
+  return csv;
+}

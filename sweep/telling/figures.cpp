@@ -1,0 +1,29 @@
+#include "sweep/telling/figures.h"
+
+double CoreCycles(const SweepContext& context, double ticks) {
+  return ticks / context.calibration.ticks_per_core_cycle;
+}
+double Nanoseconds(const SweepContext& context, double ticks) {
+  return ticks / context.calibration.ticks_per_ns;
+}
+
+double BytesPerCoreCycle(const SweepContext& context, const WorkloadKey& key, double ticks) {
+  const double cycles = CoreCycles(context, ticks);
+  return cycles > 0 ? key.mean_length / cycles : 0;
+}
+
+std::string FootprintText(std::size_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + "M";
+  if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + "K";
+  return std::to_string(bytes);
+}
+
+std::string LevelsText(const std::vector<double>& levels, const char* format,
+                       const char* separator) {
+  std::string text;
+  for (const double level : levels) {
+    if (!text.empty()) text += separator;
+    text += Printed(format, level);
+  }
+  return text;
+}

@@ -1,0 +1,36 @@
+// What the table, the CSV and the JSON share: a cell's figures in every
+// unit the sweep gives, and the small texts they are written with.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sweep/telling/cell_result.h"
+#include "sweep/telling/sweep_context.h"
+
+// printf-style formatting into a std::string.
+template <class... Values>
+std::string Printed(const char* format, Values... values) {
+  const int size = std::snprintf(nullptr, 0, format, values...);
+  std::string text(static_cast<std::size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, values...);
+  text.pop_back();
+  return text;
+}
+
+// A cost per call of `ticks`, in core cycles and nanoseconds.
+double CoreCycles(const SweepContext& context, double ticks);
+double Nanoseconds(const SweepContext& context, double ticks);
+
+// The texts' mean length over a cost per call of `ticks`, per core cycle.
+double BytesPerCoreCycle(const SweepContext& context, const WorkloadKey& key, double ticks);
+
+// "16K", "4M", "1000": a footprint as a user writes it.
+std::string FootprintText(std::size_t bytes);
+
+// "233.5 / 250.6" or "233.5;250.6": the levels, each in `format`, with
+// `separator` between.
+std::string LevelsText(const std::vector<double>& levels, const char* format,
+                       const char* separator);

@@ -1,0 +1,25 @@
+// A sweep's results as a readable table, CSV, or JSON in Google
+// Benchmark's layout.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "sweep/telling/cell_result.h"
+#include "sweep/telling/sweep_context.h"
+
+enum class OutputFormat { Table, Csv, Json };
+
+std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells);
+std::string FormatCsv(const SweepContext& context, std::span<const CellResult> cells);
+
+// Google Benchmark's JSON: a "context" with the machine and the
+// calibration, then "benchmarks" with, for each cell, one "iteration" entry
+// per repetition and then its "aggregate" entries min, q1, median, q3 and
+// max. Times are nanoseconds per call (real and CPU time alike: the
+// counter measures both); "ticks" and "core_cycles" give the same figure
+// in those units.
+std::string FormatJson(const SweepContext& context, std::span<const CellResult> cells);
+
+std::string FormatResults(OutputFormat format, const SweepContext& context,
+                          std::span<const CellResult> cells);

@@ -1,0 +1,108 @@
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "sweep/telling/figures.h"
+#include "sweep/telling/formats.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json FigureEntry(const SweepContext& context, double ticks) {
+  const double nanoseconds = Nanoseconds(context, ticks);
+  return Json{{"real_time", nanoseconds},
+              {"cpu_time", nanoseconds},
+              {"time_unit", "ns"},
+              {"ticks", ticks},
+              {"core_cycles", CoreCycles(context, ticks)}};
+}
+
+}  // namespace
+
+std::string FormatJson(const SweepContext& context, std::span<const CellResult> cells) {
+  Json json;
+  json["context"] = {
+      {"date", context.date},
+      {"host_name", context.host_name},
+      {"executable", context.executable},
+      {"num_cpus", context.processors},
+      {"mhz_per_cpu", std::lround(context.calibration.ticks_per_ns * 1000)},
+      {"cpu_scaling_enabled", false},
+      {"library_build_type", "release"},
+      {"system", context.system},
+      {"processor", context.processor},
+      {"pinned_processor", context.pinned_processor},
+      {"priority_raised", context.priority_raised},
+      {"ticks_per_core_cycle", context.calibration.ticks_per_core_cycle},
+      {"calibration_confirmed", context.calibration.confirmed},
+      {"ticks_per_ns", context.calibration.ticks_per_ns},
+      {"repetitions", context.repetitions},
+      {"time_limit_seconds", context.time_limit_seconds},
+      {"passes", context.passes},
+      {"seconds", context.seconds},
+      {"cells", context.noise.cells},
+      {"unconfirmed_cells", context.noise.unconfirmed_cells},
+      {"noisy_measurements", context.noise.noisy_measurements},
+  };
+  Json benchmarks = Json::array();
+  std::size_t family = 0;
+  std::size_t instance = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const CellResult& cell = cells[i];
+    if (i > 0 && cells[i - 1].routine != cell.routine) {
+      ++family;
+      instance = 0;
+    }
+    const std::string name = CellName(cell);
+    Json common{{"family_index", family},
+                {"per_family_instance_index", instance++},
+                {"run_name", name},
+                {"repetitions", cell.ticks.size()},
+                {"threads", 1}};
+    if (cell.workload) {
+      const WorkloadKey& key = *cell.workload;
+      common.update({{"mix", key.mix},
+                     {"footprint", key.footprint},
+                     {"dependence", DependenceName(key.dependence)},
+                     {"aligned_starts", key.aligned_starts},
+                     {"mean_length", key.mean_length}});
+    }
+    for (std::size_t repetition = 0; repetition < cell.ticks.size(); ++repetition) {
+      Json entry{{"name", name}};
+      entry.update(common);
+      entry["run_type"] = "iteration";
+      entry["repetition_index"] = repetition;
+      entry["iterations"] = cell.calls;
+      entry.update(FigureEntry(context, cell.ticks[repetition]));
+      benchmarks.push_back(std::move(entry));
+    }
+    const Summary& summary = cell.judgement.summary;
+    const std::pair<const char*, double> aggregates[] = {{"min", summary.min},
+                                                         {"q1", summary.q1},
+                                                         {"median", summary.median},
+                                                         {"q3", summary.q3},
+                                                         {"max", summary.max}};
+    for (const auto& [aggregate, ticks] : aggregates) {
+      Json entry{{"name", name + "_" + aggregate}};
+      entry.update(common);
+      entry["run_type"] = "aggregate";
+      entry["aggregate_name"] = aggregate;
+      entry["aggregate_unit"] = "time";
+      entry["iterations"] = cell.ticks.size();
+      entry.update(FigureEntry(context, ticks));
+      entry["spread"] = Spread(summary);
+      entry["wide_spread"] = IsWideSpread(summary);
+      if (aggregate == std::string_view("min")) {
+        entry["confirmed"] = cell.judgement.confirmed;
+        entry["levels"] = cell.judgement.levels;
+        if (cell.workload) {
+          entry["bytes_per_core_cycle"] = BytesPerCoreCycle(context, *cell.workload, ticks);
+        }
+      }
+      benchmarks.push_back(std::move(entry));
+    }
+  }
+  json["benchmarks"] = std::move(benchmarks);
+  return json.dump(2) + "\n";
+}

@@ -1,0 +1,77 @@
+#include <string>
+
+#include "sweep/telling/figures.h"
+#include "sweep/telling/formats.h"
+
+namespace {
+
+std::string ConditionsLine(const SweepContext& context) {
+  std::string line = Printed("calibration: %.3f ticks per core cycle%s, %.4f ticks per ns; ",
+                             context.calibration.ticks_per_core_cycle,
+                             context.calibration.confirmed ? "" : " (unconfirmed)",
+                             context.calibration.ticks_per_ns);
+  line += context.pinned_processor >= 0
+              ? Printed("pinned to processor %d", context.pinned_processor)
+              : std::string("not pinned to a processor");
+  line += context.priority_raised ? ", priority raised" : ", priority not raised";
+  return line;
+}
+
+std::string NoiseLine(const SweepContext& context) {
+  return Printed(
+      "%d passes in %.1f s (at least %d repetitions a cell, at most %.0f s); %zu of %zu cells "
+      "unconfirmed; %.1f %% of the measurements more than %.0f %% above their cell's floor",
+      context.passes, context.seconds, context.repetitions, context.time_limit_seconds,
+      context.noise.unconfirmed_cells, context.noise.cells, context.noise.noisy_measurements * 100,
+      kNoisyExcess * 100);
+}
+
+}  // namespace
+
+std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells) {
+  const bool workloads = !cells.empty() && cells.front().workload.has_value();
+  std::string table = "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
+                      context.processor + "), " + context.date + "\n";
+  table += ConditionsLine(context) + "\n" + NoiseLine(context) + "\n";
+  table += Printed(
+      "per call: the floor in ticks, core cycles and ns%s; the median and quartiles in ticks;\n"
+      "spread: (Q3 - Q1) / median, marked wide above %.0f %%; a floor not found by %zu "
+      "measurements within %.1f %% is marked unconfirmed%s\n\n",
+      workloads ? ", and the texts' mean length per core cycle" : "", kWideSpread * 100,
+      kConfirmingRepetitions, kConfirmingBand * 100,
+      workloads ? ";\naligned: the routine takes aligned texts only, all measured at offset 0"
+                : "");
+  if (workloads) {
+    table += Printed("%-20s %-14s %9s %-11s %9s %9s %9s %6s %9s %9s %9s %7s\n", "routine", "mix",
+                     "footprint", "dependence", "ticks", "cycles", "ns", "B/cyc", "median", "Q1",
+                     "Q3", "spread");
+  } else {
+    table += Printed("%-20s %7s %6s %10s %10s %10s %10s %10s %10s %7s\n", "routine", "length",
+                     "offset", "ticks", "cycles", "ns", "median", "Q1", "Q3", "spread");
+  }
+  for (const CellResult& cell : cells) {
+    const Summary& summary = cell.judgement.summary;
+    std::string marks = IsWideSpread(summary) ? " wide" : "";
+    if (cell.workload && cell.workload->aligned_starts) marks += " aligned";
+    if (!cell.judgement.confirmed) marks += " unconfirmed";
+    if (cell.judgement.levels.size() > 1)
+      marks += " levels " + LevelsText(cell.judgement.levels, "%.1f", " / ");
+    const int name_size = static_cast<int>(cell.routine.size());
+    if (cell.workload) {
+      const WorkloadKey& key = *cell.workload;
+      table += Printed(
+          "%-20.*s %-14.14s %9s %-11s %9.1f %9.1f %9.2f %6.2f %9.1f %9.1f %9.1f %6.1f%%%s\n",
+          name_size, cell.routine.data(), key.mix.c_str(), FootprintText(key.footprint).c_str(),
+          DependenceName(key.dependence), summary.min, CoreCycles(context, summary.min),
+          Nanoseconds(context, summary.min), BytesPerCoreCycle(context, key, summary.min),
+          summary.median, summary.q1, summary.q3, Spread(summary) * 100, marks.c_str());
+    } else {
+      table +=
+          Printed("%-20.*s %7zu %6zu %10.1f %10.1f %10.2f %10.1f %10.1f %10.1f %6.1f%%%s\n",
+                  name_size, cell.routine.data(), cell.length, cell.offset, summary.min,
+                  CoreCycles(context, summary.min), Nanoseconds(context, summary.min),
+                  summary.median, summary.q1, summary.q3, Spread(summary) * 100, marks.c_str());
+    }
+  }
+  return table;
+}
