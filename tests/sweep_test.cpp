@@ -31,6 +31,18 @@ namespace {
 
 // ---- Command line -----------------------------------------------------------
 
+// Every length to 64, four steps per doubling to 4096, and the report's 191.
+const std::vector<std::size_t> kDefaultLengths = [] {
+  std::vector<std::size_t> lengths(65);
+  std::iota(lengths.begin(), lengths.end(), std::size_t{0});
+  for (const std::size_t length :
+       {80u,  96u,  112u, 128u,  160u,  191u,  192u,  224u,  256u,  320u,  384u,  448u, 512u,
+        640u, 768u, 896u, 1024u, 1280u, 1536u, 1792u, 2048u, 2560u, 3072u, 3584u, 4096u}) {
+    lengths.push_back(length);
+  }
+  return lengths;
+}();
+
 // A file name in the temporary folder that no other test run, in this
 // build tree or another, picks at the same time.
 std::string ScratchPath(const std::string& stem) {
@@ -126,6 +138,8 @@ TEST(SweepCommandLine, RejectsABadMixFileNamingItsLine) {
       {"12 1 16\n", "line 1: the offset '16' is not one of 0 to 15"},
       {"12 1 3 4\n", "line 1: expected 'LENGTH WEIGHT [OFFSET]'"},
       {"# nothing\n\n", "names no length"},
+      {"5 1e13\n6 1e13\n", "line 1: the weight '1e13' is beyond the largest supported, 1e+09"},
+      {"5 1e-7\n", "line 1: a weight must be above zero"},
   };
   for (const Case& bad : cases) {
     const MixFile file(bad.lines);
@@ -139,6 +153,19 @@ TEST(SweepCommandLine, RejectsABadMixFileNamingItsLine) {
   }
   const std::string missing = ScratchPath("no_such_mix.txt");
   EXPECT_THROW(ParseMix(missing, kLongestLength), UsageError);
+  // The largest weight is taken; so many of them that their total could
+  // not be drawn from are refused at the line that overflows it.
+  EXPECT_NO_THROW(ParseMix(MixFile("5 1e9\n6 1e9\n").Path(), kLongestLength));
+  std::string heavy;
+  for (int line = 0; line < 5000; ++line) heavy += "5 1e9\n";
+  const MixFile too_heavy(heavy);
+  try {
+    ParseMix(too_heavy.Path(), kLongestLength);
+    ADD_FAILURE() << "accepted weights beyond the largest total";
+  } catch (const UsageError& error) {
+    EXPECT_NE(std::string(error.what()).find("line 4612: the weights add up"), std::string::npos)
+        << error.what();
+  }
 }
 
 TEST(SweepCommandLine, ReadsWorkloadsWithTheirDefaults) {
@@ -176,7 +203,7 @@ TEST(SweepCommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
 TEST(SweepCommandLine, DefaultsToEveryRoutineTheDefaultGridNineRepetitionsAndTwentyFiveSeconds) {
   const SweepOptions options = ParseValid({});
   EXPECT_EQ(options.routines, AllRoutines());
-  EXPECT_EQ(options.lengths, DefaultLengths());
+  EXPECT_EQ(options.lengths, kDefaultLengths);
   EXPECT_EQ(options.offsets, (std::vector<std::size_t>{0, 1, 4, 7}));
   EXPECT_EQ(options.repetitions, 9);
   EXPECT_EQ(options.time_limit_seconds, 25);
@@ -206,14 +233,8 @@ TEST(SweepCommandLine, HelpIsWrittenAndNoSweepRuns) {
 
 // ---- Grid -------------------------------------------------------------------
 
-TEST(SweepGrid, DefaultLengthsRunToFourThousandWithTheReportsLengths) {
-  const std::vector<std::size_t> lengths = DefaultLengths();
-  for (std::size_t length = 0; length <= 64; ++length) EXPECT_EQ(lengths[length], length);
-  EXPECT_EQ(lengths.back(), 4096u);
-  EXPECT_TRUE(std::is_sorted(lengths.begin(), lengths.end()));
-  for (const std::size_t length : {128u, 191u, 1024u, 2048u}) {
-    EXPECT_NE(std::find(lengths.begin(), lengths.end(), length), lengths.end()) << length;
-  }
+TEST(SweepGrid, DefaultLengthsRunToFourThousandInFourStepsPerDoublingWithTheReportsLengths) {
+  EXPECT_EQ(DefaultLengths(), kDefaultLengths);
 }
 
 uint32_t NoLength(const char*) { return 0; }
@@ -264,14 +285,23 @@ TEST(SweepGrid, EveryRoutineGivesTheLengthOfEveryTextItIsGiven) {
                                   << " at offset " << wrong->cell.offset;
 }
 
-TEST(SweepGrid, PlacesEachTextAtItsOffsetAfterAnyLongerOne) {
-  PlaceText(300, 15);
+TEST(SweepGrid, PlacesEachTextAtItsOffsetWithZerosBeforeAndAfterIt) {
+  // Whatever was in the area before: the lead back to its start is zero,
+  // and so are the zeros after the terminator.
+  std::memset(TextArea.bytes, 'x', kTextLead + kOffsetCount + 400);
+  for (const std::size_t offset : {0u, 3u}) {
+    const char* const text = PlaceText(5, offset);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(text) % 64, offset);
+    EXPECT_EQ(OffsetOfPlacedText(text), offset);
+    EXPECT_EQ(std::string(text), "my ot");
+    for (const char* byte = TextArea.bytes; byte < text; ++byte) {
+      ASSERT_EQ(*byte, '\0') << "lead byte " << byte - TextArea.bytes << ", offset " << offset;
+    }
+    for (std::size_t i = 5; i <= 5 + kZerosAfterTerminator; ++i) {
+      ASSERT_EQ(text[i], '\0') << i << ", offset " << offset;
+    }
+  }
   const char* const text = PlaceText(5, 3);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(text) % 64, 3u);
-  EXPECT_EQ(OffsetOfPlacedText(text), 3u);
-  EXPECT_EQ(std::string(text), "my ot");
-  for (int i = -67; i < 0; ++i) EXPECT_EQ(text[i], '\0') << i;  // back over the line before
-  for (int i = 5; i < 5 + 64; ++i) EXPECT_EQ(text[i], '\0') << i;
   EXPECT_THROW(PlaceText(kLongestLength + 1, 0), std::invalid_argument);
   EXPECT_THROW(OffsetOfPlacedText(text + kOffsetCount), std::invalid_argument);
 }
@@ -316,6 +346,28 @@ TEST(SweepMixes, HoldTheirLengthsOffsetsAndWeights) {
   EXPECT_DOUBLE_EQ(MeanLength(uniform), 4);
 }
 
+TEST(SweepMixes, DrawTheSameTextsOnEverySystem) {
+  // The first draws, pinned: every build of the sweep on every system
+  // draws these.
+  const std::pair<std::size_t, std::size_t> spec2017[] = {
+      {12, 0}, {6, 0},  {18, 8}, {12, 0}, {12, 0}, {13, 0}, {17, 0}, {6, 8},
+      {13, 0}, {18, 8}, {18, 8}, {12, 0}, {13, 8}, {6, 8},  {6, 0},  {12, 0}};
+  const std::pair<std::size_t, std::size_t> uniform[] = {{35, 8}, {5, 13},  {35, 5}, {26, 2},
+                                                         {9, 3},  {14, 15}, {40, 1}, {23, 5}};
+  const Mix spec = ParseMix("spec2017", kLongestLength);
+  const Mix range = ParseMix("uniform:0-40", kLongestLength);
+  using Draws = std::span<const std::pair<std::size_t, std::size_t>>;
+  for (const auto& [mix, draws] :
+       {std::pair<const Mix*, Draws>{&spec, spec2017}, {&range, uniform}}) {
+    MixSampler sampler(*mix);
+    for (const auto& [length, offset] : draws) {
+      const DrawnText text = sampler.Draw();
+      EXPECT_EQ(text.length, length) << mix->name;
+      EXPECT_EQ(text.offset, offset) << mix->name;
+    }
+  }
+}
+
 TEST(SweepMixes, DrawTheMixsFrequenciesTheSameWayEveryTime) {
   const Mix spec = ParseMix("spec2017", kLongestLength);
   MixSampler sampler(spec);
@@ -354,8 +406,14 @@ TEST(SweepWorkloads, LayEveryTextOutAsItsRoutinesNeedAndVisitEveryOneAlike) {
     ASSERT_GT(texts.size(), 300u);
     std::set<std::size_t> offsets;
     const char* previous_end = layout.BufferBegin() + kMostBytesRead;
+    // The texts are the mix's draws, in the order drawn; aligned-only
+    // routines get each at offset 0.
+    MixSampler sampler(mix);
     for (const WorkloadLayout::Text& text : texts) {
       const std::size_t offset = reinterpret_cast<std::uintptr_t>(text.start) % 16;
+      const DrawnText drawn = sampler.Draw();
+      EXPECT_EQ(text.length, drawn.length);
+      EXPECT_EQ(offset, needs.start_alignment == 16 ? 0 : drawn.offset);
       offsets.insert(offset);
       // After the text before and its zeros; every byte a routine may read
       // around it inside the buffer.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -48,6 +49,17 @@ Mix Spec2017() {
   return mix;
 }
 
+// Weights are kept as whole numbers of millionths; their total stays far
+// below what a 64-bit draw can pick from.
+constexpr uint64_t kLargestTotalWeight = uint64_t{1} << 62;
+
+// "1e+09": a weight as the messages give it.
+std::string Printed(double weight) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", weight);
+  return text;
+}
+
 // A whole number that is all of `text`, or nothing.
 bool ReadNumber(std::string_view text, std::size_t& number) {
   const char* const end = text.data() + text.size();
@@ -88,6 +100,7 @@ Mix FromFile(const std::string& path, std::size_t longest) {
   const std::size_t slash = path.find_last_of("/\\");
   Mix mix{slash == std::string::npos ? path : path.substr(slash + 1), {}};
   std::string line;
+  uint64_t total_weight = 0;
   for (int number = 1; std::getline(file, line); ++number) {
     const std::string where = "mix file '" + path + "', line " + std::to_string(number) + ": ";
     line = line.substr(0, line.find('#'));
@@ -107,6 +120,10 @@ Mix FromFile(const std::string& path, std::size_t longest) {
       throw UsageError(where + "the weight '" + fields[1] + "' is not a number");
     }
     if (weight <= 0) throw UsageError(where + "a weight must be above zero");
+    if (weight > kLargestMixWeight) {
+      throw UsageError(where + "the weight '" + fields[1] + "' is beyond the largest supported, " +
+                       Printed(kLargestMixWeight));
+    }
     if (length > longest) {
       throw UsageError(where + "length " + std::to_string(length) +
                        " is beyond the largest supported, " + std::to_string(longest));
@@ -117,6 +134,11 @@ Mix FromFile(const std::string& path, std::size_t longest) {
     // Weights are kept as whole numbers of millionths.
     const auto whole = static_cast<uint64_t>(std::llround(weight * 1e6));
     if (whole == 0) throw UsageError(where + "a weight must be above zero");
+    if (whole > kLargestTotalWeight - total_weight) {
+      throw UsageError(where + "the weights add up to more than the largest supported total, " +
+                       Printed(static_cast<double>(kLargestTotalWeight) / 1e6));
+    }
+    total_weight += whole;
     mix.entries.push_back({length, whole, fields.size() == 3 ? OneOffset(offset) : AnyOffset()});
   }
   if (mix.entries.empty()) throw UsageError("mix file '" + path + "' names no length");

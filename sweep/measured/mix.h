@@ -24,11 +24,18 @@ struct Mix {
   std::vector<MixEntry> entries;
 };
 
+// The largest weight a line of a mix file may give. Weights are kept as
+// whole millionths; this bound keeps each one exact in 64 bits, with room
+// for the total of a great many lines.
+inline constexpr double kLargestMixWeight = 1e9;
+
 // The mix a --mix name stands for: "spec2017", "uniform:A-B" or the path of
 // a file of lines "LENGTH WEIGHT [OFFSET]" ("#" starts a comment; no offset:
 // any of 0-15 alike). Throws UsageError naming what is wrong: an unknown
 // name, a range that runs backwards or beyond `longest`, a file that cannot
-// be read or has a malformed line, a weight of zero, a length beyond
+// be read or has a malformed line, a weight of zero or beyond
+// kLargestMixWeight, weights that add up beyond what a draw can pick from,
+// a length beyond
 // `longest`, an offset beyond 15.
 Mix ParseMix(std::string_view name, std::size_t longest);
 
