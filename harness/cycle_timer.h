@@ -118,8 +118,7 @@ inline int64_t TicksOf(const TscSpan& span) {
 // `Convention` and `Routine`: first the empty loop into `empty_run`, then
 // the loop with one direct call of Routine per pass, in its argument
 // convention, into `timed_run`. `passes_input` and `text_input` are the asm
-// operands [passes] and [text]: constants ("i") or, for the passes, a
-// register ("r").
+// operands [passes] and [text].
 // clang-format off
 #define CYCLE_TIMER_MEASURE(empty_run, timed_run, passes_input, text_input)       \
   asm volatile(CYCLE_TIMER_FRAMED_RUN("")                                          \
@@ -164,25 +163,4 @@ uint32_t MeasureCycles() {
 
   SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
   return RoundedAverage(CycleTotal);
-}
-
-// The ticks of the two framed runs of one measurement.
-struct RunTicks {
-  int64_t empty;  // the empty loop
-  int64_t timed;  // the same loop with one call per pass
-};
-
-// The same two framed runs with the number of passes chosen at run time:
-// `calls` direct calls of `Routine` on `Text`, and the empty loop of as
-// many passes. The text's address is a constant in the loop, as in
-// MeasureCycles: a call that pushes a register instead costs a different
-// amount on some processors. Leaves the priority as it is. Ends with EMMS,
-// so floating-point work may follow at once even after the MMX routine.
-template <CallConvention Convention, auto Routine, const char* Text>
-RunTicks MeasureRunTicks(uint32_t calls) {
-  TscSpan empty_run;
-  TscSpan timed_run;
-  CYCLE_TIMER_MEASURE(empty_run, timed_run, [passes] "r"(calls), [text] "i"(Text));
-  asm volatile("emms");
-  return {TicksOf(empty_run), TicksOf(timed_run)};
 }

@@ -115,15 +115,6 @@ void ExpectEveryCallMade() {
   EXPECT_EQ(probe_calls_with_other_text, 0u);
   EXPECT_EQ(LoopCount, 1000000);
   EXPECT_EQ(LoopCounter, 0u);
-
-  // With the call count given at run time, on another text.
-  for (const uint32_t calls : {1u, 37u, 250000u}) {
-    StartCounting(str7);
-    MeasureRunTicks<Convention, Probe, &TestBlock.bytes[kStr7Offset]>(calls);
-    EXPECT_EQ(probe_calls, calls);
-    EXPECT_EQ(probe_calls_with_other_text, 0u);
-    EXPECT_EQ(LoopCounter, 0u);
-  }
 }
 
 TEST(CycleTimer, MakesEveryStdcallCallWithTheText) {
@@ -134,13 +125,6 @@ TEST(CycleTimer, MakesEveryFastcallCallWithTheText) {
 }
 TEST(CycleTimer, MakesEveryCdeclCallWithTheText) {
   ExpectEveryCallMade<CallConvention::Cdecl, &CdeclProbe>();
-}
-
-TEST(CycleTimer, NetTicksLeaveTheFpuUsableAfterTheMmxRoutine) {
-  MeasureRunTicks<CallConvention::Stdcall, &StringLength_Mmx_Min, &TestBlock.bytes[kStr7Offset]>(
-      1000);
-  volatile double half = 0.5;
-  EXPECT_EQ(half * 3.0, 1.5);
 }
 
 }  // namespace

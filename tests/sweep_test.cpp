@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "routines/routines.h"
 #include "sweep/command_line.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/judging/statistics.h"
@@ -238,15 +239,15 @@ TEST(SweepGrid, DefaultLengthsRunToFourThousandInFourStepsPerDoublingWithTheRepo
 }
 
 uint32_t NoLength(const char*) { return 0; }
-RunTicks NoTicks(const char*, uint32_t) { return {0, 0}; }
+RunTicks NoTicks(Walk&, uint32_t, bool) { return {0, 0}; }
 
 // A routine of the given name and start alignment, with `length` and
 // `run_ticks` standing in for its calls.
 SweepRoutine FakeRoutine(std::string_view name, std::size_t start_alignment,
                          uint32_t (*length)(const char*) = &NoLength,
-                         RunTicks (*run_ticks)(const char*, uint32_t) = &NoTicks) {
+                         RunTicks (*walk_ticks)(Walk&, uint32_t, bool) = &NoTicks) {
   return {
-      {name, CallConvention::Stdcall, start_alignment, 0, kReadsExact, false}, length, run_ticks};
+      {name, CallConvention::Stdcall, start_alignment, 0, kReadsExact, false}, length, walk_ticks};
 }
 
 TEST(SweepGrid, AlignedOnlyRoutinesRunAtOffsetZeroAlone) {
@@ -480,29 +481,41 @@ template <CallConvention Convention, auto Probe>
 void ExpectWalksFollowTheSequence() {
   static const char texts[4][8] = {"a", "bb", "ccc", "dddd"};
   const std::vector<const char*> sequence{texts[2], texts[0], texts[3], texts[1], texts[0]};
-  Walk walk{sequence.data(), sequence.data() + sequence.size(), 0};
   constexpr uint32_t kCalls = 12;  // over the end of the sequence and round again
   for (const bool chained : {false, true}) {
+    // Each measurement begins where the one before ended.
+    Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0};
     probe_addresses.clear();
-    if (chained) {
-      MeasureWalkTicks<Convention, Probe, true>(walk, kCalls);
-    } else {
-      MeasureWalkTicks<Convention, Probe, false>(walk, kCalls);
+    for (int measurement = 0; measurement < 2; ++measurement) {
+      if (chained) {
+        MeasureWalkTicks<Convention, Probe, true>(walk, kCalls);
+      } else {
+        MeasureWalkTicks<Convention, Probe, false>(walk, kCalls);
+      }
     }
-    ASSERT_EQ(probe_addresses.size(), kCalls);
-    for (uint32_t i = 0; i < kCalls; ++i) {
+    ASSERT_EQ(probe_addresses.size(), 2 * kCalls);
+    for (uint32_t i = 0; i < 2 * kCalls; ++i) {
       EXPECT_EQ(probe_addresses[i], sequence[i % sequence.size()]) << "call " << i;
     }
+    EXPECT_EQ(walk.position, sequence.data() + (2 * kCalls) % sequence.size());
   }
   // With a mask of all ones, each chained address is the entry plus the
   // result before: the next call cannot start before the last returned.
+  Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), ~0u};
   probe_addresses.clear();
-  walk.mask = ~0u;
   MeasureWalkTicks<Convention, Probe, true>(walk, kCalls);
   ASSERT_EQ(probe_addresses.size(), kCalls);
   for (uint32_t i = 1; i < kCalls; ++i) {
     EXPECT_EQ(probe_addresses[i], sequence[i % sequence.size()] + kProbeResult) << "call " << i;
   }
+}
+
+TEST(SweepWalks, LeaveTheFpuUsableAfterTheMmxRoutine) {
+  const char* const text = "my other brother";
+  Walk walk{&text, &text + 1, &text, 0};
+  MeasureWalkTicks<CallConvention::Stdcall, &StringLength_Mmx_Min, false>(walk, 1000);
+  volatile double half = 0.5;
+  EXPECT_EQ(half * 3.0, 1.5);
 }
 
 TEST(SweepWorkloads, WalksCallEveryEntryInTurnAndChainedOnesWaitForTheResult) {
@@ -603,7 +616,8 @@ int64_t FakeAddChain(uint32_t rounds) {
          std::llround(static_cast<double>(kFakeChainTicksPerRound * rounds) * fake.slowness);
 }
 
-RunTicks FakeCellRun(const char* text, uint32_t calls) {
+RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
+  const char* const text = *walk.position;
   const std::size_t length = std::strlen(text);
   const std::size_t offset = reinterpret_cast<std::uintptr_t>(text) % 16;
   const int nth = fake.cell_measurements[{length, offset}]++;

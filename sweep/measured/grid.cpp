@@ -42,6 +42,17 @@ std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routine
   return std::nullopt;
 }
 
+namespace {
+
+// The grid's walk: this many entries, all naming the cell's text, so that
+// its branch back to the start is taken as seldom as in a workload's long
+// sequence (a sequence of one entry would take it on every call: another
+// loop). Small enough to stay in the nearest cache beside the text.
+constexpr std::size_t kGridWalkEntries = 256;
+const char* GridWalk[kGridWalkEntries];
+
+}  // namespace
+
 std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
                                     std::span<const Cell> cells) {
   std::vector<CellRunner> runners;
@@ -49,7 +60,10 @@ std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
   for (const Cell& cell : cells) {
     const SweepRoutine& routine = routines[cell.routine];
     runners.push_back({[&routine, cell](uint32_t calls) {
-                         return routine.run_ticks(PlaceText(cell.length, cell.offset), calls);
+                         const char* const text = PlaceText(cell.length, cell.offset);
+                         for (const char*& entry : GridWalk) entry = text;
+                         Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0};
+                         return routine.walk_ticks(walk, calls, false);
                        },
                        1});
   }

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "routines/all_routines.h"
-#include "sweep/measured/text_area.h"
 
 namespace {
 
@@ -17,23 +16,8 @@ uint32_t CallOnce(const char* text) {
   return length;
 }
 
-// One measurement per start offset, each with its own text's address as a
-// constant in its loop.
-template <CallConvention Convention, auto Routine, std::size_t... Offsets>
-constexpr std::array<RunTicks (*)(uint32_t), kOffsetCount> MeasurementsAt(
-    std::index_sequence<Offsets...>) {
-  return {&MeasureRunTicks<Convention, Routine, &TextArea.bytes[kTextLead + Offsets]>...};
-}
-
 template <CallConvention Convention, auto Routine>
-RunTicks RunTicksOf(const char* text, uint32_t calls) {
-  static constexpr std::array measurements =
-      MeasurementsAt<Convention, Routine>(std::make_index_sequence<kOffsetCount>{});
-  return measurements[OffsetOfPlacedText(text)](calls);
-}
-
-template <CallConvention Convention, auto Routine>
-RunTicks WalkTicksOf(const Walk& walk, uint32_t calls, bool chained) {
+RunTicks WalkTicksOf(Walk& walk, uint32_t calls, bool chained) {
   return chained ? MeasureWalkTicks<Convention, Routine, true>(walk, calls)
                  : MeasureWalkTicks<Convention, Routine, false>(walk, calls);
 }
@@ -41,7 +25,7 @@ RunTicks WalkTicksOf(const Walk& walk, uint32_t calls, bool chained) {
 template <std::size_t Index>
 constexpr SweepRoutine Row() {
   constexpr auto& entry = std::get<Index>(kCatalogue);
-  return {entry.facts, &CallOnce<entry.routine>, &RunTicksOf<entry.facts.convention, entry.routine>,
+  return {entry.facts, &CallOnce<entry.routine>,
           &WalkTicksOf<entry.facts.convention, entry.routine>};
 }
 

@@ -14,13 +14,10 @@ struct SweepRoutine {
   RoutineFacts facts;
   // One direct call on `text`, its result. Leaves no MMX state behind.
   uint32_t (*length)(const char* text);
-  // The ticks of the timer's two framed runs (MeasureRunTicks) for `calls`
-  // direct calls on `text`, a text of the grid's text area (PlaceText).
-  RunTicks (*run_ticks)(const char* text, uint32_t calls);
   // The ticks of the two framed runs of a walk (MeasureWalkTicks) of
-  // `calls` direct calls along `walk`, each call's address waiting for the
-  // result before when `chained`.
-  RunTicks (*walk_ticks)(const Walk& walk, uint32_t calls, bool chained);
+  // `calls` direct calls along `walk` from its position, which moves on,
+  // each call's address waiting for the result before when `chained`.
+  RunTicks (*walk_ticks)(Walk& walk, uint32_t calls, bool chained);
 };
 
 // Every routine of the catalogue, in its order.

@@ -153,12 +153,15 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
   for (const WorkloadCell& cell : cells) {
     const SweepRoutine& routine = routines[cell.routine];
     const std::vector<const char*>& sequence = layouts.For(cell).Sequence();
-    const Walk walk{sequence.data(), sequence.data() + sequence.size(), 0};
+    // Each measurement goes on where the one before ended, a whole number
+    // of rounds, so that it visits every text alike while the predictors
+    // meet the whole long sequence, never one short part again and again.
+    Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0};
     const bool chained = cell.dependence == Dependence::Chained;
-    runners.push_back({[&routine, walk, chained](uint32_t calls) {
+    runners.push_back({[&routine, walk, chained](uint32_t calls) mutable {
                          return routine.walk_ticks(walk, calls, chained);
                        },
-                       static_cast<uint32_t>(sequence.size())});
+                       static_cast<uint32_t>(layouts.For(cell).Texts().size())});
   }
   return runners;
 }

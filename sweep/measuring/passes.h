@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/cycle_timer.h"
 #include "sweep/judging/rules.h"
 #include "sweep/measuring/clock.h"
+#include "sweep/measuring/walk_timer.h"
 
 // The net ticks a measurement aims at (about a tenth of a millisecond on
 // common processors): short enough that most measurements meet no
@@ -29,8 +29,8 @@ inline constexpr uint32_t kMostCalls = 1 << 18;
 
 // How a cell is measured: its two framed runs for a number of calls, with
 // what it measures laid out as it needs (a grid cell's text; a workload's
-// sequence), and the step its calls come in (1; a workload's whole
-// sequence, so that every measurement visits every text).
+// sequence), and the step its calls come in (1; a workload's round of
+// all its texts, so that every measurement visits every text alike).
 struct CellRunner {
   std::function<RunTicks(uint32_t calls)> run;
   uint32_t calls_step = 1;

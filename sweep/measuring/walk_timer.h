@@ -1,96 +1,151 @@
-// The timer's framed runs over a workload: a loop that walks a sequence of
-// text addresses and calls the routine on each, directly, against an
-// identical loop that walks the same sequence without calling.
+// The timer's framed runs of one measurement, for the grid and workloads
+// alike: a loop that walks a sequence of text addresses and calls the
+// routine on each, directly, against the identical loop without the call.
+//
+// Why one loop, and why this one:
+// - The grid is a walk too: over a short sequence whose entries all name
+//   the cell's text. So a grid cell and a workload of one text are measured
+//   by the same instructions and give the same figure.
+// - The passes are counted in a register. A counter in memory makes every
+//   pass wait for the store of the pass before; that chain sets the empty
+//   loop's pace, and a short call overlaps it, so that timed run less empty
+//   run came out below the call's cost (below zero for a call that only
+//   returns).
+// - The position moves on without a branch that depends on the sequence's
+//   length: the branch back to the sequence's start is not taken but once
+//   per sequence, in the grid's short one as in a workload's long one.
+// - The empty loop does all that the timed one does but the call: the
+//   address is loaded (and, chained, computed) in both; passing it (the
+//   push, or ECX), the call, and removing the argument where the caller
+//   does (cdecl) are the call's cost.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "harness/cycle_timer.h"
 
+// The ticks of the two framed runs of one measurement.
+struct RunTicks {
+  int64_t empty;  // the empty loop
+  int64_t timed;  // the same loop with one call per pass
+};
+
 // What a walk follows: its sequence of text addresses, from its first
-// entry to one past its last (at least one entry), and the mask a chained
-// walk ANDs each result with before adding it to the next address: zero at
-// run time, but a load from memory, so the processor cannot know the next
-// address before the call before it has returned.
+// entry to one past its last (at least one entry), where its next
+// measurement begins (each measurement moves it on by its calls, round the
+// sequence), and the mask a chained walk ANDs each result with before
+// adding it to the next address: zero at run time, but a load from memory,
+// so the processor cannot know the next address before the call before it
+// has returned.
 struct Walk {
   const char* const* start;
   const char* const* end;
+  const char* const* position;
   uint32_t mask;
 };
 
-// One step of a walk: the entry's address is passed, the routine called
-// directly, and the position moves on, back to the start after the last
-// entry (a branch taken once per sequence, which the predictor gets right).
-// A chained step first ANDs the previous result (EAX) with the mask and
-// adds it to the address. ESI is the position. The empty loop's step is the
-// same but for the call; where the routine would remove the argument the
-// empty step does.
+// One pass of a walk: the entry's address is loaded into EDX (ECX for
+// fastcall), after ANDing the previous result (EAX) with the mask and
+// adding it when chained; `call` is the call, or nothing in the empty
+// loop; ESI moves on to the next entry, back to the start after the last
+// (EBX holds the end: the routines keep it). EDI counts the passes down.
 // clang-format off
-#define WALK_ADVANCE                     \
-  "add esi, 4\n\t"                       \
-  "cmp esi, %[end]\n\t"                  \
-  "jb 2f\n\t"                            \
-  "mov esi, %[start]\n"                  \
-  "2:\n\t"
-#define WALK_ADDRESS_INDEPENDENT(reg)    \
-  "mov " reg ", dword ptr [esi]\n\t"
-#define WALK_ADDRESS_CHAINED(reg)        \
-  "and eax, %[mask]\n\t"                 \
-  "add eax, dword ptr [esi]\n\t"         \
+#define WALK_PASS(address, call)        \
+  address                               \
+  call                                  \
+  "add esi, 4\n\t"                      \
+  "cmp esi, ebx\n\t"                    \
+  "jae 3f\n"                            \
+  "2:\n\t"                              \
+  "sub edi, 1\n\t"                      \
+  "jnz 1b\n\t"                          \
+  "jmp 4f\n"                            \
+  "3:\n\t"                              \
+  "mov esi, %[start]\n\t"               \
+  "jmp 2b\n"                            \
+  "4:\n\t"
+
+// A framed run of `calls` passes: a reading, a serialise, the loop (on a
+// 64-byte boundary), a reading. The registers of the loop are set after
+// the serialising CPUID, which changes EBX. Every memory operand is read
+// where the pushes of a pass are balanced, so a stack-relative address
+// stays right.
+#define WALK_FRAMED_RUN(address, call)                   \
+  CYCLE_TIMER_READING("%[start_low]", "%[start_high]")   \
+  "xor eax, eax\n\t"                                     \
+  "cpuid\n\t"                                            \
+  "mov ebx, %[end]\n\t"                                  \
+  "mov esi, %[position]\n\t"                             \
+  "mov edi, %[passes]\n\t"                               \
+  ".p2align 6\n"                                         \
+  "1:\n\t"                                               \
+  WALK_PASS(address, call)                               \
+  CYCLE_TIMER_READING("%[end_low]", "%[end_high]")
+
+#define WALK_ADDRESS_INDEPENDENT(reg) "mov " reg ", dword ptr [esi]\n\t"
+#define WALK_ADDRESS_CHAINED(reg)     \
+  "and eax, %[mask]\n\t"              \
+  "add eax, dword ptr [esi]\n\t"      \
   "mov " reg ", eax\n\t"
+#define WALK_CALL_STACK "push edx\n\tcall %c[routine]\n\t"
+#define WALK_CALL_CDECL "push edx\n\tcall %c[routine]\n\tadd esp, 4\n\t"
+#define WALK_CALL_FASTCALL "call %c[routine]\n\t"
+#define WALK_OUTPUTS(span)                                              \
+  [start_low] "=m"(span.start_low), [start_high] "=m"(span.start_high), \
+      [end_low] "=m"(span.end_low), [end_high] "=m"(span.end_high)
 // clang-format on
 
 // The two framed runs of a walk of `calls` calls of `Routine` in
-// `Convention` along `walk` from its first entry, chained or not: first the
-// empty loop, then the one that calls. Ends with EMMS, so floating-point
-// work may follow at once even after an MMX routine.
+// `Convention` along `walk` from its position, chained or not: first the
+// empty loop, then the one that calls, over the same entries; then moves
+// the position on by `calls`. Ends with EMMS, so floating-point work may
+// follow at once even after an MMX routine.
 template <CallConvention Convention, auto Routine, bool Chained>
-RunTicks MeasureWalkTicks(const Walk& walk, uint32_t calls) {
-  // The loops read the walk from memory: a copy in this frame, addressed
-  // from the stack only where every push of a pass has been balanced.
-  const Walk here = walk;
+RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls) {
+  // The loops read these from memory: copies in this frame.
+  const char* const* const start = walk.start;
+  const char* const* const end = walk.end;
+  const char* const* const position = walk.position;
+  const uint32_t mask = walk.mask;
   TscSpan empty_run;
   TscSpan timed_run;
-  // EDX carries the address for the stack conventions, ECX for fastcall.
   // clang-format off
-#define WALK_RUNS(address, empty_call, call)                                                  \
-  asm volatile("mov esi, %[start]\n\t"                                                        \
-               CYCLE_TIMER_FRAMED_RUN(address empty_call WALK_ADVANCE)                        \
-               : CYCLE_TIMER_OUTPUTS(empty_run)                                               \
-               : [passes] "r"(calls), [start] "m"(here.start), [end] "m"(here.end),           \
-                 [mask] "m"(here.mask)                                                        \
-               : CYCLE_TIMER_CLOBBERS, "esi");                                                \
-  asm volatile("mov esi, %[start]\n\t"                                                        \
-               CYCLE_TIMER_FRAMED_RUN(address call WALK_ADVANCE)                              \
-               : CYCLE_TIMER_OUTPUTS(timed_run)                                               \
-               : [passes] "r"(calls), [start] "m"(here.start), [end] "m"(here.end),           \
-                 [mask] "m"(here.mask), [routine] "i"(Routine)                                \
-               : CYCLE_TIMER_CLOBBERS, "esi")
+#define WALK_RUNS(address, call)                                                          \
+  asm volatile(WALK_FRAMED_RUN(address, "")                                               \
+               : WALK_OUTPUTS(empty_run)                                                  \
+               : [passes] "m"(calls), [start] "m"(start), [end] "m"(end),                 \
+                 [position] "m"(position), [mask] "m"(mask)                               \
+               : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                     \
+  asm volatile(WALK_FRAMED_RUN(address, call)                                             \
+               : WALK_OUTPUTS(timed_run)                                                  \
+               : [passes] "m"(calls), [start] "m"(start), [end] "m"(end),                 \
+                 [position] "m"(position), [mask] "m"(mask), [routine] "i"(Routine)       \
+               : CYCLE_TIMER_CLOBBERS, "esi", "edi")
   if constexpr (Convention == CallConvention::Fastcall) {
     if constexpr (Chained) {
-      WALK_RUNS(WALK_ADDRESS_CHAINED("ecx"), "", "call %c[routine]\n\t");
+      WALK_RUNS(WALK_ADDRESS_CHAINED("ecx"), WALK_CALL_FASTCALL);
     } else {
-      WALK_RUNS(WALK_ADDRESS_INDEPENDENT("ecx"), "", "call %c[routine]\n\t");
+      WALK_RUNS(WALK_ADDRESS_INDEPENDENT("ecx"), WALK_CALL_FASTCALL);
     }
   } else if constexpr (Convention == CallConvention::Stdcall) {
     if constexpr (Chained) {
-      WALK_RUNS(WALK_ADDRESS_CHAINED("edx"), "push edx\n\tadd esp, 4\n\t",
-                "push edx\n\tcall %c[routine]\n\t");
+      WALK_RUNS(WALK_ADDRESS_CHAINED("edx"), WALK_CALL_STACK);
     } else {
-      WALK_RUNS(WALK_ADDRESS_INDEPENDENT("edx"), "push edx\n\tadd esp, 4\n\t",
-                "push edx\n\tcall %c[routine]\n\t");
+      WALK_RUNS(WALK_ADDRESS_INDEPENDENT("edx"), WALK_CALL_STACK);
     }
   } else {
     if constexpr (Chained) {
-      WALK_RUNS(WALK_ADDRESS_CHAINED("edx"), "push edx\n\tadd esp, 4\n\t",
-                "push edx\n\tcall %c[routine]\n\tadd esp, 4\n\t");
+      WALK_RUNS(WALK_ADDRESS_CHAINED("edx"), WALK_CALL_CDECL);
     } else {
-      WALK_RUNS(WALK_ADDRESS_INDEPENDENT("edx"), "push edx\n\tadd esp, 4\n\t",
-                "push edx\n\tcall %c[routine]\n\tadd esp, 4\n\t");
+      WALK_RUNS(WALK_ADDRESS_INDEPENDENT("edx"), WALK_CALL_CDECL);
     }
   }
   // clang-format on
 #undef WALK_RUNS
   asm volatile("emms");
+  const auto size = static_cast<std::size_t>(walk.end - walk.start);
+  const auto at = static_cast<std::size_t>(walk.position - walk.start);
+  walk.position = walk.start + (at + calls) % size;
   return {TicksOf(empty_run), TicksOf(timed_run)};
 }
