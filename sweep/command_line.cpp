@@ -156,6 +156,9 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   app.add_option("--format", format, "Output format: table (default), csv or json")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"table", "csv", "json"}));
+  app.add_flag("--all-repetitions", options.all_repetitions,
+               "With --format json: every repetition that counts as an iteration entry before "
+               "its cell's aggregates (default: the aggregates alone)");
   app.add_option("--output", options.output_path,
                  "Write the results to FILE (default: standard output): a file is replaced only "
                  "by a complete result, a device or FIFO is written in place, a link is followed")

@@ -36,7 +36,8 @@ struct SweepOptions {
   // The most the whole sweep takes, once each cell is measured.
   double time_limit_seconds = kGridTimeLimitSeconds;
   OutputFormat format = OutputFormat::Table;
-  std::string output_path;  // empty: standard output
+  bool all_repetitions = false;  // JSON: every repetition that counts, not the aggregates alone
+  std::string output_path;       // empty: standard output
 };
 
 // Reads the command line. With --help, writes the help text to `help` and

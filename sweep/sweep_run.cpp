@@ -21,43 +21,42 @@ namespace {
 void WarnWhenNoisy(const SweepNoise& noise) {
   if (!MayNotRepeat(noise)) return;
   std::fprintf(stderr,
-               "strlen_sweep: warning: %zu of %zu cells unconfirmed, %.0f %% of the measurements "
-               "more than %.0f %% above their cell's floor: the figures may not repeat; a quieter "
-               "machine or a longer --time-limit helps\n",
-               noise.unconfirmed_cells, noise.cells, noise.noisy_measurements * 100,
-               kNoisyExcess * 100);
+               "strlen_sweep: warning: %zu of %zu cells unconfirmed, %zu still finding lower "
+               "floors when the time ran out: their figures may not repeat; a quieter machine or "
+               "a longer --time-limit helps\n",
+               noise.unconfirmed_cells, noise.cells, noise.unsettled_cells);
 }
 
-// Measures the cells of `runners`, the stack at `stack`, then judges and
-// tells them; `result_of(i, figures)` makes the result of cell i.
+// Measures the cells of `runners`, then judges and tells them; `result_of(i, figures)` makes the
+// result of cell i.
 template <class ResultOf>
 std::string MeasureAndTell(const SweepOptions& options, const char* executable,
                            const Instruments& instruments, const ProcessConditions& conditions,
-                           std::span<const CellRunner> runners, StackPlace stack,
-                           ProgressLine& progress, ResultOf result_of) {
+                           std::span<const CellRunner> runners, ProgressLine& progress,
+                           ResultOf result_of) {
   progress.Phase("sizing");
   const MeasuringPlan plan{options.repetitions, options.time_limit_seconds};
-  const Measurement measurement = MeasureCells(
-      runners, plan, instruments,
-      [&](std::size_t done, std::size_t total, const std::string& status) {
-        if (total == 0) {
-          progress.Status(status);
-        } else {
-          progress.Advance(done, total);
-        }
-      },
-      stack);
+  const Measurement measurement =
+      MeasureCells(runners, plan, instruments,
+                   [&](std::size_t done, std::size_t total, const std::string& status) {
+                     if (total == 0) {
+                       progress.Status(status);
+                     } else {
+                       progress.Advance(done, total);
+                     }
+                   });
   std::vector<CellResult> results;
   results.reserve(runners.size());
   SweepNoiseTally tally;
   for (std::size_t i = 0; i < runners.size(); ++i) {
     results.push_back(result_of(i, measurement.cells[i]));
-    tally.Add(results.back().judgement, results.back().ticks.size());
+    tally.Add(results.back().judgement, results.back().measurements, results.back().settled);
   }
   const SweepNoise noise = tally.Noise();
   WarnWhenNoisy(noise);
   return FormatResults(options.format,
-                       DescribeSweep(conditions, plan, measurement, noise, executable), results);
+                       DescribeSweep(conditions, plan, measurement, noise, executable), results,
+                       options.all_repetitions);
 }
 
 std::string RunGrid(const SweepOptions& options, std::span<const SweepRoutine> routines,
@@ -76,7 +75,7 @@ std::string RunGrid(const SweepOptions& options, std::span<const SweepRoutine> r
                              std::to_string(wrong->cell.offset) + "; nothing was measured");
   }
   return MeasureAndTell(options, executable, instruments, conditions, GridRunners(routines, cells),
-                        GridStackPlace(), progress, [&](std::size_t i, const CellFigures& figures) {
+                        progress, [&](std::size_t i, const CellFigures& figures) {
                           return CellResultOf(routines[cells[i].routine].facts.name, cells[i],
                                               figures);
                         });
@@ -100,11 +99,9 @@ std::string RunWorkloads(const SweepOptions& options, std::span<const SweepRouti
                              std::to_string(wrong->offset) + " of mix '" +
                              options.mixes[wrong->cell.mix].name + "'; nothing was measured");
   }
-  // The stack stands where it stands for a grid, so that its place against
-  // the texts is the same in every run.
   return MeasureAndTell(
       options, executable, instruments, conditions, WorkloadRunners(routines, cells, layouts),
-      GridStackPlace(), progress, [&](std::size_t i, const CellFigures& figures) {
+      progress, [&](std::size_t i, const CellFigures& figures) {
         const WorkloadCell& cell = cells[i];
         const RoutineFacts& facts = routines[cell.routine].facts;
         return WorkloadCellResultOf(

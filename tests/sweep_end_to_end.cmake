@@ -1,17 +1,19 @@
 # Runs the sweep program SWEEP (under EMULATOR when set) the way a user
 # does, in the folder WORK_DIR, and checks what it leaves. MODE picks the
 # case:
-#   json      a short sweep into a JSON file: exit code 0, nothing on standard
-#             output or error but the warning a short sweep may give, and
-#             Google Benchmark's layout with exactly the cells the grid
-#             allows (PYTHON sweep_json_check.py); then the same sweep as
-#             CSV on standard output
+#   json      a short sweep into a JSON file, compact and with every
+#             repetition: exit code 0, nothing on standard output or error
+#             but the warning a short sweep may give, and Google Benchmark's
+#             layout with exactly the cells the grid allows (PYTHON
+#             sweep_json_check.py); then the same sweep as CSV on standard
+#             output
 #   bad_input flags the sweep cannot run with, found while parsing and after
 #             the results file is opened: exit code 2, one line on standard
 #             error, nothing on standard output, an existing output file
 #             left as it was and no temporary file beside it
 #   compare   two sweeps read back by Google Benchmark's comparison tool
-#             (PYTHON COMPARE benchmarks old.json new.json), U test included
+#             (PYTHON COMPARE benchmarks old.json new.json), with every
+#             repetition (U test included) and compact
 #   user_routines
 #             the sweep built over a user's folder of routines (the test
 #             fixture) measures them after the eight, each at the offsets
@@ -72,7 +74,7 @@ endfunction()
 # Exit code 0, and nothing on standard error but, from sweeps this short,
 # the one line that warns that the figures may not repeat.
 function(expect_clean_success what)
-  string(REGEX REPLACE "^strlen_sweep: warning: [^\n]*the figures may not repeat[^\n]*\n$" ""
+  string(REGEX REPLACE "^strlen_sweep: warning: [^\n]*figures may not repeat[^\n]*\n$" ""
          other_errors "${errors}")
   if(NOT exit_code STREQUAL "0" OR NOT other_errors STREQUAL "")
     message(FATAL_ERROR "${what}: exit code ${exit_code}, standard error:\n${errors}")
@@ -82,21 +84,27 @@ endfunction()
 if(MODE STREQUAL "json")
   set(grid --routines QorbStrLen1A,StrSizeA --lengths 0,191 --offsets 0,1 --repetitions 3
            --time-limit 0.2)
-  run_sweep(${grid} --format json --output sweep.json)
-  expect_clean_success("the JSON sweep")
-  if(NOT output STREQUAL "")
-    message(FATAL_ERROR "standard output is not empty with --output:\n${output}")
-  endif()
-  file(GLOB leftovers ${WORK_DIR}/*.partial)
-  if(leftovers)
-    message(FATAL_ERROR "a successful sweep left ${leftovers}")
-  endif()
+  foreach(form IN ITEMS compact all)
+    set(all_flag)
+    if(form STREQUAL "all")
+      set(all_flag --all-repetitions)
+    endif()
+    run_sweep(${grid} --format json ${all_flag} --output ${form}.json)
+    expect_clean_success("the JSON sweep (${form})")
+    if(NOT output STREQUAL "")
+      message(FATAL_ERROR "standard output is not empty with --output:\n${output}")
+    endif()
+    file(GLOB leftovers ${WORK_DIR}/*.partial)
+    if(leftovers)
+      message(FATAL_ERROR "a successful sweep left ${leftovers}")
+    endif()
 
-  # QorbStrLen1A at both offsets, StrSizeA (aligned texts only) at offset 0.
-  expect_json_cells(sweep.json
-                    QorbStrLen1A/len:0/offset:0 QorbStrLen1A/len:191/offset:0
-                    QorbStrLen1A/len:0/offset:1 QorbStrLen1A/len:191/offset:1
-                    StrSizeA/len:0/offset:0 StrSizeA/len:191/offset:0)
+    # QorbStrLen1A at both offsets, StrSizeA (aligned texts only) at offset 0.
+    expect_json_cells(${form}.json
+                      QorbStrLen1A/len:0/offset:0 QorbStrLen1A/len:191/offset:0
+                      QorbStrLen1A/len:0/offset:1 QorbStrLen1A/len:191/offset:1
+                      StrSizeA/len:0/offset:0 StrSizeA/len:191/offset:0)
+  endforeach()
 
   run_sweep(${grid} --format csv)
   expect_clean_success("the CSV sweep")
@@ -135,20 +143,32 @@ elseif(MODE STREQUAL "bad_input")
 elseif(MODE STREQUAL "compare")
   foreach(run IN ITEMS old new)
     run_sweep(--routines QorbStrLen1A,_strlen --lengths 191 --offsets 0,1 --repetitions 9
-              --time-limit 0.5 --format json --output ${run}.json)
+              --time-limit 0.5 --format json --all-repetitions --output ${run}.json)
     expect_clean_success("the ${run} sweep")
+    run_sweep(--routines QorbStrLen1A,_strlen --lengths 191 --offsets 0,1 --repetitions 9
+              --time-limit 0.5 --format json --output ${run}_compact.json)
+    expect_clean_success("the ${run} compact sweep")
   endforeach()
-  execute_process(COMMAND ${PYTHON} ${COMPARE} benchmarks old.json new.json
-                  WORKING_DIRECTORY ${WORK_DIR}
-                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT exit_code STREQUAL "0")
-    message(FATAL_ERROR "compare.py: exit code ${exit_code}\n${output}\n${errors}")
-  endif()
-  foreach(cell IN ITEMS QorbStrLen1A/len:191/offset:0 QorbStrLen1A/len:191/offset:1
-                        _strlen/len:191/offset:0 _strlen/len:191/offset:1)
-    if(NOT output MATCHES "${cell}_median" OR NOT output MATCHES "${cell}_pvalue")
-      message(FATAL_ERROR "compare.py shows no median or U test for ${cell}:\n${output}")
+  foreach(form IN ITEMS all compact)
+    set(suffix)
+    if(form STREQUAL "compact")
+      set(suffix _compact)
     endif()
+    execute_process(COMMAND ${PYTHON} ${COMPARE} benchmarks old${suffix}.json new${suffix}.json
+                    WORKING_DIRECTORY ${WORK_DIR}
+                    RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT exit_code STREQUAL "0")
+      message(FATAL_ERROR "compare.py (${form}): exit code ${exit_code}\n${output}\n${errors}")
+    endif()
+    foreach(cell IN ITEMS QorbStrLen1A/len:191/offset:0 QorbStrLen1A/len:191/offset:1
+                          _strlen/len:191/offset:0 _strlen/len:191/offset:1)
+      if(NOT output MATCHES "${cell}_median")
+        message(FATAL_ERROR "compare.py (${form}) shows no median for ${cell}:\n${output}")
+      endif()
+      if(form STREQUAL "all" AND NOT output MATCHES "${cell}_pvalue")
+        message(FATAL_ERROR "compare.py shows no U test for ${cell}:\n${output}")
+      endif()
+    endforeach()
   endforeach()
 elseif(MODE STREQUAL "user_routines")
   run_sweep_program(${USER_FIXTURE_SWEEP} --help)

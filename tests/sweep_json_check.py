@@ -3,11 +3,14 @@
     sweep_json_check.py SWEEP.json CELL...
 
 The benchmarks hold exactly the CELLs given, in that order (run names like
-QorbStrLen1A/len:191/offset:0), each with at least three "iteration" entries,
-as many as its "repetitions" say, then the aggregates min, q1, median, q3 and
-max; every entry has its figure in ns, ticks and core cycles, and each minimum
-says whether it is confirmed and lists its levels, the first of them the
-minimum itself. Prints what is wrong and exits 1, or exits 0."""
+QorbStrLen1A/len:191/offset:0), each with either no "iteration" entries (the
+compact form) or as many as its "repetitions" say, at least three, then the
+aggregates min, q1, median, q3 and max; the minimum is the least of the
+iterations and no more than any aggregate, and no more repetitions count than
+measurements were made; every entry has its figure in ns, ticks and core
+cycles, and each minimum says whether it is confirmed and settled and lists its
+levels, the first of them the minimum itself. Prints what is wrong and exits 1,
+or exits 0."""
 
 import json
 import sys
@@ -31,7 +34,9 @@ def problems(sweep, cells):
     while i < len(entries):
         cell = entries[i]["run_name"]
         iterations = 0
+        figures = []
         while i < len(entries) and entries[i]["run_type"] == "iteration":
+            figures.append(entries[i]["ticks"])
             if entries[i]["run_name"] != cell or entries[i]["repetition_index"] != iterations:
                 yield f"iteration {i} ({entries[i]['name']}) out of place"
             iterations += 1
@@ -43,10 +48,18 @@ def problems(sweep, cells):
             yield f"{cell}: aggregates {names}"
             continue
         minimum = aggregates[0]
-        if iterations < 3 or minimum.get("repetitions") != iterations:
-            yield f"{cell}: {iterations} iterations, repetitions {minimum.get('repetitions')}"
+        repetitions = minimum.get("repetitions", 0)
+        if (iterations and (iterations < 3 or repetitions != iterations)) or repetitions < 1 \
+                or repetitions > minimum.get("measurements", 0):
+            yield f"{cell}: {iterations} iterations, repetitions {repetitions}, " \
+                  f"measurements {minimum.get('measurements')}"
+        if figures and min(figures) != minimum["ticks"]:
+            yield f"{cell}: minimum {minimum['ticks']}, least iteration {min(figures)}"
+        if any(entry["ticks"] < minimum["ticks"] for entry in aggregates):
+            yield f"{cell}: an aggregate below the minimum {minimum['ticks']}"
         levels = minimum.get("levels")
-        if not isinstance(minimum.get("confirmed"), bool) or not levels \
+        if not isinstance(minimum.get("confirmed"), bool) \
+                or not isinstance(minimum.get("settled"), bool) or not levels \
                 or levels[0] != minimum["ticks"] or levels != sorted(levels):
             yield f"{cell}: confirmed {minimum.get('confirmed')}, levels {levels}, " \
                   f"minimum {minimum['ticks']}"

@@ -484,7 +484,7 @@ void ExpectWalksFollowTheSequence() {
   constexpr uint32_t kCalls = 12;  // over the end of the sequence and round again
   for (const bool chained : {false, true}) {
     // Each measurement begins where the one before ended.
-    Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0};
+    Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0, texts};
     probe_addresses.clear();
     for (int measurement = 0; measurement < 2; ++measurement) {
       if (chained) {
@@ -501,7 +501,7 @@ void ExpectWalksFollowTheSequence() {
   }
   // With a mask of all ones, each chained address is the entry plus the
   // result before: the next call cannot start before the last returned.
-  Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), ~0u};
+  Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), ~0u, texts};
   probe_addresses.clear();
   MeasureWalkTicks<Convention, Probe, true>(walk, kCalls);
   ASSERT_EQ(probe_addresses.size(), kCalls);
@@ -512,7 +512,7 @@ void ExpectWalksFollowTheSequence() {
 
 TEST(SweepWalks, LeaveTheFpuUsableAfterTheMmxRoutine) {
   const char* const text = "my other brother";
-  Walk walk{&text, &text + 1, &text, 0};
+  Walk walk{&text, &text + 1, &text, 0, text};
   MeasureWalkTicks<CallConvention::Stdcall, &StringLength_Mmx_Min, false>(walk, 1000);
   volatile double half = 0.5;
   EXPECT_EQ(half * 3.0, 1.5);
@@ -546,9 +546,9 @@ TEST(SweepFloors, ConfirmByThreeRepetitionsOfDifferentPassesWithinHalfAPercent) 
   std::vector<Repetition> same_pass = Spread({100, 100.2, 100.4, 130});
   same_pass[1].pass = same_pass[0].pass;
   std::vector<Repetition> unsteady = Spread({95, 100, 100.3, 100.4, 110});
-  unsteady[0].steady_clock = false;  // lower, but taken while the clock changed
+  unsteady[0].counts = false;  // lower, but taken while the clock changed
   std::vector<Repetition> unsteady_at_floor = Spread({100, 100.1, 100.2, 104});
-  unsteady_at_floor[2].steady_clock = false;
+  unsteady_at_floor[2].counts = false;
   const Case cases[] = {
       {"a slow phase over most of them", Spread({108, 109, 100, 108.5, 100.3, 110, 100.5, 108}),
        100, true},
@@ -598,6 +598,7 @@ TEST(SweepFloors, CountAsNoisyWhatLiesMoreThanFivePercentAboveTheFloor) {
 struct FakeMachine {
   double slowness = 1;  // ticks per core cycle against the fastest clock
   int measurements = 0;
+  bool falling = false;    // each measurement of a cell costs 1 % less than the one before
   bool measuring = false;  // sizing is over: seconds move on
   int seconds = 0;
   std::map<std::pair<std::size_t, std::size_t>, int> cell_measurements;
@@ -608,6 +609,8 @@ FakeMachine fake;
 constexpr int64_t kFakeChainTicksPerRound = 75;
 constexpr int64_t kFakeReadingTicks = 40;
 constexpr double kFakeEmptyTicksPerPass = 5;
+// The framing of every run: its readings, which do not follow the clock.
+constexpr double kFakeFramingTicks = 3000;
 
 double FakeCost(std::size_t length, std::size_t offset) { return 10 + 2.0 * length + 0.5 * offset; }
 
@@ -627,12 +630,12 @@ RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
   ++fake.measurements;
   if (fake.measuring) ++fake.seconds;
   if (fake.measuring) fake.calls_measured[{length, offset}].insert(calls);
-  const double empty = kFakeEmptyTicksPerPass * calls * fake.slowness;
+  const double empty = kFakeFramingTicks + kFakeEmptyTicksPerPass * calls * fake.slowness;
   // Every cell's empty run is disturbed in every measurement but each
   // third of its own, wherever the passes' order puts them.
   const double disturbance = nth % 3 == 1 ? 0 : 50000;
-  return {std::llround(empty + disturbance),
-          std::llround(empty + FakeCost(length, offset) * calls * fake.slowness)};
+  const double cost = FakeCost(length, offset) * (fake.falling ? std::pow(0.99, nth) : 1);
+  return {std::llround(empty + disturbance), std::llround(empty + cost * calls * fake.slowness)};
 }
 
 uint32_t FakeLength(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
@@ -652,7 +655,7 @@ std::vector<Cell> FakeGrid(std::span<const SweepRoutine> routines) {
 Measurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
                         const MeasuringPlan& plan, const Instruments& instruments,
                         const ProgressReport& progress) {
-  return MeasureCells(GridRunners(routines, cells), plan, instruments, progress, GridStackPlace());
+  return MeasureCells(GridRunners(routines, cells), plan, instruments, progress);
 }
 
 // A routine of a fixed cost per call, for sizing.
@@ -711,7 +714,7 @@ TEST(SweepMeasurement, MeasuresEveryCellEveryPassAtItsOwnCostLessItsCleanestEmpt
     // change of clock does not count; disturbed empty runs change nothing.
     std::size_t steady = 0;
     for (const Repetition& repetition : figures.repetitions) {
-      if (!repetition.steady_clock) continue;
+      if (!repetition.counts) continue;
       ++steady;
       EXPECT_NEAR(repetition.ticks, cost, cost * 1e-5) << "pass " << repetition.pass;
     }
@@ -727,6 +730,7 @@ TEST(SweepMeasurement, MeasuresEveryCellEveryPassAtItsOwnCostLessItsCleanestEmpt
 }
 
 TEST(SweepMeasurement, StopsAtTheTimeLimitOnceEveryCellHasItsFewestRepetitions) {
+  // Floors that keep falling never settle: the sweep runs to its limit.
   const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
   const std::vector<Cell> cells = FakeGrid(routines);
   struct Case {
@@ -738,18 +742,67 @@ TEST(SweepMeasurement, StopsAtTheTimeLimitOnceEveryCellHasItsFewestRepetitions) 
   for (const Case& limit_case : {Case{1, 0, 6}, Case{1, 3, 6}, Case{1, 20, 20}, Case{1, 41, 41},
                                  Case{3, 0, 18}, Case{3, 25, 25}}) {
     fake = {};
+    fake.falling = true;
     const Measurement measurement = MeasureGrid(
         routines, cells, {limit_case.fewest, limit_case.limit}, FakeInstruments(),
         [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
     std::size_t measurements = 0;
     for (const CellFigures& cell : measurement.cells) {
       EXPECT_GE(cell.repetitions.size(), static_cast<std::size_t>(limit_case.fewest));
+      EXPECT_EQ(cell.measurements, cell.repetitions.size());
+      EXPECT_FALSE(cell.settled);
       measurements += cell.repetitions.size();
     }
     EXPECT_EQ(measurements, limit_case.measurements)
         << limit_case.fewest << " at least, " << limit_case.limit << " s";
     EXPECT_EQ(measurement.seconds, static_cast<double>(limit_case.measurements));
+    EXPECT_FALSE(measurement.ended_settled);
   }
+}
+
+TEST(SweepMeasurement, EndsBeforeTheTimeLimitOnceEveryFloorHasSettled) {
+  // Exact costs confirm at once: once every cell's revisits have found no
+  // lower floor, the sweep ends, long before its limit.
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<Cell> cells = FakeGrid(routines);
+  fake = {};
+  const Measurement measurement = MeasureGrid(
+      routines, cells, {3, 1000}, FakeInstruments(),
+      [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+  EXPECT_TRUE(measurement.ended_settled);
+  EXPECT_LT(measurement.seconds, 200);
+  for (const CellFigures& cell : measurement.cells) {
+    EXPECT_TRUE(cell.confirmed);
+    EXPECT_TRUE(cell.settled);
+  }
+}
+
+TEST(SweepMeasurement, GivesAGridCellAndAOneLengthWorkloadTheSameFigure) {
+  // The same text measured as a grid cell and as a workload of that one
+  // length at offset 0, on the stand-in machine: one figure per call.
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<std::size_t> first{0};
+  const std::vector<std::size_t> lengths{16};
+  const std::vector<std::size_t> offsets{0};
+  const std::vector<Cell> grid = BuildGrid(routines, first, lengths, offsets);
+  const MixFile one_length("16 1 0\n");
+  const std::vector<Mix> mixes{ParseMix(one_length.Path(), kLongestLength)};
+  const std::vector<std::size_t> footprints{16384};
+  const std::vector<Dependence> independent{Dependence::Independent};
+  const std::vector<WorkloadCell> workload = BuildWorkloadCells(first, 1, 1, independent);
+  const WorkloadLayouts layouts(routines, workload, mixes, footprints);
+  const auto floor_of = [](std::span<const CellRunner> runners) {
+    fake = {};
+    // Enough passes to meet the fastest clock.
+    const Measurement measurement = MeasureCells(
+        runners, {12, 50}, FakeInstruments(),
+        [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+    return Floor(measurement.cells.front().repetitions);
+  };
+  const double grid_floor = floor_of(GridRunners(routines, grid));
+  const double workload_floor = floor_of(WorkloadRunners(routines, workload, layouts));
+  EXPECT_NEAR(grid_floor, FakeCost(16, 0), 1e-3);
+  EXPECT_NEAR(workload_floor, grid_floor, 1e-3);
 }
 
 // ---- Statistics -------------------------------------------------------------
@@ -815,7 +868,7 @@ SweepContext TestContext() {
   context.passes = 7;
   context.seconds = 9.5;
   context.calibration = {0.5, true, 2.0};  // two cycles and half a nanosecond per tick
-  context.noise = {3, 1, 0.25};
+  context.noise = {3, 1, 1, 0.25};
   return context;
 }
 
@@ -828,19 +881,20 @@ std::vector<CellResult> TestCells() {
                    std::vector<double>{400, 430.25}},
         std::tuple{"StrSizeA", 0, std::vector<double>{5, 9, 6}, false, std::vector<double>{5}}}) {
     cells.push_back({routine, static_cast<std::size_t>(length), 1, std::nullopt, 1000, ticks,
+                     ticks.size() + 1, confirmed,
                      CellJudgement{Summarize(ticks), confirmed, levels, 0}});
   }
   return cells;
 }
 
 TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
-  const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), TestCells()));
+  const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), TestCells(), true));
   const nlohmann::json expected_context = {
       {"date", "2026-12-22T06:04:16+00:00"},
       {"host_name", "host"},
       {"executable", "strlen_sweep"},
       {"num_cpus", 2},
-      {"mhz_per_cpu", 2000},
+      {"mhz_per_cpu", 4000},  // the core's: twice the counter's
       {"cpu_scaling_enabled", false},
       {"library_build_type", "release"},
       {"system", "Linux"},
@@ -850,12 +904,15 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
       {"ticks_per_core_cycle", 0.5},
       {"calibration_confirmed", true},
       {"ticks_per_ns", 2.0},
+      {"counter_mhz", 2000.0},
       {"repetitions", 3},
       {"time_limit_seconds", 25.0},
       {"passes", 7},
       {"seconds", 9.5},
+      {"ended", "time limit"},
       {"cells", 3},
       {"unconfirmed_cells", 1},
+      {"unsettled_cells", 1},
       {"noisy_measurements", 0.25},
   };
   EXPECT_EQ(json["context"], expected_context);
@@ -902,6 +959,16 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
   EXPECT_EQ(benchmarks[16 + 3]["confirmed"], false);
   EXPECT_EQ(benchmarks[16]["family_index"], 1);  // the next routine
   EXPECT_EQ(benchmarks[16]["per_family_instance_index"], 0);
+  // Every measurement made is counted, those that do not count too.
+  EXPECT_EQ(benchmarks[8 + 3]["measurements"], 4);
+  EXPECT_EQ(benchmarks[8 + 3]["settled"], true);
+
+  // Compact, the default: the aggregates alone, the same ones.
+  const nlohmann::json compact = nlohmann::json::parse(FormatJson(TestContext(), TestCells()));
+  ASSERT_EQ(compact["benchmarks"].size(), 3u * 5);
+  for (std::size_t i = 0; i < 15; ++i) {
+    EXPECT_EQ(compact["benchmarks"][i], benchmarks[(i / 5) * 8 + 3 + i % 5]) << i;
+  }
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -915,8 +982,9 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   const std::vector<CellResult> cells = TestCells();
   const std::string table = FormatTable(TestContext(), cells);
   EXPECT_NE(table.find("0.500 ticks per core cycle, 2.0000 ticks per ns"), std::string::npos);
-  EXPECT_NE(table.find("7 passes in 9.5 s (at least 3 repetitions a cell, at most 25 s); 1 of 3 "
-                       "cells unconfirmed; 25.0 % of the measurements more than 5 % above"),
+  EXPECT_NE(table.find("7 passes in 9.5 s (at least 3 repetitions a cell, at most 25 s), ended at "
+                       "the time limit with 1 cells unsettled; 1 of 3 cells unconfirmed; 25.0 % "
+                       "of the measurements more than 5 % above"),
             std::string::npos);
   const std::vector<std::string> table_lines = Lines(table);
   ASSERT_GE(table_lines.size(), 3u);
@@ -934,13 +1002,13 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].substr(0, 27), "routine,length,offset,calls");
-  EXPECT_EQ(rows[0].substr(rows[0].size() - 17), ",confirmed,levels");
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 25), ",confirmed,settled,levels");
   EXPECT_EQ(rows[1],
             "QorbStrLen1A,191,1,1000,3,76.000,77.000,78.000,79.000,80.000,152.000,156.000,"
-            "38.0000,39.0000,0.0256,0,1,76.000");
-  EXPECT_EQ(rows[2].substr(rows[2].size() - 20), ",0,1,400.000;430.250");
+            "38.0000,39.0000,0.0256,0,1,1,76.000");
+  EXPECT_EQ(rows[2].substr(rows[2].size() - 22), ",0,1,1,400.000;430.250");
   EXPECT_EQ(rows[3].substr(0, 20), "StrSizeA,0,1,1000,3,");
-  EXPECT_EQ(rows[3].substr(rows[3].size() - 10), ",1,0,5.000");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 12), ",1,0,0,5.000");
 }
 
 // ---- Results file -----------------------------------------------------------

@@ -7,15 +7,16 @@ CellJudgement JudgeCell(std::span<const Repetition> repetitions) {
   std::vector<double> all;
   for (const Repetition& repetition : repetitions) {
     all.push_back(repetition.ticks);
-    if (repetition.steady_clock) counting.push_back(repetition.ticks);
+    if (repetition.counts) counting.push_back(repetition.ticks);
   }
   return {Summarize(counting.empty() ? all : counting), IsConfirmed(repetitions),
           Levels(repetitions), NoisyCount(repetitions)};
 }
 
-void SweepNoiseTally::Add(const CellJudgement& cell, std::size_t repetitions) {
+void SweepNoiseTally::Add(const CellJudgement& cell, std::size_t repetitions, bool settled) {
   ++noise_.cells;
   if (!cell.confirmed) ++noise_.unconfirmed_cells;
+  if (!settled) ++noise_.unsettled_cells;
   measurements_ += repetitions;
   noisy_ += cell.noisy;
 }
@@ -28,5 +29,7 @@ SweepNoise SweepNoiseTally::Noise() const {
 }
 
 bool MayNotRepeat(const SweepNoise& noise) {
-  return noise.noisy_measurements > kNoisyShareForWarning || noise.unconfirmed_cells != 0;
+  return noise.unconfirmed_cells != 0 ||
+         static_cast<double>(noise.unsettled_cells) >
+             kUnsettledShareForWarning * static_cast<double>(noise.cells);
 }

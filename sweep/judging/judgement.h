@@ -25,6 +25,7 @@ CellJudgement JudgeCell(std::span<const Repetition> repetitions);
 struct SweepNoise {
   std::size_t cells = 0;
   std::size_t unconfirmed_cells = 0;
+  std::size_t unsettled_cells = 0;  // whose revisits still found lower floors
   double noisy_measurements = 0;
 };
 
@@ -32,7 +33,7 @@ struct SweepNoise {
 // repetitions.
 class SweepNoiseTally {
  public:
-  void Add(const CellJudgement& cell, std::size_t repetitions);
+  void Add(const CellJudgement& cell, std::size_t repetitions, bool settled);
   SweepNoise Noise() const;
 
  private:
@@ -42,6 +43,8 @@ class SweepNoiseTally {
 };
 
 // Whether the sweep's own evidence says its figures may not repeat in the
-// next sweep: cells left unconfirmed, or more than kNoisyShareForWarning of
-// the measurements noisy.
+// next sweep: cells left unconfirmed, or more than kUnsettledShareForWarning
+// of them still finding lower floors when the time ran out. Measurements
+// far above their floor say nothing of the floor's repeating, and do not
+// count.
 bool MayNotRepeat(const SweepNoise& noise);

@@ -11,7 +11,7 @@ namespace {
 std::vector<double> CountingFigures(std::span<const Repetition> repetitions) {
   std::vector<double> figures;
   for (const Repetition& repetition : repetitions) {
-    if (repetition.steady_clock) figures.push_back(repetition.ticks);
+    if (repetition.counts) figures.push_back(repetition.ticks);
   }
   if (figures.empty()) {
     for (const Repetition& repetition : repetitions) figures.push_back(repetition.ticks);
@@ -34,7 +34,7 @@ bool IsConfirmed(std::span<const Repetition> repetitions) {
   const double floor = Floor(repetitions);
   std::set<int> passes;
   for (const Repetition& repetition : repetitions) {
-    if (repetition.steady_clock && repetition.ticks <= BandTop(floor)) {
+    if (repetition.counts && repetition.ticks <= BandTop(floor)) {
       passes.insert(repetition.pass);
     }
   }

@@ -11,10 +11,11 @@
 
 // One measurement of a cell: its figure per call, and whether it counts
 // toward the cell's floor and levels (the core's clock held steady across
-// it, so that its figure could be set exactly against the fastest clock).
+// it, so that its figure could be set exactly against the fastest clock,
+// and nothing disturbed the empty run it was measured against).
 struct Repetition {
   double ticks;
-  bool steady_clock;
+  bool counts;
   int pass;  // the pass over the cells that took it, from 0
 };
 
@@ -42,9 +43,11 @@ inline constexpr double kLevelShare = 0.05;
 // tells how noisy the machine was.
 inline constexpr double kNoisyExcess = 0.05;
 
-// Above this share of noisy measurements the figures of a sweep may not
-// repeat in the next one, and the sweep says so.
-inline constexpr double kNoisyShareForWarning = 0.25;
+// A sweep whose time ran out while more than this share of its cells still
+// found lower floors on their revisits may not repeat in the next one, and
+// says so; a few such cells among thousands are the rare states of branchy
+// routines, which no time limit pins down.
+inline constexpr double kUnsettledShareForWarning = 0.02;
 
 // The lowest figure of the repetitions that count (of all, when none
 // does); 0 for no repetitions. A disturbance only adds ticks, so the

@@ -62,12 +62,10 @@ std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
     runners.push_back({[&routine, cell](uint32_t calls) {
                          const char* const text = PlaceText(cell.length, cell.offset);
                          for (const char*& entry : GridWalk) entry = text;
-                         Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0};
+                         Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0, text};
                          return routine.walk_ticks(walk, calls, false);
                        },
                        1});
   }
   return runners;
 }
-
-StackPlace GridStackPlace() { return {FirstTextStart()}; }

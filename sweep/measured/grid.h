@@ -49,9 +49,7 @@ std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routine
                                            std::span<const Cell> cells);
 
 // The runners of a grid's cells, each measuring its routine on its text
-// (PlaceText); they refer to `routines`, which must outlive them.
+// (PlaceText), the walk's stack against the text; they refer to
+// `routines`, which must outlive them.
 std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
                                     std::span<const Cell> cells);
-
-// Where the stack stands while a grid is measured: against the text area.
-StackPlace GridStackPlace();

@@ -156,7 +156,10 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
     // Each measurement goes on where the one before ended, a whole number
     // of rounds, so that it visits every text alike while the predictors
     // meet the whole long sequence, never one short part again and again.
-    Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0};
+    // The stack stands against the start of the texts' space: the same
+    // place in every run.
+    Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0,
+              layouts.For(cell).BufferBegin() + kLead};
     const bool chained = cell.dependence == Dependence::Chained;
     runners.push_back({[&routine, walk, chained](uint32_t calls) mutable {
                          return routine.walk_ticks(walk, calls, chained);

@@ -47,6 +47,10 @@ struct Calibration {
   // Ticks per nanosecond of the system's steady clock over the whole
   // sweep: the counter's rate in GHz.
   double ticks_per_ns;
+  // Whether the core's clock moved during the sweep: the fastest chain of
+  // some pass was slower than the fastest of the sweep by more than the
+  // chains' jitter.
+  bool clock_moved;
 };
 
 // The counter against the steady clock from construction to TicksPerNs().

@@ -10,7 +10,6 @@
 #include <numeric>
 #include <random>
 
-#include "routines/catalogue.h"
 #include "sweep/basics/seeded_draws.h"
 
 namespace {
@@ -34,20 +33,24 @@ constexpr unsigned kRevisitEvery = 4;
 
 // The readings' own cost is the fewest ticks of this many tries.
 constexpr int kReadingTries = 1000;
+// A cell's framing (its runs' readings and serialisation, the same in its
+// empty and its timed run) is found while sizing from the fewest ticks of
+// this many empty runs of one step and of two.
+constexpr int kFramingTries = 8;
 
-// Runs `work` with the stack moved down to `stack`'s place (StackPlace).
-__attribute__((noinline)) void AtTheSameStackPlace(StackPlace stack,
-                                                   const std::function<void()>& work) {
-  const char here = 0;
-  const auto address = reinterpret_cast<std::uintptr_t>(&here);
-  const auto wanted = reinterpret_cast<std::uintptr_t>(stack.anchor) + kPageSize / 2;
-  const std::uintptr_t drop = (address - wanted) % kPageSize;
-  // The stack keeps its 16-byte alignment, and the randomisation moves it
-  // in steps of 16 bytes: the place reached is the same in every run.
-  char* volatile padding = static_cast<char*>(__builtin_alloca(drop + 1));
-  padding[0] = here;
-  work();
-}
+// The repetitions a cell keeps: its figures in a long sweep are thinned to
+// an even sample of about this many (and its lowest kKeptLowest, which
+// decide its floor and whether it is confirmed, are always kept), so that
+// the sweep's memory does not grow with its time limit.
+constexpr std::size_t kKeptRepetitions = 1024;
+constexpr std::size_t kKeptLowest = 64;
+
+// A confirmed cell is settled once it has been measured this many times in
+// passes after its floor last fell by more than the confirming band: its
+// revisits stopped finding lower floors. When every cell is settled the
+// sweep ends, before its time limit. docs/method.md gives the measurements
+// behind the number.
+constexpr int kSettlingRevisits = 3;
 
 // The few lowest of many figures: the kConfirmingRepetitions-th lowest is
 // a clock the machine held, not a lone reading.
@@ -70,63 +73,100 @@ class LowestFigures {
   std::array<int64_t, kConfirmingRepetitions> lowest_{INT64_MAX, INT64_MAX, INT64_MAX};
 };
 
-// One measurement as taken: both framed runs and the chains either side.
-struct Measured {
-  RunTicks run;
-  int64_t chain_before;
-  int64_t chain_after;
-  int pass;
+// One measurement of a cell, kept: its timed run and its empty run, each
+// less the cell's framing (which does not follow the core's clock), per
+// call, in lengths of the add chain timed beside it, so that neither
+// depends on the clock the core ran at.
+struct Record {
+  float timed;
+  float empty;
+  int32_t pass;
+  bool steady_clock;
 };
 
-// The clock against which a cell's measurements are set: the ticks of the
-// chain at the sweep's fastest clock, and of the readings around it.
-struct ClockReference {
-  int64_t chain;
-  int64_t readings;
-};
-
-// The repetitions of one cell from its measurements, in ticks per call at
-// the sweep's fastest clock.
-std::vector<Repetition> Repetitions(std::span<const Measured> measured, uint32_t calls,
-                                    const ClockReference& reference) {
-  // A chain an interrupt fell into is longer, never shorter: the shorter of
-  // the two is the clock's pace. The readings' cost does not follow the
-  // clock.
-  auto scale = [&](const Measured& m) {
-    return static_cast<double>(reference.chain - reference.readings) /
-           static_cast<double>(std::min(m.chain_before, m.chain_after) - reference.readings);
-  };
-  auto steady = [](const Measured& m) {
-    const auto [low, high] = std::minmax(m.chain_before, m.chain_after);
-    return static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
-  };
-  // Whatever else the machine does only adds ticks to a run, so the
-  // cleanest empty run is the loop's own cost; subtracting a disturbed one
-  // instead would make that repetition's figure too low.
-  double empty = HUGE_VAL;
-  for (const Measured& m : measured) {
-    if (steady(m)) empty = std::min(empty, static_cast<double>(m.run.empty) * scale(m));
+// The records of one cell: all of them up to 2 * kKeptRepetitions, then an
+// even sample, which always holds the lowest kKeptLowest.
+class CellRecords {
+ public:
+  void Add(const Record& record) {
+    kept_.push_back(record);
+    ++measured_;
+    if (record.steady_clock) cleanest_empty_ = std::min(cleanest_empty_, record.empty);
+    cleanest_any_empty_ = std::min(cleanest_any_empty_, record.empty);
+    if (kept_.size() >= 2 * kKeptRepetitions) Thin();
   }
-  if (empty == HUGE_VAL) {
-    for (const Measured& m : measured) {
-      empty = std::min(empty, static_cast<double>(m.run.empty) * scale(m));
+  std::size_t Measured() const { return measured_; }
+
+  // The repetitions in ticks, at `chain_ticks` a chain: each its timed run
+  // less the cell's cleanest empty run (whatever else the machine does only
+  // adds ticks to a run, so the cleanest is the loop's own cost, and
+  // subtracting a disturbed one would make a figure too low). Each counts
+  // when its clock held.
+  std::vector<Repetition> Repetitions(double chain_ticks) const {
+    std::vector<Repetition> repetitions;
+    repetitions.reserve(kept_.size());
+    const float empty = cleanest_empty_ == HUGE_VALF ? cleanest_any_empty_ : cleanest_empty_;
+    for (const Record& record : kept_) {
+      repetitions.push_back({(static_cast<double>(record.timed) - empty) * chain_ticks,
+                             record.steady_clock, static_cast<int>(record.pass)});
     }
+    return repetitions;
   }
-  std::vector<Repetition> repetitions;
-  repetitions.reserve(measured.size());
-  for (const Measured& m : measured) {
-    repetitions.push_back(
-        {(static_cast<double>(m.run.timed) * scale(m) - empty) / calls, steady(m), m.pass});
-  }
-  return repetitions;
-}
 
-std::string PassStatus(int pass, std::size_t to_measure, std::size_t cells, double seconds,
-                       double limit) {
-  char status[160];
+ private:
+  void Thin() {
+    std::vector<float> timed;
+    for (const Record& record : kept_) timed.push_back(record.timed);
+    std::nth_element(timed.begin(), timed.begin() + kKeptLowest, timed.end());
+    const float lowest = timed[kKeptLowest];
+    std::vector<Record> thinned;
+    bool keep = true;
+    for (const Record& record : kept_) {
+      if (record.timed < lowest) {
+        thinned.push_back(record);
+      } else {
+        if (keep) thinned.push_back(record);
+        keep = !keep;
+      }
+    }
+    kept_ = std::move(thinned);
+  }
+
+  std::vector<Record> kept_;
+  std::size_t measured_ = 0;
+  float cleanest_empty_ = HUGE_VALF;      // of the measurements whose clock held
+  float cleanest_any_empty_ = HUGE_VALF;  // of all, for a cell none of whose did
+};
+
+// Whether a cell's floor has settled: confirmed, and measured
+// kSettlingRevisits times since its floor last fell by more than the
+// confirming band.
+class Settling {
+ public:
+  // After a pass that measured the cell: its floor and whether confirmed.
+  void Measured(double floor, bool confirmed) {
+    if (floor < floor_ - std::fabs(floor_) * kConfirmingBand) {
+      floor_ = floor;
+      quiet_ = 0;
+    } else {
+      ++quiet_;
+    }
+    confirmed_ = confirmed;
+  }
+  bool Settled() const { return confirmed_ && quiet_ >= kSettlingRevisits; }
+
+ private:
+  double floor_ = HUGE_VAL;
+  int quiet_ = 0;
+  bool confirmed_ = false;
+};
+
+std::string PassStatus(int pass, std::size_t to_measure, std::size_t cells, std::size_t settled,
+                       double seconds, double limit) {
+  char status[200];
   std::snprintf(status, sizeof status,
-                "measuring: pass %d, %zu of %zu cells, %.0f s of at most %.0f s", pass + 1,
-                to_measure, cells, seconds, limit);
+                "measuring: pass %d, %zu of %zu cells, %zu settled, %.0f s of at most %.0f s",
+                pass + 1, to_measure, cells, settled, seconds, limit);
   return status;
 }
 
@@ -164,15 +204,17 @@ uint32_t ChooseCalls(const CellRunner& runner) {
 }
 
 Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
-                         const Instruments& instruments, const ProgressReport& progress,
-                         StackPlace stack) {
+                         const Instruments& instruments, const ProgressReport& progress) {
   Measurement result;
   result.cells.resize(cells.size());
-  std::vector<std::vector<Measured>> measured(cells.size());
+  std::vector<CellRecords> records(cells.size());
+  std::vector<Settling> settling(cells.size());
+  std::vector<int64_t> framing(cells.size(), INT64_MAX);
   // The chains beside the measurements are the calibration cell too: their
   // confirmed floor, less the readings' own cost, is the fastest clock's
   // ticks per add. Each pass's fastest chain confirms it.
   LowestFigures chains;
+  int64_t slowest_pass_chain = 0;
   std::vector<Repetition> chain_passes;
   const CounterSpan span;
   int64_t readings = INT64_MAX;
@@ -180,61 +222,101 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     readings = std::min(readings, instruments.add_chain_ticks(0));
   }
 
-  AtTheSameStackPlace(stack, [&] {
+  {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       result.cells[i].calls = ChooseCalls(cells[i]);
+      // The empty run of no passes, from those of one step and of two:
+      // what the framing costs, whatever the loop's cost per pass.
+      const uint32_t step = std::max<uint32_t>(cells[i].calls_step, 1);
+      int64_t one_step = INT64_MAX;
+      int64_t two_steps = INT64_MAX;
+      for (int attempt = 0; attempt < kFramingTries; ++attempt) {
+        one_step = std::min(one_step, cells[i].run(step).empty);
+        two_steps = std::min(two_steps, cells[i].run(2 * step).empty);
+      }
+      framing[i] = 2 * one_step - two_steps;
       progress(i + 1, cells.size(), "");
     }
 
     std::vector<std::size_t> order(cells.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::mt19937 shuffler(kSweepSeed);
+    std::size_t settled = 0;
     for (int pass = 0;; ++pass) {
       std::shuffle(order.begin(), order.end(), shuffler);
       progress(0, 0,
-               PassStatus(pass, order.size(), cells.size(), instruments.seconds(),
+               PassStatus(pass, order.size(), cells.size(), settled, instruments.seconds(),
                           plan.time_limit_seconds));
       int64_t chain = instruments.add_chain_ticks(kClockChainRounds);
       int64_t pass_fastest_chain = chain;
       // The first passes are always whole, so that every cell has its fewest
       // repetitions.
       const bool timed = pass >= plan.fewest_repetitions;
+      std::vector<std::size_t> measured_now;
       for (const std::size_t i : order) {
         if (timed && instruments.seconds() >= plan.time_limit_seconds) break;
-        const RunTicks run = cells[i].run(result.cells[i].calls);
+        const uint32_t calls = result.cells[i].calls;
+        const RunTicks run = cells[i].run(calls);
         const int64_t chain_after = instruments.add_chain_ticks(kClockChainRounds);
-        measured[i].push_back({run, chain, chain_after, pass});
+        // A chain an interrupt fell into is longer, never shorter: the
+        // shorter of the two is the clock's pace.
+        const auto [low, high] = std::minmax(chain, chain_after);
+        const double clock = static_cast<double>(low - readings) * calls;
+        const bool steady =
+            static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
+        records[i].Add({static_cast<float>(static_cast<double>(run.timed - framing[i]) / clock),
+                        static_cast<float>(static_cast<double>(run.empty - framing[i]) / clock),
+                        pass, steady});
+        measured_now.push_back(i);
         chains.Add(chain_after);
         pass_fastest_chain = std::min(pass_fastest_chain, chain_after);
         chain = chain_after;
       }
       chain_passes.push_back({static_cast<double>(pass_fastest_chain), true, pass});
+      slowest_pass_chain = std::max(slowest_pass_chain, pass_fastest_chain);
       result.passes = pass + 1;
-      if (pass + 1 >= plan.fewest_repetitions && instruments.seconds() >= plan.time_limit_seconds) {
-        break;
+
+      // Judged in chain lengths: confirmation and settling do not depend
+      // on the unit.
+      for (const std::size_t i : measured_now) {
+        const std::vector<Repetition> repetitions = records[i].Repetitions(1);
+        settling[i].Measured(Floor(repetitions), IsConfirmed(repetitions));
+      }
+      settled = static_cast<std::size_t>(std::count_if(
+          settling.begin(), settling.end(), [](const Settling& cell) { return cell.Settled(); }));
+      if (pass + 1 >= plan.fewest_repetitions) {
+        if (settled == cells.size()) {
+          result.ended_settled = true;
+          break;
+        }
+        if (instruments.seconds() >= plan.time_limit_seconds) break;
       }
 
       // The next pass: every cell not yet measured often enough or not
-      // confirmed, and a share of the confirmed ones.
+      // settled, and a share of the settled ones.
       order.clear();
       for (std::size_t i = 0; i < cells.size(); ++i) {
-        const bool confirmed = static_cast<int>(measured[i].size()) >= plan.fewest_repetitions &&
-                               IsConfirmed(Repetitions(measured[i], result.cells[i].calls,
-                                                       {chains.Confirmed(), readings}));
-        if (!confirmed || shuffler() % kRevisitEvery == 0) order.push_back(i);
+        const bool enough = static_cast<int>(records[i].Measured()) >= plan.fewest_repetitions;
+        if (!enough || !settling[i].Settled() || shuffler() % kRevisitEvery == 0) {
+          order.push_back(i);
+        }
       }
     }
-  });
+  }
 
-  const ClockReference reference{chains.Confirmed(), readings};
+  const int64_t reference = chains.Confirmed();
+  const double chain_ticks = static_cast<double>(reference - readings);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     CellFigures& figures = result.cells[i];
-    figures.repetitions = Repetitions(measured[i], figures.calls, reference);
+    figures.repetitions = records[i].Repetitions(chain_ticks);
+    figures.measurements = records[i].Measured();
     figures.confirmed = IsConfirmed(figures.repetitions);
+    figures.settled = settling[i].Settled();
   }
-  result.calibration = {static_cast<double>(reference.chain - reference.readings) /
-                            (double{kClockChainRounds} * kAddsPerRound),
-                        IsConfirmed(chain_passes), span.TicksPerNs()};
+  result.calibration = {chain_ticks / (double{kClockChainRounds} * kAddsPerRound),
+                        IsConfirmed(chain_passes), span.TicksPerNs(),
+                        static_cast<double>(slowest_pass_chain - reference) >
+                            kSteadyClockBand * static_cast<double>(reference)};
   result.seconds = instruments.seconds();
   return result;
 }

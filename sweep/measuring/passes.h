@@ -44,15 +44,23 @@ struct CellRunner {
 uint32_t ChooseCalls(const CellRunner& runner);
 
 struct CellFigures {
-  uint32_t calls;                       // per measurement
-  std::vector<Repetition> repetitions;  // per call, in the order taken
-  bool confirmed;                       // IsConfirmed(repetitions)
+  uint32_t calls;  // per measurement
+  // Per call in ticks at the sweep's fastest clock, in the order taken:
+  // every measurement, or in a long sweep an even sample of them with the
+  // lowest always among them.
+  std::vector<Repetition> repetitions;
+  std::size_t measurements;  // all those made
+  bool confirmed;            // IsConfirmed(repetitions)
+  // Confirmed, and its revisits since its floor last fell found no lower
+  // one.
+  bool settled;
 };
 
 // How long a sweep measures: every cell `fewest_repetitions` times, however
-// long that takes, then on over the cells whose floor is not yet confirmed
-// (and now and then the others) until `time_limit_seconds` have passed
-// since the sweep began.
+// long that takes, then on over the cells whose floor has not settled (and
+// now and then the others) until every floor has settled or
+// `time_limit_seconds` have passed since the sweep began, whichever comes
+// first.
 struct MeasuringPlan {
   int fewest_repetitions;
   double time_limit_seconds;
@@ -79,40 +87,29 @@ using ProgressReport =
 // What MeasureCells found.
 struct Measurement {
   std::vector<CellFigures> cells;  // in the order of the cells given
-  Calibration calibration;
-  int passes;
-  double seconds;  // from the sweep's start to the last measurement
-};
-
-// Where the stack is put while the cells are measured: at the same place
-// within its page in every run of the program, half a page from `anchor`
-// (the start of the texts measured), whatever the system's stack
-// randomisation and the size of the environment made of it. A load whose
-// address matches that of a store still in flight (a measured call's push)
-// in its low 12 bits waits for the store on some processors: where the
-// stack sits against the text decides whether a cell meets that stall, and
-// it must decide it the same way in every run.
-struct StackPlace {
-  const void* anchor;
+  Calibration calibration{};
+  int passes = 0;
+  double seconds = 0;          // from the sweep's start to the last measurement
+  bool ended_settled = false;  // every cell settled before the time limit
 };
 
 // Chooses every cell's calls, then measures the cells in passes, each pass
 // in an order of its own (shuffled, the same way in every sweep), so that
 // a slow phase of the machine, or the state that the cells measured before
 // leave in the branch predictors, falls on all cells alike. The first
-// passes measure every cell; later ones the cells whose floor is not yet
-// confirmed, and a share of the others.
+// passes measure every cell; later ones the cells whose floor has not
+// settled, and a share of the others; the sweep ends when every floor has
+// settled, or at the time limit.
 //
-// Beside every measurement the add chain is timed, before and after, and
-// its figure is set against the fastest clock of the sweep (the chain's
-// confirmed floor): it is given in ticks at that clock, so that a phase in
-// which the machine runs its core slower does not raise it. A measurement
-// whose two chains disagree (the clock changed, or an interrupt fell into
-// one) counts toward neither floor nor levels. The calibration is measured
-// in every pass like a cell: a long chain less the short one, its floor
-// taken and confirmed as a cell's is. A repetition's figure is its timed
-// run less the cell's cleanest empty run, per call. The stack is at
-// `stack` throughout.
+// A repetition's figure is its timed run less the cell's cleanest empty
+// run, per call, each first rid of the cell's framing (the readings and the
+// serialisation, which do not follow the core's clock) and then set against
+// the fastest clock of the sweep: the add chain is timed before and after
+// every measurement, and the figure is given in ticks at the clock of the
+// chain's confirmed floor, so that a phase in which the machine runs its
+// core slower does not raise it. A measurement counts toward floor and
+// levels only if its two chains agree: the clock held.
+// The calibration is measured in every pass like a cell: a long chain less
+// the short one, its floor taken and confirmed as a cell's is.
 Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
-                         const Instruments& instruments, const ProgressReport& progress,
-                         StackPlace stack);
+                         const Instruments& instruments, const ProgressReport& progress);

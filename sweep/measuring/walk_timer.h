@@ -34,16 +34,58 @@ struct RunTicks {
 // What a walk follows: its sequence of text addresses, from its first
 // entry to one past its last (at least one entry), where its next
 // measurement begins (each measurement moves it on by its calls, round the
-// sequence), and the mask a chained walk ANDs each result with before
-// adding it to the next address: zero at run time, but a load from memory,
-// so the processor cannot know the next address before the call before it
-// has returned.
+// sequence), the mask a chained walk ANDs each result with before adding it
+// to the next address (zero at run time, but a load from memory, so the
+// processor cannot know the next address before the call before it has
+// returned), and the address its stack stands against (StackDistance).
 struct Walk {
   const char* const* start;
   const char* const* end;
   const char* const* position;
   uint32_t mask;
+  const void* stack_anchor;
 };
+
+// The loops run on a stack of their own whose top stands this far past
+// the walk's stack anchor (its text, for the grid) within a page, in every
+// run of the program and whatever the frames of its callers. A load whose
+// address matches that of a store still in flight (a measured call's push)
+// in its low address bits waits for the store on some processors, and
+// where the stack sits against the text decides whether a cell meets such
+// a stall: it must decide it the same way in every run. docs/method.md
+// gives the measurements that chose the distance.
+inline constexpr std::size_t kStackDistance = 3072;
+inline constexpr std::size_t kWalkStackPage = 4096;
+
+// The walk's own stack: room below its top for any routine's frames.
+inline constexpr std::size_t kWalkStackRoom = 60 * 1024;
+struct alignas(kWalkStackPage) WalkStackBytes {
+  char bytes[kWalkStackRoom + 2 * kWalkStackPage];
+};
+inline WalkStackBytes WalkStack;
+
+// What the loops read and write while they run on their own stack: at
+// fixed addresses, never relative to a stack pointer.
+struct WalkLoopState {
+  const char* const* start;
+  const char* const* end;
+  const char* const* position;
+  uint32_t mask;
+  uint32_t passes;
+  uint32_t stack_top;
+  uint32_t saved_stack;
+  TscSpan run;
+};
+inline WalkLoopState WalkLoop;
+
+// The top of the walk's stack for `anchor`: kStackDistance past it within
+// a page, 16-byte aligned, with kWalkStackRoom below.
+inline uint32_t WalkStackTop(const void* anchor) {
+  const auto base = reinterpret_cast<std::uintptr_t>(WalkStack.bytes) + kWalkStackRoom;
+  const std::uintptr_t within =
+      (reinterpret_cast<std::uintptr_t>(anchor) + kStackDistance) % kWalkStackPage;
+  return static_cast<uint32_t>((base + kWalkStackPage + within) & ~std::uintptr_t{15});
+}
 
 // One pass of a walk: the entry's address is loaded into EDX (ECX for
 // fastcall), after ANDing the previous result (EAX) with the mask and
@@ -66,12 +108,13 @@ struct Walk {
   "jmp 2b\n"                            \
   "4:\n\t"
 
-// A framed run of `calls` passes: a reading, a serialise, the loop (on a
-// 64-byte boundary), a reading. The registers of the loop are set after
-// the serialising CPUID, which changes EBX. Every memory operand is read
-// where the pushes of a pass are balanced, so a stack-relative address
-// stays right.
+// A framed run of WalkLoop's passes on the walk's own stack: a reading, a
+// serialise, the loop (on a 64-byte boundary), a reading. The registers of
+// the loop are set after the serialising CPUID, which changes EBX. Every
+// operand is at a fixed address (WalkLoop), none relative to the stack.
 #define WALK_FRAMED_RUN(address, call)                   \
+  "mov %[saved_stack], esp\n\t"                          \
+  "mov esp, %[stack_top]\n\t"                            \
   CYCLE_TIMER_READING("%[start_low]", "%[start_high]")   \
   "xor eax, eax\n\t"                                     \
   "cpuid\n\t"                                            \
@@ -81,7 +124,8 @@ struct Walk {
   ".p2align 6\n"                                         \
   "1:\n\t"                                               \
   WALK_PASS(address, call)                               \
-  CYCLE_TIMER_READING("%[end_low]", "%[end_high]")
+  CYCLE_TIMER_READING("%[end_low]", "%[end_high]")       \
+  "mov esp, %[saved_stack]\n\t"
 
 #define WALK_ADDRESS_INDEPENDENT(reg) "mov " reg ", dword ptr [esi]\n\t"
 #define WALK_ADDRESS_CHAINED(reg)     \
@@ -91,9 +135,13 @@ struct Walk {
 #define WALK_CALL_STACK "push edx\n\tcall %c[routine]\n\t"
 #define WALK_CALL_CDECL "push edx\n\tcall %c[routine]\n\tadd esp, 4\n\t"
 #define WALK_CALL_FASTCALL "call %c[routine]\n\t"
-#define WALK_OUTPUTS(span)                                              \
-  [start_low] "=m"(span.start_low), [start_high] "=m"(span.start_high), \
-      [end_low] "=m"(span.end_low), [end_high] "=m"(span.end_high)
+#define WALK_OPERANDS                                                                    \
+  [start_low] "=m"(WalkLoop.run.start_low), [start_high] "=m"(WalkLoop.run.start_high),  \
+      [end_low] "=m"(WalkLoop.run.end_low), [end_high] "=m"(WalkLoop.run.end_high),      \
+      [saved_stack] "=m"(WalkLoop.saved_stack)                                           \
+    : [passes] "m"(WalkLoop.passes), [start] "m"(WalkLoop.start), [end] "m"(WalkLoop.end), \
+      [position] "m"(WalkLoop.position), [mask] "m"(WalkLoop.mask),                      \
+      [stack_top] "m"(WalkLoop.stack_top)
 // clang-format on
 
 // The two framed runs of a walk of `calls` calls of `Routine` in
@@ -103,25 +151,21 @@ struct Walk {
 // follow at once even after an MMX routine.
 template <CallConvention Convention, auto Routine, bool Chained>
 RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls) {
-  // The loops read these from memory: copies in this frame.
-  const char* const* const start = walk.start;
-  const char* const* const end = walk.end;
-  const char* const* const position = walk.position;
-  const uint32_t mask = walk.mask;
-  TscSpan empty_run;
-  TscSpan timed_run;
+  WalkLoop.start = walk.start;
+  WalkLoop.end = walk.end;
+  WalkLoop.position = walk.position;
+  WalkLoop.mask = walk.mask;
+  WalkLoop.passes = calls;
+  WalkLoop.stack_top = WalkStackTop(walk.stack_anchor);
+  RunTicks ticks;
   // clang-format off
 #define WALK_RUNS(address, call)                                                          \
-  asm volatile(WALK_FRAMED_RUN(address, "")                                               \
-               : WALK_OUTPUTS(empty_run)                                                  \
-               : [passes] "m"(calls), [start] "m"(start), [end] "m"(end),                 \
-                 [position] "m"(position), [mask] "m"(mask)                               \
+  asm volatile(WALK_FRAMED_RUN(address, "") : WALK_OPERANDS                               \
                : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                     \
-  asm volatile(WALK_FRAMED_RUN(address, call)                                             \
-               : WALK_OUTPUTS(timed_run)                                                  \
-               : [passes] "m"(calls), [start] "m"(start), [end] "m"(end),                 \
-                 [position] "m"(position), [mask] "m"(mask), [routine] "i"(Routine)       \
-               : CYCLE_TIMER_CLOBBERS, "esi", "edi")
+  ticks.empty = TicksOf(WalkLoop.run);                                                    \
+  asm volatile(WALK_FRAMED_RUN(address, call) : WALK_OPERANDS, [routine] "i"(Routine)     \
+               : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                     \
+  ticks.timed = TicksOf(WalkLoop.run)
   if constexpr (Convention == CallConvention::Fastcall) {
     if constexpr (Chained) {
       WALK_RUNS(WALK_ADDRESS_CHAINED("ecx"), WALK_CALL_FASTCALL);
@@ -147,5 +191,5 @@ RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls) {
   const auto size = static_cast<std::size_t>(walk.end - walk.start);
   const auto at = static_cast<std::size_t>(walk.position - walk.start);
   walk.position = walk.start + (at + calls) % size;
-  return {TicksOf(empty_run), TicksOf(timed_run)};
+  return ticks;
 }

@@ -7,8 +7,12 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFi
                     std::nullopt,
                     figures.calls,
                     {},
+                    figures.measurements,
+                    figures.settled,
                     JudgeCell(figures.repetitions)};
-  for (const Repetition& repetition : figures.repetitions) result.ticks.push_back(repetition.ticks);
+  for (const Repetition& repetition : figures.repetitions) {
+    if (repetition.counts) result.ticks.push_back(repetition.ticks);
+  }
   return result;
 }
 

@@ -14,12 +14,14 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
 std::string FormatCsv(const SweepContext& context, std::span<const CellResult> cells);
 
 // Google Benchmark's JSON: a "context" with the machine and the
-// calibration, then "benchmarks" with, for each cell, one "iteration" entry
-// per repetition and then its "aggregate" entries min, q1, median, q3 and
-// max. Times are nanoseconds per call (real and CPU time alike: the
+// calibration, then "benchmarks" with, for each cell, its "aggregate"
+// entries min, q1, median, q3 and max over the repetitions that count,
+// each preceded, when `all_repetitions`, by one "iteration" entry per such
+// repetition. Times are nanoseconds per call (real and CPU time alike: the
 // counter measures both); "ticks" and "core_cycles" give the same figure
 // in those units.
-std::string FormatJson(const SweepContext& context, std::span<const CellResult> cells);
+std::string FormatJson(const SweepContext& context, std::span<const CellResult> cells,
+                       bool all_repetitions = false);
 
 std::string FormatResults(OutputFormat format, const SweepContext& context,
-                          std::span<const CellResult> cells);
+                          std::span<const CellResult> cells, bool all_repetitions);

@@ -20,15 +20,19 @@ Json FigureEntry(const SweepContext& context, double ticks) {
 
 }  // namespace
 
-std::string FormatJson(const SweepContext& context, std::span<const CellResult> cells) {
+std::string FormatJson(const SweepContext& context, std::span<const CellResult> cells,
+                       bool all_repetitions) {
   Json json;
   json["context"] = {
       {"date", context.date},
       {"host_name", context.host_name},
       {"executable", context.executable},
       {"num_cpus", context.processors},
-      {"mhz_per_cpu", std::lround(context.calibration.ticks_per_ns * 1000)},
-      {"cpu_scaling_enabled", false},
+      // The core's rate at the fastest clock the sweep saw, and whether the
+      // core's clock moved while it measured.
+      {"mhz_per_cpu", std::lround(context.calibration.ticks_per_ns * 1000 /
+                                  context.calibration.ticks_per_core_cycle)},
+      {"cpu_scaling_enabled", context.calibration.clock_moved},
       {"library_build_type", "release"},
       {"system", context.system},
       {"processor", context.processor},
@@ -37,12 +41,15 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
       {"ticks_per_core_cycle", context.calibration.ticks_per_core_cycle},
       {"calibration_confirmed", context.calibration.confirmed},
       {"ticks_per_ns", context.calibration.ticks_per_ns},
+      {"counter_mhz", context.calibration.ticks_per_ns * 1000},
       {"repetitions", context.repetitions},
       {"time_limit_seconds", context.time_limit_seconds},
       {"passes", context.passes},
       {"seconds", context.seconds},
+      {"ended", context.ended_settled ? "settled" : "time limit"},
       {"cells", context.noise.cells},
       {"unconfirmed_cells", context.noise.unconfirmed_cells},
+      {"unsettled_cells", context.noise.unsettled_cells},
       {"noisy_measurements", context.noise.noisy_measurements},
   };
   Json benchmarks = Json::array();
@@ -59,6 +66,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
                 {"per_family_instance_index", instance++},
                 {"run_name", name},
                 {"repetitions", cell.ticks.size()},
+                {"measurements", cell.measurements},
                 {"threads", 1}};
     if (cell.workload) {
       const WorkloadKey& key = *cell.workload;
@@ -68,7 +76,8 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
                      {"aligned_starts", key.aligned_starts},
                      {"mean_length", key.mean_length}});
     }
-    for (std::size_t repetition = 0; repetition < cell.ticks.size(); ++repetition) {
+    for (std::size_t repetition = 0; all_repetitions && repetition < cell.ticks.size();
+         ++repetition) {
       Json entry{{"name", name}};
       entry.update(common);
       entry["run_type"] = "iteration";
@@ -95,6 +104,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
       entry["wide_spread"] = IsWideSpread(summary);
       if (aggregate == std::string_view("min")) {
         entry["confirmed"] = cell.judgement.confirmed;
+        entry["settled"] = cell.settled;
         entry["levels"] = cell.judgement.levels;
         if (cell.workload) {
           entry["bytes_per_core_cycle"] = BytesPerCoreCycle(context, *cell.workload, ticks);

@@ -43,6 +43,7 @@ SweepContext DescribeSweep(const ProcessConditions& conditions, const MeasuringP
   context.time_limit_seconds = plan.time_limit_seconds;
   context.passes = measurement.passes;
   context.seconds = measurement.seconds;
+  context.ended_settled = measurement.ended_settled;
   context.calibration = measurement.calibration;
   context.noise = noise;
   return context;

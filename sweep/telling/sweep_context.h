@@ -21,7 +21,8 @@ struct SweepContext {
   int repetitions;  // the fewest per cell
   double time_limit_seconds;
   int passes;
-  double seconds;  // the sweep's time, to its last measurement
+  double seconds;      // the sweep's time, to its last measurement
+  bool ended_settled;  // every cell settled before the time limit
   Calibration calibration;
   SweepNoise noise;
 };

@@ -18,12 +18,16 @@ std::string ConditionsLine(const SweepContext& context) {
 }
 
 std::string NoiseLine(const SweepContext& context) {
+  const std::string ended = context.ended_settled
+                                ? std::string("ended when every cell had settled")
+                                : Printed("ended at the time limit with %zu cells unsettled",
+                                          context.noise.unsettled_cells);
   return Printed(
-      "%d passes in %.1f s (at least %d repetitions a cell, at most %.0f s); %zu of %zu cells "
-      "unconfirmed; %.1f %% of the measurements more than %.0f %% above their cell's floor",
+      "%d passes in %.1f s (at least %d repetitions a cell, at most %.0f s), %s; %zu of %zu "
+      "cells unconfirmed; %.1f %% of the measurements more than %.0f %% above their cell's floor",
       context.passes, context.seconds, context.repetitions, context.time_limit_seconds,
-      context.noise.unconfirmed_cells, context.noise.cells, context.noise.noisy_measurements * 100,
-      kNoisyExcess * 100);
+      ended.c_str(), context.noise.unconfirmed_cells, context.noise.cells,
+      context.noise.noisy_measurements * 100, kNoisyExcess * 100);
 }
 
 }  // namespace
@@ -53,7 +57,11 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
     const Summary& summary = cell.judgement.summary;
     std::string marks = IsWideSpread(summary) ? " wide" : "";
     if (cell.workload && cell.workload->aligned_starts) marks += " aligned";
-    if (!cell.judgement.confirmed) marks += " unconfirmed";
+    if (!cell.judgement.confirmed) {
+      marks += " unconfirmed";
+    } else if (!cell.settled) {
+      marks += " unsettled";
+    }
     if (cell.judgement.levels.size() > 1)
       marks += " levels " + LevelsText(cell.judgement.levels, "%.1f", " / ");
     const int name_size = static_cast<int>(cell.routine.size());
