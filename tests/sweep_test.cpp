@@ -565,7 +565,7 @@ TEST(SweepFloors, ConfirmByThreeRepetitionsOfDifferentPassesWithinHalfAPercent) 
   }
 }
 
-TEST(SweepFloors, NameEachLevelThatThreeRepetitionsHoldAtLeastThreePercentApart) {
+TEST(SweepFloors, NameEachLevelThatThreeRepetitionsOfBothHalvesHoldAtLeastThreePercentApart) {
   struct Case {
     const char* what;
     std::vector<Repetition> repetitions;
@@ -576,7 +576,13 @@ TEST(SweepFloors, NameEachLevelThatThreeRepetitionsHoldAtLeastThreePercentApart)
       {"levels closer than 3 % are one", Spread({100, 100.1, 100.2, 102, 102.1, 102.2}), {100}},
       {"a group of two is no level", Spread({100, 100.1, 100.2, 110, 110.1}), {100}},
       {"the floor leads even alone", Spread({90, 100, 100.1, 100.2}), {90, 100}},
-      {"three levels", Spread({10, 10, 10, 11, 11, 11, 12, 12, 12.05}), {10, 11, 12}},
+      {"three levels", Spread({10, 11, 12, 10, 11, 12, 10, 11, 12.05}), {10, 11, 12}},
+      {"a cluster in one stretch of the run is no level",
+       Spread({10, 11, 11, 11, 10.01, 10.02, 10.03, 10.04, 10.03}),
+       {10}},
+      {"nor one seen in the later half alone",
+       Spread({10, 10.01, 10.02, 10.03, 10, 11, 11, 11}),
+       {10}},
       {"nothing measured", {}, {}},
   };
   for (const Case& level_case : cases) {

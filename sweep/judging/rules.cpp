@@ -42,18 +42,43 @@ bool IsConfirmed(std::span<const Repetition> repetitions) {
 }
 
 std::vector<double> Levels(std::span<const Repetition> repetitions) {
-  const std::vector<double> figures = CountingFigures(repetitions);
+  std::vector<std::pair<double, int>> figures;  // of those that count, with their passes
+  for (const Repetition& repetition : repetitions) {
+    if (repetition.counts) figures.emplace_back(repetition.ticks, repetition.pass);
+  }
+  if (figures.empty()) {
+    for (const Repetition& repetition : repetitions) {
+      figures.emplace_back(repetition.ticks, repetition.pass);
+    }
+  }
   if (figures.empty()) return {};
+  std::sort(figures.begin(), figures.end());
+  // The pass that divides the cell's measurements into halves.
+  std::vector<int> passes;
+  for (const auto& [figure, pass] : figures) passes.push_back(pass);
+  std::nth_element(passes.begin(), passes.begin() + static_cast<std::ptrdiff_t>(passes.size() / 2),
+                   passes.end());
+  const int middle_pass = passes[passes.size() / 2];
+
   const std::size_t fewest = std::max(
       kConfirmingRepetitions,
       static_cast<std::size_t>(std::ceil(kLevelShare * static_cast<double>(figures.size()))));
-  std::vector<double> levels{figures.front()};
+  std::vector<double> levels{figures.front().first};
   for (std::size_t i = 1; i < figures.size(); ++i) {
-    if (figures[i] < levels.back() + std::abs(levels.back()) * kLevelSeparation) continue;
-    const auto band_end = std::upper_bound(figures.begin() + static_cast<std::ptrdiff_t>(i),
-                                           figures.end(), BandTop(figures[i]));
-    if (static_cast<std::size_t>(band_end - figures.begin()) - i >= fewest) {
-      levels.push_back(figures[i]);
+    const double figure = figures[i].first;
+    if (figure < levels.back() + std::abs(levels.back()) * kLevelSeparation) continue;
+    std::set<int> band_passes;
+    bool early = false;
+    bool late = false;
+    std::size_t members = 0;
+    for (std::size_t j = i; j < figures.size() && figures[j].first <= BandTop(figure); ++j) {
+      ++members;
+      band_passes.insert(figures[j].second);
+      early = early || figures[j].second < middle_pass;
+      late = late || figures[j].second >= middle_pass;
+    }
+    if (members >= fewest && band_passes.size() >= kConfirmingRepetitions && early && late) {
+      levels.push_back(figure);
     }
   }
   return levels;

@@ -34,7 +34,10 @@ inline constexpr double kConfirmingBand = 0.005;
 // below, so that the jitter about one level is not taken for a second;
 // above the floor, each also holds at least kLevelShare of the repetitions
 // that count, so that the slope of a broad spread of hundreds of
-// measurements is not taken for a ladder of levels.
+// measurements is not taken for a ladder of levels, and is found in passes
+// of both halves of the cell's measurements, so that one passing cluster
+// (a slow phase of the machine, a state the cells before left) is not
+// taken for a steady state that a sweep taken next would find again.
 inline constexpr double kLevelSeparation = 0.03;
 inline constexpr double kLevelShare = 0.05;
 
@@ -61,7 +64,8 @@ bool IsConfirmed(std::span<const Repetition> repetitions);
 // The levels the repetitions gather at, lowest first: the floor, then each
 // figure of a repetition that counts that has at least
 // kConfirmingRepetitions such figures, and kLevelShare of them all, within
-// kConfirmingBand of it (itself included) and lies at least
+// kConfirmingBand of it (itself included), from as many passes and from
+// both halves of the passes that measured the cell, and lies at least
 // kLevelSeparation above the level before. Empty for no repetitions.
 std::vector<double> Levels(std::span<const Repetition> repetitions);
 
