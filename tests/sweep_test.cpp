@@ -604,7 +604,10 @@ TEST(SweepFloors, CountAsNoisyWhatLiesMoreThanFivePercentAboveTheFloor) {
 struct FakeMachine {
   double slowness = 1;  // ticks per core cycle against the fastest clock
   int measurements = 0;
-  bool falling = false;    // each measurement of a cell costs 1 % less than the one before
+  // Each cell's floor never confirmed: its fourth measurement costs 10 %
+  // less than its cost, the others 0 to 43 % more in steps of 1.1 %.
+  bool unconfirmable = false;
+  std::map<std::pair<std::size_t, std::size_t>, int> cell_recorded;  // measured once sized
   bool measuring = false;  // sizing is over: seconds move on
   int seconds = 0;
   std::map<std::pair<std::size_t, std::size_t>, int> cell_measurements;
@@ -640,7 +643,11 @@ RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
   // Every cell's empty run is disturbed in every measurement but each
   // third of its own, wherever the passes' order puts them.
   const double disturbance = nth % 3 == 1 ? 0 : 50000;
-  const double cost = FakeCost(length, offset) * (fake.falling ? std::pow(0.99, nth) : 1);
+  double cost = FakeCost(length, offset);
+  if (fake.unconfirmable && fake.measuring) {
+    const int recorded = fake.cell_recorded[{length, offset}]++;
+    cost *= recorded == 3 ? 0.9 : 1 + 0.011 * (recorded % 40);
+  }
   return {std::llround(empty + disturbance), std::llround(empty + cost * calls * fake.slowness)};
 }
 
@@ -736,7 +743,8 @@ TEST(SweepMeasurement, MeasuresEveryCellEveryPassAtItsOwnCostLessItsCleanestEmpt
 }
 
 TEST(SweepMeasurement, StopsAtTheTimeLimitOnceEveryCellHasItsFewestRepetitions) {
-  // Floors that keep falling never settle: the sweep runs to its limit.
+  // Floors that are never confirmed never settle: the sweep runs to its
+  // limit.
   const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
   const std::vector<Cell> cells = FakeGrid(routines);
   struct Case {
@@ -748,7 +756,7 @@ TEST(SweepMeasurement, StopsAtTheTimeLimitOnceEveryCellHasItsFewestRepetitions) 
   for (const Case& limit_case : {Case{1, 0, 6}, Case{1, 3, 6}, Case{1, 20, 20}, Case{1, 41, 41},
                                  Case{3, 0, 18}, Case{3, 25, 25}}) {
     fake = {};
-    fake.falling = true;
+    fake.unconfirmable = true;
     const Measurement measurement = MeasureGrid(
         routines, cells, {limit_case.fewest, limit_case.limit}, FakeInstruments(),
         [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
@@ -764,6 +772,28 @@ TEST(SweepMeasurement, StopsAtTheTimeLimitOnceEveryCellHasItsFewestRepetitions) 
     EXPECT_EQ(measurement.seconds, static_cast<double>(limit_case.measurements));
     EXPECT_FALSE(measurement.ended_settled);
   }
+}
+
+TEST(SweepMeasurement, KeepsABoundedSampleOfALongSweepWithItsFloor) {
+  // A cell measured thousands of times keeps an even sample of them, the
+  // lowest among them: its floor is the lowest of all it measured.
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<std::size_t> first{0};
+  const std::vector<std::size_t> lengths{100};
+  const std::vector<std::size_t> offsets{0};
+  const std::vector<Cell> cells = BuildGrid(routines, first, lengths, offsets);
+  fake = {};
+  fake.unconfirmable = true;
+  const Measurement measurement = MeasureGrid(
+      routines, cells, {1, 5000}, FakeInstruments(),
+      [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+  const CellFigures& cell = measurement.cells.front();
+  EXPECT_EQ(cell.measurements, 5000u);
+  EXPECT_LE(cell.repetitions.size(), 1024u);
+  EXPECT_GE(cell.repetitions.size(), 512u);
+  // The one low measurement among thousands is kept: the floor.
+  EXPECT_NEAR(Floor(cell.repetitions), 0.9 * FakeCost(100, 0), 1e-3);
+  EXPECT_FALSE(cell.confirmed);
 }
 
 TEST(SweepMeasurement, EndsBeforeTheTimeLimitOnceEveryFloorHasSettled) {

@@ -39,10 +39,11 @@ constexpr int kReadingTries = 1000;
 constexpr int kFramingTries = 8;
 
 // The repetitions a cell keeps: its figures in a long sweep are thinned to
-// an even sample of about this many (and its lowest kKeptLowest, which
-// decide its floor and whether it is confirmed, are always kept), so that
-// the sweep's memory does not grow with its time limit.
-constexpr std::size_t kKeptRepetitions = 1024;
+// an even sample of between this many and twice as many (and its lowest
+// kKeptLowest, which decide its floor and whether it is confirmed, are
+// always kept), so that the sweep's memory does not grow with its time
+// limit: at most 16 KiB a cell.
+constexpr std::size_t kKeptRepetitions = 512;
 constexpr std::size_t kKeptLowest = 64;
 
 // A confirmed cell is settled once it has been measured this many times in
@@ -89,6 +90,7 @@ struct Record {
 class CellRecords {
  public:
   void Add(const Record& record) {
+    if (kept_.empty()) kept_.reserve(2 * kKeptRepetitions);
     kept_.push_back(record);
     ++measured_;
     if (record.steady_clock) cleanest_empty_ = std::min(cleanest_empty_, record.empty);
