@@ -31,15 +31,18 @@ inline constexpr double kConfirmingBand = 0.005;
 
 // Levels: each at least kConfirmingRepetitions repetitions within
 // kConfirmingBand of it, and at least kLevelSeparation above the level
-// below, so that the jitter about one level is not taken for a second;
-// above the floor, each also holds at least kLevelShare of the repetitions
-// that count, so that the slope of a broad spread of hundreds of
-// measurements is not taken for a ladder of levels, and is found in passes
-// of both halves of the cell's measurements, so that one passing cluster
-// (a slow phase of the machine, a state the cells before left) is not
-// taken for a steady state that a sweep taken next would find again.
+// below, so that the jitter about one level is not taken for a second.
+// Above the floor, each also holds at least kLevelShare of the repetitions
+// that count: a steady state holds a good part of a cell's measurements,
+// while the measurements that an interrupt or the hypervisor lengthened
+// by the same few microseconds (about one in eight) gather at a cost of
+// their own that is no state of the routine, and a broad spread is no
+// ladder of states. And each is found in passes of both halves of the
+// cell's measurements, so that one passing cluster (a slow phase of the
+// machine, a state the cells before left) is not taken for a steady state
+// that a sweep taken next would find again.
 inline constexpr double kLevelSeparation = 0.03;
-inline constexpr double kLevelShare = 0.05;
+inline constexpr double kLevelShare = 0.2;
 
 // A measurement more than this above its cell's floor was disturbed (an
 // interrupt, a slow phase of the machine): the share of such measurements
