@@ -52,6 +52,11 @@ constexpr std::size_t kKeptLowest = 64;
 // sweep ends, before its time limit. docs/method.md gives the measurements
 // behind the number.
 constexpr int kSettlingRevisits = 3;
+// But no sweep ends sooner than this (or its time limit): the core's clock
+// holds a phase for seconds, and a process's first half second often runs
+// slow, so that a sweep of a few cells which settled in a fraction of a
+// second had not met the fastest clock that a longer one finds.
+constexpr double kShortestSettledSweepSeconds = 2;
 
 // The few lowest of many figures: the kConfirmingRepetitions-th lowest is
 // a clock the machine held, not a lone reading.
@@ -287,7 +292,9 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
       settled = static_cast<std::size_t>(std::count_if(
           settling.begin(), settling.end(), [](const Settling& cell) { return cell.Settled(); }));
       if (pass + 1 >= plan.fewest_repetitions) {
-        if (settled == cells.size()) {
+        if (settled == cells.size() &&
+            instruments.seconds() >=
+                std::min(kShortestSettledSweepSeconds, plan.time_limit_seconds)) {
           result.ended_settled = true;
           break;
         }
