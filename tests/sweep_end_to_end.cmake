@@ -14,6 +14,11 @@
 #   compare   two sweeps read back by Google Benchmark's comparison tool
 #             (PYTHON COMPARE benchmarks old.json new.json), with every
 #             repetition (U test included) and compact
+#   verdicts  strlen_sweep compare on two fixture sweeps (FIXTURES/compare):
+#             cells paired by name, row 1's two names with each other, each
+#             with its ratio and verdict; exit code 1 when some cell is
+#             slower, 0 when none is, 2 with one line for a file that is not
+#             a sweep's
 #   user_routines
 #             the sweep built over a user's folder of routines (the test
 #             fixture) measures them after the eight, each at the offsets
@@ -170,6 +175,37 @@ elseif(MODE STREQUAL "compare")
       endif()
     endforeach()
   endforeach()
+elseif(MODE STREQUAL "verdicts")
+  set(old ${FIXTURES}/compare/old.json)
+  set(new ${FIXTURES}/compare/new.json)
+  run_sweep(compare ${old} ${new} --format csv --output verdicts.csv)
+  file(READ ${WORK_DIR}/verdicts.csv verdicts)
+  set(expected "name,routine,old_core_cycles,new_core_cycles,ratio,verdict,reason
+lstrlenA/len:16/offset:0,lstrlenA,10.0000,10.2000,1.020000,same,
+_strlen/len:16/offset:0,_strlen,8.0000,8.1000,1.012500,same,
+_strlen/len:191/offset:0,_strlen,20.0000,24.0000,1.200000,slower,
+QorbStrLen1A/len:191/offset:0,QorbStrLen1A,100.0000,118.5000,1.185000,unsure,levels overlap
+StrSizeA/len:191/offset:0,StrSizeA,20.0000,30.0000,1.500000,unsure,unconfirmed
+StrSizeA/len:1024/offset:0,StrSizeA,90.0000,70.0000,0.777778,faster,
+quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettled
+")
+  if(NOT exit_code STREQUAL "1" OR NOT verdicts STREQUAL expected)
+    message(FATAL_ERROR "compare: exit code ${exit_code}, ${errors}\n${verdicts}")
+  endif()
+  # No cell slower: exit code 0; a table with the routines' summary.
+  run_sweep(compare ${old} ${old})
+  if(NOT exit_code STREQUAL "0" OR NOT output MATCHES "_strlen +2 +1.0000 +0 +0 +2 +0")
+    message(FATAL_ERROR "compare with itself: exit code ${exit_code}, ${errors}\n${output}")
+  endif()
+  file(WRITE ${WORK_DIR}/not_a_sweep.json "{\"benchmarks\": []}\n")
+  foreach(bad IN ITEMS not_a_sweep.json no_such_file.json)
+    run_sweep(compare ${old} ${bad})
+    expect_one_line_error("compare with ${bad}" "^strlen_sweep: .*${bad}")
+    if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")
+      message(FATAL_ERROR "compare with ${bad}: exit code ${exit_code}\n${output}")
+    endif()
+  endforeach()
+
 elseif(MODE STREQUAL "user_routines")
   run_sweep_program(${USER_FIXTURE_SWEEP} --help)
   if(NOT output MATCHES "_strlen, ByteLoop, PairScan, SkipScan, MmxBlocks")

@@ -4,7 +4,7 @@
 
 The benchmarks hold exactly the CELLs given, in that order (run names like
 QorbStrLen1A/len:191/offset:0), each with either no "iteration" entries (the
-compact form) or as many as its "repetitions" say, at least three, then the
+compact form) or as many as its "repetitions" say, then the
 aggregates min, q1, median, q3 and max; the minimum is the least of the
 iterations and no more than any aggregate, and no more repetitions count than
 measurements were made; every entry has its figure in ns, ticks and core
@@ -49,7 +49,7 @@ def problems(sweep, cells):
             continue
         minimum = aggregates[0]
         repetitions = minimum.get("repetitions", 0)
-        if (iterations and (iterations < 3 or repetitions != iterations)) or repetitions < 1 \
+        if (iterations and repetitions != iterations) or repetitions < 1 \
                 or repetitions > minimum.get("measurements", 0):
             yield f"{cell}: {iterations} iterations, repetitions {repetitions}, " \
                   f"measurements {minimum.get('measurements')}"

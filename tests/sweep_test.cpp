@@ -18,6 +18,7 @@
 #include "sweep/command_line.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/judging/statistics.h"
+#include "sweep/judging/verdict.h"
 #include "sweep/measured/grid.h"
 #include "sweep/measured/routine_table.h"
 #include "sweep/measured/text_area.h"
@@ -843,6 +844,45 @@ TEST(SweepMeasurement, GivesAGridCellAndAOneLengthWorkloadTheSameFigure) {
   const double workload_floor = floor_of(WorkloadRunners(routines, workload, layouts));
   EXPECT_NEAR(grid_floor, FakeCost(16, 0), 1e-3);
   EXPECT_NEAR(workload_floor, grid_floor, 1e-3);
+}
+
+// ---- Verdicts ---------------------------------------------------------------
+
+TEST(SweepVerdicts, CallAChangeOnlyWhereBothFloorsStandAndTheyLieBeyondTheThreshold) {
+  const auto floor = [](double cycles, std::vector<double> levels = {}, bool confirmed = true,
+                        bool settled = true) {
+    levels.insert(levels.begin(), cycles);
+    return FloorEvidence{cycles, confirmed, settled, levels};
+  };
+  struct Case {
+    const char* what;
+    FloorEvidence old_floor;
+    FloorEvidence new_floor;
+    Verdict verdict;
+  };
+  const Case cases[] = {
+      {"identical floors", floor(100), floor(100), Verdict::Same},
+      {"apart by less than the threshold", floor(100), floor(104.9), Verdict::Same},
+      {"apart by exactly the threshold", floor(100), floor(105), Verdict::Same},
+      {"apart by more, slower", floor(100), floor(106), Verdict::Slower},
+      {"apart by more, faster", floor(100), floor(94), Verdict::Faster},
+      {"one side unconfirmed", floor(100, {}, false), floor(150), Verdict::Unsure},
+      {"unconfirmed, however close", floor(100), floor(100, {}, false), Verdict::Unsure},
+      {"a floor still falling", floor(100), floor(130, {}, true, false), Verdict::Unsure},
+      {"levels apart", floor(100, {140}), floor(120, {160}), Verdict::Slower},
+      {"the new cell has a level at the old floor", floor(100), floor(80, {101}), Verdict::Unsure},
+      {"the old cell has a level at the new floor", floor(100, {119}), floor(120), Verdict::Unsure},
+      {"a floor of no cost", floor(0), floor(5), Verdict::Unsure},
+  };
+  for (const Case& change : cases) {
+    EXPECT_EQ(JudgeChange(change.old_floor, change.new_floor, kDefaultThreshold).verdict,
+              change.verdict)
+        << change.what;
+  }
+  EXPECT_DOUBLE_EQ(JudgeChange(floor(100), floor(120), kDefaultThreshold).ratio, 1.2);
+  EXPECT_STREQ(JudgeChange(floor(100, {}, false), floor(120), 0.05).reason, "unconfirmed");
+  // The threshold is the caller's.
+  EXPECT_EQ(JudgeChange(floor(100), floor(104), 0.02).verdict, Verdict::Slower);
 }
 
 // ---- Statistics -------------------------------------------------------------

@@ -13,6 +13,11 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFi
   for (const Repetition& repetition : figures.repetitions) {
     if (repetition.counts) result.ticks.push_back(repetition.ticks);
   }
+  // When none counts, the judgement is of all of them, and so are these.
+  if (result.ticks.empty()) {
+    for (const Repetition& repetition : figures.repetitions)
+      result.ticks.push_back(repetition.ticks);
+  }
   return result;
 }
 

@@ -30,7 +30,7 @@ struct CellResult {
   std::size_t offset;
   std::optional<WorkloadKey> workload;  // ...or a workload's
   uint32_t calls;                       // per measurement
-  std::vector<double> ticks;            // the repetitions that count, in order
+  std::vector<double> ticks;            // the repetitions that count (all when none does), in order
   std::size_t measurements;             // all the measurements made
   bool settled;                         // its revisits found no lower floor
   CellJudgement judgement;

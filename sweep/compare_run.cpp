@@ -1,0 +1,68 @@
+#include "sweep/compare_run.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "sweep/basics/usage_error.h"
+#include "sweep/judging/verdict.h"
+#include "sweep/telling/comparison.h"
+#include "sweep/telling/results_file.h"
+#include "sweep/telling/sweep_file.h"
+
+int RunCompare(int argc, const char* const* argv, std::ostream& help) {
+  CLI::App app{
+      "Compares two sweeps' JSON cell by cell: the ratio of the new floor to the old, in core "
+      "cycles, and a verdict (faster, slower, same, unsure). Exit code 1 when some cell is "
+      "slower.",
+      "strlen_sweep compare"};
+  app.get_formatter()->column_width(34);
+  std::vector<std::string> files;
+  double threshold_percent = kDefaultThreshold * 100;
+  std::string format = "table";
+  std::string output_path;
+  app.add_option("OLD.json NEW.json", files, "The sweep before and the sweep after")
+      ->required()
+      ->expected(2);
+  app.add_option("--threshold", threshold_percent,
+                 "The smallest difference of floors, in percent, that is a change (default: " +
+                     std::to_string(static_cast<int>(kDefaultThreshold * 100)) + ")")
+      ->type_name("PCT")
+      ->check(CLI::Range(0.01, 1000.0));
+  app.add_option("--format", format, "Output format: table (default), csv or json")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+  app.add_option("--output", output_path,
+                 "Write the comparison to FILE (default: standard output), as the sweep writes "
+                 "its results")
+      ->type_name("FILE");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    help << app.help();
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    throw UsageError(error.what());
+  }
+  if (output_path.empty() && app.count("--output") != 0) {
+    throw UsageError("--output needs a file name");
+  }
+  const OutputFormat output_format = format == "csv"    ? OutputFormat::Csv
+                                     : format == "json" ? OutputFormat::Json
+                                                        : OutputFormat::Table;
+  const double threshold = threshold_percent / 100;
+  const SweepFile old_sweep = ReadSweepFile(files[0]);
+  const SweepFile new_sweep = ReadSweepFile(files[1]);
+  const std::vector<ComparedCell> cells = CompareSweeps(old_sweep, new_sweep, threshold);
+  if (cells.empty()) {
+    throw UsageError("'" + files[0] + "' and '" + files[1] + "' share no cell");
+  }
+  ResultsDestination destination(output_path);
+  destination.Deliver(FormatComparison(output_format, old_sweep, new_sweep, threshold, cells));
+  return std::any_of(
+             cells.begin(), cells.end(),
+             [](const ComparedCell& cell) { return cell.change.verdict == Verdict::Slower; })
+             ? 1
+             : 0;
+}

@@ -1,0 +1,12 @@
+// strlen_sweep compare OLD.json NEW.json: two sweeps' floors, cell by cell,
+// with a verdict for each.
+#pragma once
+
+#include <ostream>
+
+// Runs the comparison the command line after "compare" asks for (`argc`
+// and `argv` begin with "compare"); writes --help to `help`. Returns the
+// exit code: 0 when no cell is slower, 1 when some is. Throws UsageError
+// for bad input (a file that is not a sweep's JSON among it),
+// std::runtime_error when the results cannot be written.
+int RunCompare(int argc, const char* const* argv, std::ostream& help);

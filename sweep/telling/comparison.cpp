@@ -1,0 +1,138 @@
+#include "sweep/telling/comparison.h"
+
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "sweep/telling/figures.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// One routine's cells, summed up.
+struct RoutineSummary {
+  std::string routine;
+  double log_ratios = 0;
+  std::size_t cells = 0;
+  std::map<Verdict, std::size_t> verdicts;
+  double GeometricMean() const { return cells == 0 ? 1 : std::exp(log_ratios / cells); }
+};
+
+std::vector<RoutineSummary> Summaries(std::span<const ComparedCell> cells) {
+  std::vector<RoutineSummary> summaries;
+  for (const ComparedCell& cell : cells) {
+    if (summaries.empty() || summaries.back().routine != cell.routine) {
+      summaries.emplace_back();
+      summaries.back().routine = cell.routine;
+    }
+    RoutineSummary& summary = summaries.back();
+    summary.log_ratios += std::log(cell.change.ratio);
+    ++summary.cells;
+    ++summary.verdicts[cell.change.verdict];
+  }
+  return summaries;
+}
+
+constexpr Verdict kVerdicts[] = {Verdict::Faster, Verdict::Slower, Verdict::Same, Verdict::Unsure};
+
+std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold,
+                  std::span<const ComparedCell> cells) {
+  std::string table = "strlen_sweep compare: " + new_sweep.path + " against " + old_sweep.path +
+                      "\n" +
+                      Printed(
+                          "floors in core cycles per call; ratio new / old; same within "
+                          "%.1f %%; unsure where a floor is unconfirmed or unsettled or the "
+                          "cells' levels overlap\n\n",
+                          threshold * 100);
+  table += Printed("%-44s %10s %10s %8s  %s\n", "cell", "old", "new", "ratio", "verdict");
+  for (const ComparedCell& cell : cells) {
+    const std::string reason =
+        *cell.change.reason ? std::string(" (") + cell.change.reason + ")" : "";
+    table += Printed("%-44s %10.2f %10.2f %8.4f  %s%s\n", cell.name.c_str(), cell.old_floor,
+                     cell.new_floor, cell.change.ratio, VerdictName(cell.change.verdict),
+                     reason.c_str());
+  }
+  table += Printed("\n%-22s %6s %9s %7s %7s %7s %7s\n", "routine", "cells", "geo mean", "faster",
+                   "slower", "same", "unsure");
+  for (const RoutineSummary& summary : Summaries(cells)) {
+    table += Printed("%-22s %6zu %9.4f", summary.routine.c_str(), summary.cells,
+                     summary.GeometricMean());
+    for (const Verdict verdict : kVerdicts) {
+      const auto found = summary.verdicts.find(verdict);
+      table += Printed(" %7zu", found == summary.verdicts.end() ? std::size_t{0} : found->second);
+    }
+    table += "\n";
+  }
+  return table;
+}
+
+std::string Csv(std::span<const ComparedCell> cells) {
+  std::string csv = "name,routine,old_core_cycles,new_core_cycles,ratio,verdict,reason\n";
+  for (const ComparedCell& cell : cells) {
+    csv += Printed("%s,%s,%.4f,%.4f,%.6f,%s,%s\n", cell.name.c_str(), cell.routine.c_str(),
+                   cell.old_floor, cell.new_floor, cell.change.ratio,
+                   VerdictName(cell.change.verdict), cell.change.reason);
+  }
+  return csv;
+}
+
+std::string JsonOf(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold,
+                   std::span<const ComparedCell> cells) {
+  Json json;
+  json["context"] = {{"old", old_sweep.path}, {"new", new_sweep.path}, {"threshold", threshold}};
+  Json entries = Json::array();
+  for (const ComparedCell& cell : cells) {
+    entries.push_back({{"name", cell.name},
+                       {"routine", cell.routine},
+                       {"old_core_cycles", cell.old_floor},
+                       {"new_core_cycles", cell.new_floor},
+                       {"ratio", cell.change.ratio},
+                       {"verdict", VerdictName(cell.change.verdict)},
+                       {"reason", cell.change.reason}});
+  }
+  json["cells"] = std::move(entries);
+  Json summary = Json::array();
+  for (const RoutineSummary& routine : Summaries(cells)) {
+    Json entry{{"routine", routine.routine},
+               {"cells", routine.cells},
+               {"geometric_mean_ratio", routine.GeometricMean()}};
+    for (const Verdict verdict : kVerdicts) {
+      const auto found = routine.verdicts.find(verdict);
+      entry[VerdictName(verdict)] = found == routine.verdicts.end() ? 0 : found->second;
+    }
+    summary.push_back(std::move(entry));
+  }
+  json["summary"] = std::move(summary);
+  return json.dump(2) + "\n";
+}
+
+}  // namespace
+
+std::vector<ComparedCell> CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep,
+                                        double threshold) {
+  std::map<std::string, const SweepFileCell*> old_cells;
+  for (const SweepFileCell& cell : old_sweep.cells) old_cells[cell.pairing_name] = &cell;
+  std::vector<ComparedCell> compared;
+  for (const SweepFileCell& cell : new_sweep.cells) {
+    const auto old_cell = old_cells.find(cell.pairing_name);
+    if (old_cell == old_cells.end()) continue;
+    compared.push_back({cell.name, cell.routine, old_cell->second->floor.floor, cell.floor.floor,
+                        JudgeChange(old_cell->second->floor, cell.floor, threshold)});
+  }
+  return compared;
+}
+
+std::string FormatComparison(OutputFormat format, const SweepFile& old_sweep,
+                             const SweepFile& new_sweep, double threshold,
+                             std::span<const ComparedCell> cells) {
+  switch (format) {
+    case OutputFormat::Csv:
+      return Csv(cells);
+    case OutputFormat::Json:
+      return JsonOf(old_sweep, new_sweep, threshold, cells);
+    case OutputFormat::Table:
+      break;
+  }
+  return Table(old_sweep, new_sweep, threshold, cells);
+}

@@ -1,0 +1,26 @@
+// A sweep's JSON read back: its cells' floors and what the sweep knew of
+// them, compact or with every repetition.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sweep/judging/verdict.h"
+
+struct SweepFileCell {
+  std::string name;  // as the sweep named it: "QorbStrLen1A/len:191/offset:1"
+  // The name two sweeps pair the cell by: row 1's two names, strlen and
+  // lstrlenA (the system's function on Linux and on Windows), as one.
+  std::string pairing_name;
+  std::string routine;
+  FloorEvidence floor;  // in core cycles
+};
+
+struct SweepFile {
+  std::string path;
+  std::vector<SweepFileCell> cells;  // in the file's order
+};
+
+// Reads the sweep's JSON at `path`. Throws UsageError, in one line naming
+// the file, when it cannot be read or is not a sweep's JSON.
+SweepFile ReadSweepFile(const std::string& path);
