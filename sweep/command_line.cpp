@@ -103,6 +103,8 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
       "nanoseconds per call.",
       "strlen_sweep"};
   app.get_formatter()->column_width(34);
+  // Paths like /tmp/sweep.json are files, not Windows-style options.
+  app.allow_windows_style_options(false);
 
   std::string routine_list;
   std::string length_list;

@@ -18,6 +18,8 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
       "slower.",
       "strlen_sweep compare"};
   app.get_formatter()->column_width(34);
+  // Paths like /tmp/sweep.json are files, not Windows-style options.
+  app.allow_windows_style_options(false);
   std::vector<std::string> files;
   double threshold_percent = kDefaultThreshold * 100;
   std::string format = "table";
