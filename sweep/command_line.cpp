@@ -158,6 +158,18 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   app.add_option("--format", format, "Output format: table (default), csv or json")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"table", "csv", "json"}));
+  std::string baseline;
+  double threshold_percent = kDefaultThreshold * 100;
+  app.add_option("--baseline", baseline,
+                 "A routine of the run against which every other routine's cells get the ratio "
+                 "of their floors and a verdict: faster, slower, same or unsure")
+      ->type_name("NAME");
+  app.add_option("--threshold", threshold_percent,
+                 "With --baseline: the smallest difference of floors, in percent, that is a "
+                 "change (default: " +
+                     Printed(kDefaultThreshold * 100) + ")")
+      ->type_name("PCT")
+      ->check(CLI::Range(0.01, 1000.0));
   app.add_flag("--all-repetitions", options.all_repetitions,
                "With --format json: every repetition that counts as an iteration entry before "
                "its cell's aggregates (default: the aggregates alone)");
@@ -195,6 +207,17 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   }
   if (options.output_path.empty() && app.count("--output") != 0) {
     throw UsageError("--output needs a file name");
+  }
+  options.threshold = threshold_percent / 100;
+  if (app.count("--baseline") != 0) {
+    const std::vector<std::size_t> named = ParseRoutineList(baseline, routines);
+    if (named.size() != 1 || std::find(options.routines.begin(), options.routines.end(),
+                                       named.front()) == options.routines.end()) {
+      throw UsageError("--baseline '" + baseline + "' is not one routine of the run");
+    }
+    options.baseline = named.front();
+  } else if (app.count("--threshold") != 0) {
+    throw UsageError("--threshold judges against a --baseline: give one");
   }
 
   if (app.count("--mix") == 0) {

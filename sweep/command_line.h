@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sweep/basics/usage_error.h"
+#include "sweep/judging/verdict.h"
 #include "sweep/measured/mix.h"
 #include "sweep/measured/routine_table.h"
 #include "sweep/measured/workload.h"
@@ -37,7 +38,11 @@ struct SweepOptions {
   double time_limit_seconds = kGridTimeLimitSeconds;
   OutputFormat format = OutputFormat::Table;
   bool all_repetitions = false;  // JSON: every repetition that counts, not the aggregates alone
-  std::string output_path;       // empty: standard output
+  // Every other routine's cells against this routine's (an index into the
+  // routine table, one of `routines`), with this threshold.
+  std::optional<std::size_t> baseline;
+  double threshold = kDefaultThreshold;
+  std::string output_path;  // empty: standard output
 };
 
 // Reads the command line. With --help, writes the help text to `help` and

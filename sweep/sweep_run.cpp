@@ -30,10 +30,10 @@ void WarnWhenNoisy(const SweepNoise& noise) {
 // Measures the cells of `runners`, then judges and tells them; `result_of(i, figures)` makes the
 // result of cell i.
 template <class ResultOf>
-std::string MeasureAndTell(const SweepOptions& options, const char* executable,
-                           const Instruments& instruments, const ProcessConditions& conditions,
-                           std::span<const CellRunner> runners, ProgressLine& progress,
-                           ResultOf result_of) {
+std::string MeasureAndTell(const SweepOptions& options, std::span<const SweepRoutine> routines,
+                           const char* executable, const Instruments& instruments,
+                           const ProcessConditions& conditions, std::span<const CellRunner> runners,
+                           ProgressLine& progress, ResultOf result_of) {
   progress.Phase("sizing");
   const MeasuringPlan plan{options.repetitions, options.time_limit_seconds};
   const Measurement measurement =
@@ -51,6 +51,9 @@ std::string MeasureAndTell(const SweepOptions& options, const char* executable,
   for (std::size_t i = 0; i < runners.size(); ++i) {
     results.push_back(result_of(i, measurement.cells[i]));
     tally.Add(results.back().judgement, results.back().measurements, results.back().settled);
+  }
+  if (options.baseline) {
+    CompareWithBaseline(results, routines[*options.baseline].facts.name, options.threshold);
   }
   const SweepNoise noise = tally.Noise();
   WarnWhenNoisy(noise);
@@ -74,11 +77,11 @@ std::string RunGrid(const SweepOptions& options, std::span<const SweepRoutine> r
                              std::to_string(wrong->cell.length) + " at offset " +
                              std::to_string(wrong->cell.offset) + "; nothing was measured");
   }
-  return MeasureAndTell(options, executable, instruments, conditions, GridRunners(routines, cells),
-                        progress, [&](std::size_t i, const CellFigures& figures) {
-                          return CellResultOf(routines[cells[i].routine].facts.name, cells[i],
-                                              figures);
-                        });
+  return MeasureAndTell(
+      options, routines, executable, instruments, conditions, GridRunners(routines, cells),
+      progress, [&](std::size_t i, const CellFigures& figures) {
+        return CellResultOf(routines[cells[i].routine].facts.name, cells[i], figures);
+      });
 }
 
 std::string RunWorkloads(const SweepOptions& options, std::span<const SweepRoutine> routines,
@@ -100,8 +103,9 @@ std::string RunWorkloads(const SweepOptions& options, std::span<const SweepRouti
                              options.mixes[wrong->cell.mix].name + "'; nothing was measured");
   }
   return MeasureAndTell(
-      options, executable, instruments, conditions, WorkloadRunners(routines, cells, layouts),
-      progress, [&](std::size_t i, const CellFigures& figures) {
+      options, routines, executable, instruments, conditions,
+      WorkloadRunners(routines, cells, layouts), progress,
+      [&](std::size_t i, const CellFigures& figures) {
         const WorkloadCell& cell = cells[i];
         const RoutineFacts& facts = routines[cell.routine].facts;
         return WorkloadCellResultOf(

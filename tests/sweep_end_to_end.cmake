@@ -6,7 +6,7 @@
 #             but the warning a short sweep may give, and Google Benchmark's
 #             layout with exactly the cells the grid allows (PYTHON
 #             sweep_json_check.py); then the same sweep as CSV on standard
-#             output
+#             output, alone and against a baseline
 #   bad_input flags the sweep cannot run with, found while parsing and after
 #             the results file is opened: exit code 2, one line on standard
 #             error, nothing on standard output, an existing output file
@@ -120,6 +120,18 @@ if(MODE STREQUAL "json")
   list(GET rows 6 last_row)
   if(NOT row_count EQUAL 7 OR NOT last_row MATCHES "^StrSizeA,191,0,")
     message(FATAL_ERROR "CSV on standard output:\n${output}")
+  endif()
+
+  # Against a baseline: its own cells say so, the others carry a ratio and
+  # a verdict where the baseline measured the same text.
+  run_sweep(${grid} --baseline StrSizeA --format csv)
+  expect_clean_success("the CSV sweep with a baseline")
+  string(REPLACE ";" "/" output "${output}")
+  if(NOT output MATCHES "^routine,[^\n]*,ratio,verdict\n"
+     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,[0-9.]+,(faster|slower|same|unsure)\n"
+     OR NOT output MATCHES "\nQorbStrLen1A,191,1,[^\n]*,,\n"
+     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,,baseline\n")
+    message(FATAL_ERROR "CSV with a baseline:\n${output}")
   endif()
 
 elseif(MODE STREQUAL "bad_input")

@@ -111,6 +111,12 @@ const BadCommandLine kBadCommandLines[] = {
     {{"--mix", "spec2017", "--lengths", "5"}, "--mix measures workloads instead"},
     {{"--footprint", "16K"}, "give them with --mix"},
     {{"--dependence", "chained"}, "give them with --mix"},
+    {{"--baseline", "nope"}, "unknown routine 'nope'"},
+    {{"--routines", "_strlen,StrSizeA", "--baseline", "QorbStrLen1A"},
+     "--baseline 'QorbStrLen1A' is not one routine of the run"},
+    {{"--baseline", "_strlen,StrSizeA"}, "is not one routine of the run"},
+    {{"--threshold", "3"}, "--threshold judges against a --baseline"},
+    {{"--baseline", "_strlen", "--threshold", "0"}, "--threshold"},
 };
 
 // A mix file in the temporary folder, removed again at the end of the test.
@@ -1056,6 +1062,40 @@ std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameText) {
+  std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
+  for (const auto& [length, ticks] : {std::pair{191, 60.0}, {1024, 400.0}}) {
+    CellResult baseline = cells.front();
+    baseline.routine = "_strlen";
+    baseline.length = static_cast<std::size_t>(length);
+    baseline.judgement.summary.min = ticks;
+    baseline.judgement.levels = {ticks};
+    cells.push_back(baseline);
+  }
+  CompareWithBaseline(cells, "_strlen", kDefaultThreshold);
+  // 76 against 60: slower; 400 against 400: the same; StrSizeA at length
+  // 0 has no baseline cell; the baseline's own cells say so.
+  ASSERT_TRUE(cells[0].versus_baseline.has_value());
+  EXPECT_EQ(cells[0].versus_baseline->verdict, Verdict::Slower);
+  EXPECT_DOUBLE_EQ(cells[0].versus_baseline->ratio, 76.0 / 60);
+  EXPECT_EQ(cells[1].versus_baseline->verdict, Verdict::Same);
+  EXPECT_FALSE(cells[2].versus_baseline.has_value());
+  EXPECT_FALSE(cells[2].is_baseline);
+  EXPECT_TRUE(cells[3].is_baseline);
+  EXPECT_FALSE(cells[3].versus_baseline.has_value());
+
+  const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 14), ",ratio,verdict");
+  EXPECT_EQ(rows[1].substr(rows[1].size() - 16), ",1.266667,slower");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 2), ",,");
+  EXPECT_EQ(rows[4].substr(rows[4].size() - 10), ",,baseline");
+  const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
+  EXPECT_EQ(json["benchmarks"][0]["verdict"], "slower");
+  EXPECT_DOUBLE_EQ(json["benchmarks"][0]["ratio"], 76.0 / 60);
+  EXPECT_EQ(json["benchmarks"][15]["verdict"], "baseline");
+  EXPECT_NE(FormatTable(TestContext(), cells).find("  1.267 slower"), std::string::npos);
 }
 
 TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {

@@ -1,5 +1,29 @@
 #include "sweep/telling/cell_result.h"
 
+#include <map>
+#include <tuple>
+
+namespace {
+
+// What a cell measured, whichever routine measured it: a grid's length and
+// offset, or a workload's mix, footprint and dependence.
+using WhatMeasured = std::tuple<std::size_t, std::size_t, std::string, std::size_t, int>;
+
+WhatMeasured WhatItMeasured(const CellResult& cell) {
+  if (!cell.workload) return {cell.length, cell.offset, "", 0, 0};
+  return {0, 0, cell.workload->mix, cell.workload->footprint,
+          static_cast<int>(cell.workload->dependence)};
+}
+
+// A cell's floor as the verdict rule takes it. Both cells are of one
+// sweep, so ticks at its fastest clock compare as core cycles would.
+FloorEvidence EvidenceOf(const CellResult& cell) {
+  return {cell.judgement.summary.min, cell.judgement.confirmed, cell.settled,
+          cell.judgement.levels};
+}
+
+}  // namespace
+
 CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFigures& figures) {
   CellResult result{routine,
                     cell.length,
@@ -9,7 +33,9 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFi
                     {},
                     figures.measurements,
                     figures.settled,
-                    JudgeCell(figures.repetitions)};
+                    JudgeCell(figures.repetitions),
+                    false,
+                    std::nullopt};
   for (const Repetition& repetition : figures.repetitions) {
     if (repetition.counts) result.ticks.push_back(repetition.ticks);
   }
@@ -26,6 +52,22 @@ CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
   CellResult result = CellResultOf(routine, Cell{}, figures);
   result.workload = std::move(key);
   return result;
+}
+
+void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseline,
+                         double threshold) {
+  std::map<WhatMeasured, const CellResult*> baseline_cells;
+  for (const CellResult& cell : cells) {
+    if (cell.routine == baseline) baseline_cells[WhatItMeasured(cell)] = &cell;
+  }
+  for (CellResult& cell : cells) {
+    cell.is_baseline = cell.routine == baseline;
+    if (cell.is_baseline) continue;
+    const auto found = baseline_cells.find(WhatItMeasured(cell));
+    if (found != baseline_cells.end()) {
+      cell.versus_baseline = JudgeChange(EvidenceOf(*found->second), EvidenceOf(cell), threshold);
+    }
+  }
 }
 
 std::string CellName(const CellResult& cell) {

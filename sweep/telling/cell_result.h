@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sweep/judging/judgement.h"
+#include "sweep/judging/verdict.h"
 #include "sweep/measured/grid.h"
 #include "sweep/measured/workload.h"
 #include "sweep/measuring/passes.h"
@@ -34,6 +35,11 @@ struct CellResult {
   std::size_t measurements;             // all the measurements made
   bool settled;                         // its revisits found no lower floor
   CellJudgement judgement;
+  // With a baseline: whether this is the baseline's own cell, or else its
+  // change against the baseline's cell of the same text or workload, if
+  // the baseline measured one.
+  bool is_baseline = false;
+  std::optional<Change> versus_baseline;
 };
 
 // The result of a grid's cell of `routine` from its measured figures.
@@ -42,6 +48,12 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFi
 // The result of a workload's cell of `routine` from its measured figures.
 CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
                                 const CellFigures& figures);
+
+// Sets every cell's change against the cell of `baseline` (a routine of
+// the cells) that measured the same length and offset, or the same
+// workload, judged with `threshold` (JudgeChange).
+void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseline,
+                         double threshold);
 
 // "QorbStrLen1A/len:191/offset:1", or for a workload
 // "QorbStrLen1A/mix:spec2017/footprint:16384/chained": the name a cell goes

@@ -10,8 +10,10 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
   csv +=
       "calls,repetitions,min_ticks,q1_ticks,median_ticks,q3_ticks,max_ticks,min_core_cycles,"
       "median_core_cycles,min_ns,median_ns,";
-  csv += workloads ? "bytes_per_core_cycle,spread,wide_spread,confirmed,settled,levels\n"
-                   : "spread,wide_spread,confirmed,settled,levels\n";
+  csv += workloads ? "bytes_per_core_cycle,spread,wide_spread,confirmed,settled,levels"
+                   : "spread,wide_spread,confirmed,settled,levels";
+  const bool baseline = HasBaseline(cells);
+  csv += baseline ? ",ratio,verdict\n" : "\n";
   for (const CellResult& cell : cells) {
     const Summary& summary = cell.judgement.summary;
     csv.append(cell.routine);
@@ -30,9 +32,18 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
     if (cell.workload) {
       csv += Printed("%.4f,", BytesPerCoreCycle(context, *cell.workload, summary.min));
     }
-    csv += Printed("%.4f,%d,%d,%d,%s\n", Spread(summary), IsWideSpread(summary) ? 1 : 0,
+    csv += Printed("%.4f,%d,%d,%d,%s", Spread(summary), IsWideSpread(summary) ? 1 : 0,
                    cell.judgement.confirmed ? 1 : 0, cell.settled ? 1 : 0,
                    LevelsText(cell.judgement.levels, "%.3f", ";").c_str());
+    if (cell.is_baseline) {
+      csv += ",,baseline";
+    } else if (cell.versus_baseline) {
+      csv += Printed(",%.6f,%s", cell.versus_baseline->ratio,
+                     VerdictName(cell.versus_baseline->verdict));
+    } else if (baseline) {
+      csv += ",,";
+    }
+    csv += "\n";
   }
   return csv;
 }

@@ -27,3 +27,17 @@ std::string LevelsText(const std::vector<double>& levels, const char* format,
   }
   return text;
 }
+
+bool HasBaseline(std::span<const CellResult> cells) {
+  for (const CellResult& cell : cells) {
+    if (cell.is_baseline) return true;
+  }
+  return false;
+}
+
+std::string BaselineText(const CellResult& cell, const char* ratio_format, const char* separator) {
+  if (cell.is_baseline) return std::string(separator) + "baseline";
+  if (!cell.versus_baseline) return separator;
+  return Printed(ratio_format, cell.versus_baseline->ratio) + separator +
+         VerdictName(cell.versus_baseline->verdict);
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ double BytesPerCoreCycle(const SweepContext& context, const WorkloadKey& key, do
 
 // "16K", "4M", "1000": a footprint as a user writes it.
 std::string FootprintText(std::size_t bytes);
+
+// Whether the cells were judged against a baseline.
+bool HasBaseline(std::span<const CellResult> cells);
+
+// A cell's ratio to the baseline's floor and its verdict, in `ratio_format`
+// and with `separator` between: "1.023 same", or "baseline", or "" where
+// the baseline measured no such cell.
+std::string BaselineText(const CellResult& cell, const char* ratio_format, const char* separator);
 
 // "233.5 / 250.6" or "233.5;250.6": the levels, each in `format`, with
 // `separator` between.

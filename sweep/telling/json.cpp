@@ -106,6 +106,13 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
         entry["confirmed"] = cell.judgement.confirmed;
         entry["settled"] = cell.settled;
         entry["levels"] = cell.judgement.levels;
+        if (cell.is_baseline) {
+          entry["verdict"] = "baseline";
+        } else if (cell.versus_baseline) {
+          entry["ratio"] = cell.versus_baseline->ratio;
+          entry["verdict"] = VerdictName(cell.versus_baseline->verdict);
+          entry["reason"] = cell.versus_baseline->reason;
+        }
         if (cell.workload) {
           entry["bytes_per_core_cycle"] = BytesPerCoreCycle(context, *cell.workload, ticks);
         }

@@ -53,9 +53,12 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
     table += Printed("%-20s %7s %6s %10s %10s %10s %10s %10s %10s %7s\n", "routine", "length",
                      "offset", "ticks", "cycles", "ns", "median", "Q1", "Q3", "spread");
   }
+  const bool baseline = HasBaseline(cells);
+  if (baseline) table.insert(table.size() - 1, "  ratio verdict");
   for (const CellResult& cell : cells) {
     const Summary& summary = cell.judgement.summary;
-    std::string marks = IsWideSpread(summary) ? " wide" : "";
+    std::string marks = baseline ? "  " + BaselineText(cell, "%5.3f", " ") : "";
+    if (IsWideSpread(summary)) marks += " wide";
     if (cell.workload && cell.workload->aligned_starts) marks += " aligned";
     if (!cell.judgement.confirmed) {
       marks += " unconfirmed";
