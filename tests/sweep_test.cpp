@@ -28,6 +28,7 @@
 #include "sweep/telling/cell_result.h"
 #include "sweep/telling/formats.h"
 #include "sweep/telling/results_file.h"
+#include "sweep/telling/summary.h"
 
 namespace {
 
@@ -1098,6 +1099,44 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameText) {
   EXPECT_NE(FormatTable(TestContext(), cells).find("  1.267 slower"), std::string::npos);
 }
 
+TEST(SweepResults, SummarizeEachRoutineAndTheFastestPerBand) {
+  // Two routines at 0, 16 and 1024 characters, aligned and not: A costs
+  // 10 + 0.5 a byte, B 20 + 0.25 a byte (ticks are half a cycle).
+  std::vector<CellResult> cells;
+  for (const auto& [routine, fixed, per_byte] : {std::tuple{"A", 10.0, 0.5}, {"B", 20.0, 0.25}}) {
+    for (const std::size_t offset : {0u, 1u}) {
+      for (const std::size_t length : {0u, 16u, 1024u}) {
+        CellResult cell = TestCells().front();
+        cell.routine = routine;
+        cell.length = length;
+        cell.offset = offset;
+        cell.judgement.summary.min = (fixed + per_byte * static_cast<double>(length)) / 2;
+        cells.push_back(cell);
+      }
+    }
+  }
+  const SweepSummary summary = SummarizeSweep(TestContext(), cells);
+  ASSERT_EQ(summary.routines.size(), 2u);
+  EXPECT_EQ(summary.routines[0].routine, "A");
+  EXPECT_DOUBLE_EQ(summary.routines[0].fixed_cost, 10);
+  EXPECT_EQ(summary.routines[0].longest, 1024u);
+  EXPECT_DOUBLE_EQ(summary.routines[1].bytes_per_cycle, 1024.0 / (20 + 256));
+  // 0-16: A; 257-1024 and beyond: B; bands with no cell are left out.
+  std::vector<std::string> fastest;
+  for (const Fastest& best : summary.fastest) fastest.push_back(best.where + " " + best.routine);
+  EXPECT_EQ(fastest, (std::vector<std::string>{"0-16 aligned A", "0-16 unaligned A",
+                                               "257-1024 aligned B", "257-1024 unaligned B"}));
+  EXPECT_NEAR(summary.fastest[2].margin, (10 + 512.0) / (20 + 256), 1e-12);
+  EXPECT_TRUE(summary.baseline.empty());
+  CompareWithBaseline(cells, "A", kDefaultThreshold);
+  const SweepSummary against = SummarizeSweep(TestContext(), cells);
+  ASSERT_EQ(against.baseline.size(), 1u);
+  EXPECT_EQ(against.baseline[0].routine, "B");
+  EXPECT_EQ(against.baseline[0].cells, 6u);
+  EXPECT_EQ(against.baseline[0].verdicts.at(Verdict::Slower), 4u);  // 0 and 16
+  EXPECT_EQ(against.baseline[0].verdicts.at(Verdict::Faster), 2u);  // 1024
+}
+
 TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   const std::vector<CellResult> cells = TestCells();
   const std::string table = FormatTable(TestContext(), cells);
@@ -1106,7 +1145,13 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
                        "the time limit with 1 cells unsettled; 1 of 3 cells unconfirmed; 25.0 % "
                        "of the measurements more than 5 % above"),
             std::string::npos);
-  const std::vector<std::string> table_lines = Lines(table);
+  // The cells' rows, then the summary.
+  const std::size_t summary_start = table.find("\nper routine: the fixed cost");
+  ASSERT_NE(summary_start, std::string::npos);
+  // QorbStrLen1A's shortest text: 76 ticks, two cycles a tick.
+  EXPECT_NE(table.find("QorbStrLen1A             152.00 cycles at 191"), std::string::npos)
+      << table;
+  const std::vector<std::string> table_lines = Lines(table.substr(0, summary_start));
   ASSERT_GE(table_lines.size(), 3u);
   // The floor in ticks, cycles and ns; the median and quartiles in ticks;
   // then what is to be said of the cell.

@@ -4,6 +4,7 @@
 
 #include "sweep/telling/figures.h"
 #include "sweep/telling/formats.h"
+#include "sweep/telling/summary.h"
 
 namespace {
 
@@ -121,5 +122,37 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
     }
   }
   json["benchmarks"] = std::move(benchmarks);
+  const SweepSummary summary = SummarizeSweep(context, cells);
+  Json routines = Json::array();
+  for (const RoutineCosts& costs : summary.routines) {
+    routines.push_back({{"routine", costs.routine},
+                        {"fixed_cost_core_cycles", costs.fixed_cost},
+                        {"at_length", costs.shortest},
+                        {"bytes_per_core_cycle", costs.bytes_per_cycle},
+                        {"at_longest_length", costs.longest}});
+  }
+  Json fastest = Json::array();
+  for (const Fastest& best : summary.fastest) {
+    fastest.push_back({{"where", best.where},
+                       {"routine", best.routine},
+                       {"core_cycles", best.cycles},
+                       {"next", best.next},
+                       {"times_faster_than_next", best.margin}});
+  }
+  Json baseline = Json::array();
+  for (const BaselineCounts& counts : summary.baseline) {
+    Json entry{{"routine", counts.routine},
+               {"cells", counts.cells},
+               {"geometric_mean_ratio", counts.geometric_mean_ratio}};
+    for (const Verdict verdict :
+         {Verdict::Faster, Verdict::Slower, Verdict::Same, Verdict::Unsure}) {
+      const auto found = counts.verdicts.find(verdict);
+      entry[VerdictName(verdict)] = found == counts.verdicts.end() ? 0 : found->second;
+    }
+    baseline.push_back(std::move(entry));
+  }
+  json["summary"] = {{"routines", std::move(routines)},
+                     {"fastest", std::move(fastest)},
+                     {"against_baseline", std::move(baseline)}};
   return json.dump(2) + "\n";
 }

@@ -2,6 +2,7 @@
 
 #include "sweep/telling/figures.h"
 #include "sweep/telling/formats.h"
+#include "sweep/telling/summary.h"
 
 namespace {
 
@@ -84,5 +85,5 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
                   summary.median, summary.q1, summary.q3, Spread(summary) * 100, marks.c_str());
     }
   }
-  return table;
+  return table + SummaryTable(SummarizeSweep(context, cells));
 }

@@ -1,0 +1,175 @@
+#include "sweep/telling/summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "sweep/telling/figures.h"
+
+namespace {
+
+struct Band {
+  std::size_t first;
+  std::size_t last;
+  const char* name;
+};
+constexpr Band kBands[] = {{0, 16, "0-16"},
+                           {17, 64, "17-64"},
+                           {65, 256, "65-256"},
+                           {257, 1024, "257-1024"},
+                           {1025, SIZE_MAX, "1025-"}};
+
+constexpr Verdict kVerdicts[] = {Verdict::Faster, Verdict::Slower, Verdict::Same, Verdict::Unsure};
+
+// The routines in the cells' order.
+std::vector<std::string> RoutinesOf(std::span<const CellResult> cells) {
+  std::vector<std::string> routines;
+  for (const CellResult& cell : cells) {
+    if (routines.empty() || routines.back() != cell.routine) routines.emplace_back(cell.routine);
+  }
+  return routines;
+}
+
+// The fastest of `groups` (each routine's floors, keyed by what they
+// measured): over the keys every routine holds.
+template <class Key>
+void AddFastest(const std::string& where,
+                const std::map<std::string, std::map<Key, double>>& groups,
+                std::vector<Fastest>& fastest) {
+  if (groups.empty()) return;
+  std::set<Key> common;
+  for (const auto& [key, cycles] : groups.begin()->second) common.insert(key);
+  for (const auto& [routine, floors] : groups) {
+    std::set<Key> kept;
+    for (const Key& key : common) {
+      if (floors.count(key) != 0) kept.insert(key);
+    }
+    common = std::move(kept);
+  }
+  if (common.empty()) return;
+  std::vector<std::pair<double, std::string>> ranked;
+  for (const auto& [routine, floors] : groups) {
+    double logs = 0;
+    for (const Key& key : common) logs += std::log(std::max(floors.at(key), 1e-9));
+    ranked.emplace_back(std::exp(logs / static_cast<double>(common.size())), routine);
+  }
+  std::sort(ranked.begin(), ranked.end());
+  Fastest best{where, ranked[0].second, ranked[0].first, 1, ""};
+  if (ranked.size() > 1) {
+    best.margin = ranked[1].first / ranked[0].first;
+    best.next = ranked[1].second;
+  }
+  fastest.push_back(std::move(best));
+}
+
+}  // namespace
+
+SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellResult> cells) {
+  SweepSummary summary;
+  const bool workloads = !cells.empty() && cells.front().workload.has_value();
+  if (!workloads) {
+    for (const std::string& routine : RoutinesOf(cells)) {
+      const CellResult* shortest = nullptr;
+      const CellResult* longest = nullptr;
+      // At offset 0, or at any offset when the routine measured none there.
+      for (const bool aligned_only : {true, false}) {
+        for (const CellResult& cell : cells) {
+          if (cell.routine != routine || (aligned_only && cell.offset != 0)) continue;
+          if (shortest == nullptr || cell.length < shortest->length) shortest = &cell;
+          if (longest == nullptr || cell.length > longest->length) longest = &cell;
+        }
+        if (shortest != nullptr) break;
+      }
+      if (shortest == nullptr) continue;
+      const double longest_cycles = CoreCycles(context, longest->judgement.summary.min);
+      summary.routines.push_back(
+          {routine, shortest->length, CoreCycles(context, shortest->judgement.summary.min),
+           longest->length,
+           longest_cycles > 0 ? static_cast<double>(longest->length) / longest_cycles : 0});
+    }
+    for (const Band& band : kBands) {
+      for (const bool aligned : {true, false}) {
+        std::map<std::string, std::map<std::pair<std::size_t, std::size_t>, double>> groups;
+        for (const CellResult& cell : cells) {
+          if (cell.length < band.first || cell.length > band.last) continue;
+          if ((cell.offset == 0) != aligned) continue;
+          groups[std::string(cell.routine)][{cell.length, cell.offset}] =
+              CoreCycles(context, cell.judgement.summary.min);
+        }
+        AddFastest(std::string(band.name) + (aligned ? " aligned" : " unaligned"), groups,
+                   summary.fastest);
+      }
+    }
+  } else {
+    std::map<std::string, std::map<std::string, std::map<int, double>>> workloads_seen;
+    std::vector<std::string> order;
+    for (const CellResult& cell : cells) {
+      const WorkloadKey& key = *cell.workload;
+      const std::string where =
+          key.mix + " " + FootprintText(key.footprint) + " " + DependenceName(key.dependence);
+      if (workloads_seen.count(where) == 0) order.push_back(where);
+      workloads_seen[where][std::string(cell.routine)][0] =
+          CoreCycles(context, cell.judgement.summary.min);
+    }
+    for (const std::string& where : order)
+      AddFastest(where, workloads_seen[where], summary.fastest);
+  }
+  if (HasBaseline(cells)) {
+    for (const std::string& routine : RoutinesOf(cells)) {
+      BaselineCounts counts;
+      counts.routine = routine;
+      double logs = 0;
+      for (const CellResult& cell : cells) {
+        if (cell.routine != routine || !cell.versus_baseline) continue;
+        ++counts.cells;
+        logs += std::log(cell.versus_baseline->ratio);
+        ++counts.verdicts[cell.versus_baseline->verdict];
+      }
+      if (counts.cells == 0) continue;
+      counts.geometric_mean_ratio = std::exp(logs / static_cast<double>(counts.cells));
+      summary.baseline.push_back(std::move(counts));
+    }
+  }
+  return summary;
+}
+
+std::string SummaryTable(const SweepSummary& summary) {
+  std::string text;
+  if (!summary.routines.empty()) {
+    text +=
+        "\nper routine: the fixed cost (the floor at the shortest text, offset 0) and the "
+        "throughput (bytes per core cycle at the longest)\n";
+    for (const RoutineCosts& costs : summary.routines) {
+      text += Printed("%-22s %8.2f cycles at %zu, %6.2f bytes per cycle at %zu\n",
+                      costs.routine.c_str(), costs.fixed_cost, costs.shortest,
+                      costs.bytes_per_cycle, costs.longest);
+    }
+  }
+  if (!summary.fastest.empty()) {
+    text +=
+        "\nthe fastest (geometric mean of the floors in core cycles over the texts all "
+        "measured), and by how much\n";
+    for (const Fastest& best : summary.fastest) {
+      text += Printed("%-34s %-22s %8.2f cycles", best.where.c_str(), best.routine.c_str(),
+                      best.cycles);
+      if (!best.next.empty()) {
+        text += Printed(", %.2f times faster than %s", best.margin, best.next.c_str());
+      }
+      text += "\n";
+    }
+  }
+  if (!summary.baseline.empty()) {
+    text += Printed("\nagainst the baseline: %-8s %9s %7s %7s %7s %7s\n", "cells", "geo mean",
+                    "faster", "slower", "same", "unsure");
+    for (const BaselineCounts& counts : summary.baseline) {
+      text += Printed("%-30s %6zu %9.4f", counts.routine.c_str(), counts.cells,
+                      counts.geometric_mean_ratio);
+      for (const Verdict verdict : kVerdicts) {
+        const auto found = counts.verdicts.find(verdict);
+        text += Printed(" %7zu", found == counts.verdicts.end() ? std::size_t{0} : found->second);
+      }
+      text += "\n";
+    }
+  }
+  return text;
+}

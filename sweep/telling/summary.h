@@ -1,0 +1,54 @@
+// What a sweep's cells say together: each routine's fixed cost and
+// throughput, the fastest routine for each band of lengths and kind of
+// start (or for each workload), and with a baseline each routine's changes
+// against it.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sweep/judging/verdict.h"
+#include "sweep/telling/cell_result.h"
+#include "sweep/telling/sweep_context.h"
+
+struct RoutineCosts {
+  std::string routine;
+  // At offset 0 (at any offset when it measured none there):
+  std::size_t shortest;    // the shortest length it measured
+  double fixed_cost;       // its floor there, core cycles per call
+  std::size_t longest;     // the longest length it measured
+  double bytes_per_cycle;  // that length over its floor there
+};
+
+// The fastest routine where several measured the same texts: over the
+// lengths of a band (or one workload) that every routine there measured,
+// by the geometric mean of its floors in core cycles.
+struct Fastest {
+  std::string where;  // "0-16 aligned", "spec2017 16K independent"
+  std::string routine;
+  double cycles;     // its geometric mean
+  double margin;     // the next routine's over it (1 when alone)
+  std::string next;  // that routine, or ""
+};
+
+struct BaselineCounts {
+  std::string routine;
+  std::size_t cells = 0;
+  double geometric_mean_ratio = 1;
+  std::map<Verdict, std::size_t> verdicts;
+};
+
+struct SweepSummary {
+  std::vector<RoutineCosts> routines;  // grids only
+  std::vector<Fastest> fastest;
+  std::vector<BaselineCounts> baseline;  // with a baseline only
+};
+
+// The lengths' bands: 0-16, 17-64, 65-256, 257-1024 and beyond.
+SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellResult> cells);
+
+// The summary as lines of text to follow a table.
+std::string SummaryTable(const SweepSummary& summary);
