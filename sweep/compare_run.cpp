@@ -24,9 +24,11 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
   double threshold_percent = kDefaultThreshold * 100;
   std::string format = "table";
   std::string output_path;
-  app.add_option("OLD.json NEW.json", files, "The sweep before and the sweep after")
+  app.add_option("OLD.json NEW.json", files,
+                 "The sweep before and the sweep after; with three or more, how well they "
+                 "repeat")
       ->required()
-      ->expected(2);
+      ->expected(2, 1000);
   app.add_option("--threshold", threshold_percent,
                  "The smallest difference of floors, in percent, that is a change (default: " +
                      std::to_string(static_cast<int>(kDefaultThreshold * 100)) + ")")
@@ -54,6 +56,13 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
                                      : format == "json" ? OutputFormat::Json
                                                         : OutputFormat::Table;
   const double threshold = threshold_percent / 100;
+  if (files.size() >= 3) {
+    std::vector<SweepFile> sweeps;
+    for (const std::string& file : files) sweeps.push_back(ReadSweepFile(file));
+    ResultsDestination destination(output_path);
+    destination.Deliver(FormatRepeatability(output_format, sweeps, threshold));
+    return 0;
+  }
   const SweepFile old_sweep = ReadSweepFile(files[0]);
   const SweepFile new_sweep = ReadSweepFile(files[1]);
   const std::vector<ComparedCell> cells = CompareSweeps(old_sweep, new_sweep, threshold);

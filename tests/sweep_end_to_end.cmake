@@ -18,7 +18,7 @@
 #             cells paired by name, row 1's two names with each other, each
 #             with its ratio and verdict; exit code 1 when some cell is
 #             slower, 0 when none is, 2 with one line for a file that is not
-#             a sweep's
+#             a sweep's; with three files, how well they repeat
 #   user_routines
 #             the sweep built over a user's folder of routines (the test
 #             fixture) measures them after the eight, each at the offsets
@@ -208,6 +208,13 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
   run_sweep(compare ${old} ${old})
   if(NOT exit_code STREQUAL "0" OR NOT output MATCHES "_strlen +2 +1.0000 +0 +0 +2 +0")
     message(FATAL_ERROR "compare with itself: exit code ${exit_code}, ${errors}\n${output}")
+  endif()
+  # Three files: how well they repeat. old against itself agrees in all
+  # its cells; new shares seven of them.
+  run_sweep(compare ${old} ${old} ${new})
+  if(NOT exit_code STREQUAL "0" OR NOT output MATCHES "how 3 sweeps repeat"
+     OR NOT output MATCHES "\nall +7 +")
+    message(FATAL_ERROR "compare of three: exit code ${exit_code}, ${errors}\n${output}")
   endif()
   file(WRITE ${WORK_DIR}/not_a_sweep.json "{\"benchmarks\": []}\n")
   foreach(bad IN ITEMS not_a_sweep.json no_such_file.json)

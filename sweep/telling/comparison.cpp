@@ -1,5 +1,6 @@
 #include "sweep/telling/comparison.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -108,6 +109,90 @@ std::string JsonOf(const SweepFile& old_sweep, const SweepFile& new_sweep, doubl
 }
 
 }  // namespace
+
+std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> sweeps,
+                                double threshold) {
+  // The floors of every cell all sweeps hold, in the first sweep's order.
+  std::map<std::string, std::vector<double>> floors;
+  for (const SweepFile& sweep : sweeps) {
+    for (const SweepFileCell& cell : sweep.cells)
+      floors[cell.pairing_name].push_back(cell.floor.floor);
+  }
+  struct Agreement {
+    std::string routine;
+    std::size_t cells = 0, within_1 = 0, within_3 = 0;
+  };
+  std::vector<Agreement> routines(1);
+  routines[0].routine = "all";
+  for (const SweepFileCell& cell : sweeps.front().cells) {
+    const std::vector<double>& all = floors[cell.pairing_name];
+    if (all.size() != sweeps.size()) continue;
+    const auto [low, high] = std::minmax_element(all.begin(), all.end());
+    const double apart = *low > 0 ? *high / *low - 1 : HUGE_VAL;
+    if (routines.size() == 1 || routines.back().routine != cell.routine) {
+      routines.emplace_back();
+      routines.back().routine = cell.routine;
+    }
+    for (Agreement* agreement : {&routines.front(), &routines.back()}) {
+      ++agreement->cells;
+      agreement->within_1 += apart <= 0.01 ? 1 : 0;
+      agreement->within_3 += apart <= 0.03 ? 1 : 0;
+    }
+  }
+  std::rotate(routines.begin(), routines.begin() + 1, routines.end());  // "all" last
+  std::vector<std::map<Verdict, std::size_t>> pairs;
+  for (std::size_t i = 1; i < sweeps.size(); ++i) {
+    pairs.emplace_back();
+    for (const ComparedCell& cell : CompareSweeps(sweeps[i - 1], sweeps[i], threshold)) {
+      ++pairs.back()[cell.change.verdict];
+    }
+  }
+  const auto share = [](std::size_t part, std::size_t whole) {
+    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+  };
+  if (format == OutputFormat::Json) {
+    Json json;
+    Json files = Json::array();
+    for (const SweepFile& sweep : sweeps) files.push_back(sweep.path);
+    json["context"] = {{"files", files}, {"threshold", threshold}};
+    Json agreement = Json::array();
+    for (const Agreement& routine : routines) {
+      agreement.push_back({{"routine", routine.routine},
+                           {"cells", routine.cells},
+                           {"within_1_percent", share(routine.within_1, routine.cells) / 100},
+                           {"within_3_percent", share(routine.within_3, routine.cells) / 100}});
+    }
+    json["repeatability"] = std::move(agreement);
+    Json verdicts = Json::array();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      Json entry{{"old", sweeps[i].path}, {"new", sweeps[i + 1].path}};
+      for (const Verdict verdict : kVerdicts) entry[VerdictName(verdict)] = pairs[i][verdict];
+      verdicts.push_back(std::move(entry));
+    }
+    json["verdicts"] = std::move(verdicts);
+    return json.dump(2) + "\n";
+  }
+  std::string text = Printed(
+      "strlen_sweep compare: how %zu sweeps repeat, their floors in core "
+      "cycles across all of them\n\n%-22s %6s %10s %10s\n",
+      sweeps.size(), "routine", "cells", "within 1%", "within 3%");
+  for (const Agreement& routine : routines) {
+    text += Printed("%-22s %6zu %9.1f%% %9.1f%%\n", routine.routine.c_str(), routine.cells,
+                    share(routine.within_1, routine.cells), share(routine.within_3, routine.cells));
+  }
+  text += Printed("\nverdicts between each sweep and the next (same within %.1f %%):\n",
+                  threshold * 100);
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    std::size_t cells = 0;
+    for (const Verdict verdict : kVerdicts) cells += pairs[i][verdict];
+    text += Printed("%s -> %s:", sweeps[i].path.c_str(), sweeps[i + 1].path.c_str());
+    for (const Verdict verdict : kVerdicts) {
+      text += Printed(" %s %.1f %%", VerdictName(verdict), share(pairs[i][verdict], cells));
+    }
+    text += "\n";
+  }
+  return text;
+}
 
 std::vector<ComparedCell> CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep,
                                         double threshold) {

@@ -23,6 +23,13 @@ struct ComparedCell {
 std::vector<ComparedCell> CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep,
                                         double threshold);
 
+// How well three or more sweeps repeat, over the cells they all hold: per
+// routine and in all, the share of cells whose floors (core cycles) lie
+// within 1 % and within 3 % of each other across every sweep, and the
+// verdicts between each sweep and the next, in `format`.
+std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> sweeps,
+                                double threshold);
+
 // The comparison in `format`: per cell the floors in core cycles, the ratio
 // new / old, the verdict and why it is unsure; then per routine the
 // geometric mean of its ratios and how many cells are faster, slower, same
