@@ -3,7 +3,9 @@
 A grid's sweep: cost per call and bytes per core cycle against text length,
 one line per routine, one panel per start offset. A workload run: bytes per
 core cycle of each routine, independent calls beside chained ones, one panel
-per mix and footprint.
+per mix and footprint. A comparison (strlen_sweep compare --format json, or
+a sweep with --baseline): the ratio of the floors against text length, one
+line per routine, one panel per start offset, 1 marked, unsure cells hollow.
 
 Run through scripts/plot, which installs matplotlib first:
 
@@ -106,6 +108,97 @@ def read_sweep(path):
         if complete:
             return kind, context, complete, unconfirmed
     raise SweepError(f"{path} is not a sweep's JSON: it holds no cell's minimum and quartiles")
+
+
+def read_ratios(path):
+    """A comparison's ratios, or None when the file holds none: the
+    comparison's title and {(routine, offset): {length: (ratio, unsure)}} for
+    its grid cells."""
+    import json
+
+    try:
+        with open(path, "rb") as file:
+            document = json.loads(file.read())
+    except (OSError, ValueError, UnicodeDecodeError):
+        return None
+    if not isinstance(document, dict):
+        return None
+    entries = []
+    if isinstance(document.get("cells"), list):  # strlen_sweep compare
+        context = document.get("context") or {}
+        title = f"{context.get('new', 'new')} against {context.get('old', 'old')}"
+        entries = [(entry.get("name"), entry.get("ratio"), entry.get("verdict"))
+                   for entry in document["cells"] if isinstance(entry, dict)]
+    elif isinstance(document.get("benchmarks"), list):  # a sweep with a baseline
+        baseline = [entry.get("run_name", "").split("/")[0] for entry in document["benchmarks"]
+                    if isinstance(entry, dict) and entry.get("verdict") == "baseline"]
+        if not baseline:
+            return None
+        title = f"each routine against {baseline[0]}, in one sweep"
+        entries = [(entry.get("run_name"), entry.get("ratio"), entry.get("verdict"))
+                   for entry in document["benchmarks"]
+                   if isinstance(entry, dict) and entry.get("aggregate_name") == "min"
+                   and "ratio" in entry]
+    ratios = {}
+    for name, ratio, verdict in entries:
+        grid = CELL_NAME.match(str(name))
+        if not grid or not isinstance(ratio, (int, float)) or ratio <= 0:
+            continue
+        ratios.setdefault((grid["routine"], int(grid["offset"])), {})[int(grid["length"])] = \
+            (ratio, verdict == "unsure")
+    return (title, ratios) if ratios else None
+
+
+def draw_ratios(title, ratios):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from matplotlib.lines import Line2D
+
+    routines, colours, dashes = routine_styles(routine for routine, _ in ratios)
+    offsets = sorted({offset for _, offset in ratios})
+    columns = min(len(offsets), PANELS_PER_ROW)
+    rows = math.ceil(len(offsets) / columns)
+    figure, axes = plt.subplots(rows, columns, squeeze=False,
+                                figsize=(PANEL_WIDTH * columns + 0.4, PANEL_HEIGHT * rows))
+    for panel, offset in enumerate(offsets):
+        axis = axes[panel // columns][panel % columns]
+        axis.axhline(1, color="black", linewidth=0.8)
+        for routine in routines:
+            lengths = ratios.get((routine, offset))
+            if not lengths:
+                continue
+            xs = sorted(lengths)
+            ys = [lengths[x][0] for x in xs]
+            axis.plot(xs, ys, color=colours[routine], linestyle=dashes[routine], linewidth=1.4)
+            sure = [(x, lengths[x][0]) for x in xs if not lengths[x][1]]
+            unsure = [(x, lengths[x][0]) for x in xs if lengths[x][1]]
+            if sure:
+                axis.scatter([x for x, _ in sure], [y for _, y in sure], color=colours[routine],
+                             s=10, zorder=3)
+            if unsure:
+                axis.scatter([x for x, _ in unsure], [y for _, y in unsure], facecolors="none",
+                             edgecolors=colours[routine], s=22, linewidths=1, zorder=3)
+        axis.set_xscale("symlog", linthresh=16, linscale=0.6)
+        axis.set_yscale("log")
+        axis.set_xlim(left=0)
+        axis.set_title(f"start offset {offset} (address mod 16)", fontsize=10)
+        axis.set_xlabel("text length (bytes; linear to 16, then log)", fontsize=9)
+        axis.set_ylabel("ratio of the floors (log scale)", fontsize=9)
+        axis.grid(True, which="major", alpha=0.3)
+        axis.tick_params(labelsize=8)
+    for panel in range(len(offsets), rows * columns):
+        axes[panel // columns][panel % columns].set_visible(False)
+    handles = [Line2D([], [], color=colours[routine], linestyle=dashes[routine], linewidth=2)
+               for routine in routines]
+    labels = [legend_label(routine) for routine in routines]
+    handles.append(Line2D([], [], color="grey", marker="o", markerfacecolor="none",
+                          linestyle="none"))
+    labels.append("unsure")
+    finish_layout(figure, f"strlen_sweep: {title}; below 1 faster, above 1 slower",
+                  handles, labels)
+    return figure
 
 
 def in_order_of_appearance(names):
@@ -425,7 +518,9 @@ def main(argv):
         description="Draws a strlen_sweep JSON file: for a grid, cost per call and bytes per "
                     "core cycle against text length, one line per routine, one panel per start "
                     "offset; for workloads, each routine's bytes per core cycle, independent "
-                    "calls beside chained ones, one panel per mix and footprint.")
+                    "calls beside chained ones, one panel per mix and footprint; for a "
+                    "comparison (strlen_sweep compare --format json, or a sweep with "
+                    "--baseline), the ratio of the floors against text length.")
     parser.add_argument("sweep", help="a JSON file written by strlen_sweep --format json")
     parser.add_argument("--output", help="the picture: .png or .svg "
                                          "(default: the sweep's name with .png)")
@@ -444,14 +539,21 @@ def main(argv):
         destination = Destination(output)
     except DestinationError as error:
         fail(str(error))
+    comparison = read_ratios(arguments.sweep)
+    if comparison is None:
+        try:
+            kind, context, cells, unconfirmed = read_sweep(arguments.sweep)
+        except SweepError as error:
+            destination.discard()
+            fail(str(error))
     try:
-        kind, context, cells, unconfirmed = read_sweep(arguments.sweep)
-    except SweepError as error:
-        destination.discard()
-        fail(str(error))
-    try:
-        draw = draw_grid if kind == "grid" else draw_workloads
-        destination.save(draw(context, cells, unconfirmed), image_format)
+        if comparison is not None:
+            figure = draw_ratios(*comparison)
+        elif kind == "grid":
+            figure = draw_grid(context, cells, unconfirmed)
+        else:
+            figure = draw_workloads(context, cells, unconfirmed)
+        destination.save(figure, image_format)
     except DestinationError as error:
         print(f"plot: {error}", file=sys.stderr)
         return 1

@@ -1,8 +1,9 @@
 # scripts/plot (PLOT) on a short sweep by the program SWEEP (under EMULATOR
 # when set), in the folder WORK_DIR. MODE picks the case:
 #   picture    the sweep's JSON drawn as PNG (the default name beside it)
-#              and as SVG, and a workload run's as PNG: real image files
-#              come out
+#              and as SVG, a workload run's and a comparison's
+#              (strlen_sweep compare of FIXTURES/compare) as PNG: real image
+#              files come out
 #   bad_files  an empty file, a sweep's JSON cut short, a file that is not
 #              JSON and JSON that is not a sweep's: exit code 2, one line on
 #              standard error, and no picture
@@ -46,6 +47,19 @@ if(MODE STREQUAL "picture")
   file(READ ${WORK_DIR}/workloads.png signature LIMIT 8 HEX)
   if(NOT signature STREQUAL "89504e470d0a1a0a")
     message(FATAL_ERROR "workloads.png is no PNG picture: signature ${signature}")
+  endif()
+
+  # A comparison's picture: the ratios against length.
+  execute_process(COMMAND ${EMULATOR} ${SWEEP} compare ${FIXTURES}/compare/old.json
+                          ${FIXTURES}/compare/new.json --format json --output comparison.json
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE exit_code)
+  run_plot(comparison.json)
+  if(NOT exit_code STREQUAL "0")
+    message(FATAL_ERROR "plot of a comparison: exit code ${exit_code}\n${errors}")
+  endif()
+  file(READ ${WORK_DIR}/comparison.png signature LIMIT 8 HEX)
+  if(NOT signature STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "comparison.png is no PNG picture: signature ${signature}")
   endif()
 
   run_plot(sweep.json --output picture.svg)
