@@ -24,43 +24,36 @@ macro(run_plot)
                   RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 endmacro()
 
-if(MODE STREQUAL "picture")
-  run_plot(sweep.json)
+# Plots `json` to its PNG beside it and fails unless that is a PNG picture
+# of at least 20 kB.
+function(expect_png_of json)
+  run_plot(${json})
   if(NOT exit_code STREQUAL "0")
-    message(FATAL_ERROR "plot to PNG: exit code ${exit_code}\n${errors}")
+    message(FATAL_ERROR "plot of ${json}: exit code ${exit_code}\n${errors}")
   endif()
-  file(READ ${WORK_DIR}/sweep.png signature LIMIT 8 HEX)
-  file(SIZE ${WORK_DIR}/sweep.png size)
+  string(REGEX REPLACE "\\.json$" ".png" png ${json})
+  file(READ ${WORK_DIR}/${png} signature LIMIT 8 HEX)
+  file(SIZE ${WORK_DIR}/${png} size)
   if(NOT signature STREQUAL "89504e470d0a1a0a" OR size LESS 20000)
-    message(FATAL_ERROR "sweep.png is no PNG picture: signature ${signature}, ${size} bytes")
+    message(FATAL_ERROR "${png} is no PNG picture: signature ${signature}, ${size} bytes")
   endif()
+endfunction()
+
+if(MODE STREQUAL "picture")
+  expect_png_of(sweep.json)
 
   # A workload run's picture.
   execute_process(COMMAND ${EMULATOR} ${SWEEP} --routines StrSizeA,_strlen --mix uniform:0-20
                           --footprint 4K,8K --repetitions 3 --time-limit 0.2 --format json
                           --output workloads.json
                   WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE exit_code)
-  run_plot(workloads.json)
-  if(NOT exit_code STREQUAL "0")
-    message(FATAL_ERROR "plot of workloads: exit code ${exit_code}\n${errors}")
-  endif()
-  file(READ ${WORK_DIR}/workloads.png signature LIMIT 8 HEX)
-  if(NOT signature STREQUAL "89504e470d0a1a0a")
-    message(FATAL_ERROR "workloads.png is no PNG picture: signature ${signature}")
-  endif()
+  expect_png_of(workloads.json)
 
   # A comparison's picture: the ratios against length.
   execute_process(COMMAND ${EMULATOR} ${SWEEP} compare ${FIXTURES}/compare/old.json
                           ${FIXTURES}/compare/new.json --format json --output comparison.json
                   WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE exit_code)
-  run_plot(comparison.json)
-  if(NOT exit_code STREQUAL "0")
-    message(FATAL_ERROR "plot of a comparison: exit code ${exit_code}\n${errors}")
-  endif()
-  file(READ ${WORK_DIR}/comparison.png signature LIMIT 8 HEX)
-  if(NOT signature STREQUAL "89504e470d0a1a0a")
-    message(FATAL_ERROR "comparison.png is no PNG picture: signature ${signature}")
-  endif()
+  expect_png_of(comparison.json)
 
   run_plot(sweep.json --output picture.svg)
   if(NOT exit_code STREQUAL "0")
