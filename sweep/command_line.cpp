@@ -187,9 +187,7 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
     throw UsageError(error.what());
   }
 
-  options.format = format == "csv"    ? OutputFormat::Csv
-                   : format == "json" ? OutputFormat::Json
-                                      : OutputFormat::Table;
+  options.format = OutputFormatNamed(format);
   if (app.count("--routines") == 0) {
     for (std::size_t i = 0; i < routines.size(); ++i) options.routines.push_back(i);
   } else {

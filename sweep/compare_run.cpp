@@ -52,9 +52,7 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
   if (output_path.empty() && app.count("--output") != 0) {
     throw UsageError("--output needs a file name");
   }
-  const OutputFormat output_format = format == "csv"    ? OutputFormat::Csv
-                                     : format == "json" ? OutputFormat::Json
-                                                        : OutputFormat::Table;
+  const OutputFormat output_format = OutputFormatNamed(format);
   const double threshold = threshold_percent / 100;
   if (files.size() >= 3) {
     std::vector<SweepFile> sweeps;

@@ -1132,9 +1132,9 @@ TEST(SweepResults, SummarizeEachRoutineAndTheFastestPerBand) {
   const SweepSummary against = SummarizeSweep(TestContext(), cells);
   ASSERT_EQ(against.baseline.size(), 1u);
   EXPECT_EQ(against.baseline[0].routine, "B");
-  EXPECT_EQ(against.baseline[0].cells, 6u);
-  EXPECT_EQ(against.baseline[0].verdicts.at(Verdict::Slower), 4u);  // 0 and 16
-  EXPECT_EQ(against.baseline[0].verdicts.at(Verdict::Faster), 2u);  // 1024
+  EXPECT_EQ(against.baseline[0].changes.Cells(), 6u);
+  EXPECT_EQ(against.baseline[0].changes.Count(Verdict::Slower), 4u);  // 0 and 16
+  EXPECT_EQ(against.baseline[0].changes.Count(Verdict::Faster), 2u);  // 1024
 }
 
 TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {

@@ -46,3 +46,13 @@ Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floo
   }
   return {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, ""};
 }
+
+void ChangeTally::Add(const Change& change) {
+  ++cells_;
+  log_ratios_ += std::log(change.ratio);
+  ++counts_[static_cast<std::size_t>(change.verdict)];
+}
+
+double ChangeTally::GeometricMeanRatio() const {
+  return cells_ == 0 ? 1 : std::exp(log_ratios_ / static_cast<double>(cells_));
+}

@@ -2,6 +2,8 @@
 // two routines' in one.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 // What a sweep knows of one cell's floor, in core cycles per call (ticks
@@ -14,6 +16,10 @@ struct FloorEvidence {
 };
 
 enum class Verdict { Faster, Slower, Same, Unsure };
+
+// Every verdict, in the order results list them.
+inline constexpr Verdict kVerdicts[] = {Verdict::Faster, Verdict::Slower, Verdict::Same,
+                                        Verdict::Unsure};
 
 const char* VerdictName(Verdict verdict);
 
@@ -36,3 +42,18 @@ struct Change {
 // `unsure`, with the reason.
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,
                    double threshold);
+
+// Changes added up: how many, the geometric mean of their ratios (1 for
+// none), and how many got each verdict.
+class ChangeTally {
+ public:
+  void Add(const Change& change);
+  std::size_t Cells() const { return cells_; }
+  double GeometricMeanRatio() const;
+  std::size_t Count(Verdict verdict) const { return counts_[static_cast<std::size_t>(verdict)]; }
+
+ private:
+  std::size_t cells_ = 0;
+  double log_ratios_ = 0;
+  std::array<std::size_t, 4> counts_{};
+};

@@ -11,31 +11,17 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// One routine's cells, summed up.
-struct RoutineSummary {
-  std::string routine;
-  double log_ratios = 0;
-  std::size_t cells = 0;
-  std::map<Verdict, std::size_t> verdicts;
-  double GeometricMean() const { return cells == 0 ? 1 : std::exp(log_ratios / cells); }
-};
-
-std::vector<RoutineSummary> Summaries(std::span<const ComparedCell> cells) {
-  std::vector<RoutineSummary> summaries;
+// Each routine's changes, added up, in the cells' order.
+std::vector<std::pair<std::string, ChangeTally>> Tallies(std::span<const ComparedCell> cells) {
+  std::vector<std::pair<std::string, ChangeTally>> tallies;
   for (const ComparedCell& cell : cells) {
-    if (summaries.empty() || summaries.back().routine != cell.routine) {
-      summaries.emplace_back();
-      summaries.back().routine = cell.routine;
+    if (tallies.empty() || tallies.back().first != cell.routine) {
+      tallies.emplace_back(cell.routine, ChangeTally{});
     }
-    RoutineSummary& summary = summaries.back();
-    summary.log_ratios += std::log(cell.change.ratio);
-    ++summary.cells;
-    ++summary.verdicts[cell.change.verdict];
+    tallies.back().second.Add(cell.change);
   }
-  return summaries;
+  return tallies;
 }
-
-constexpr Verdict kVerdicts[] = {Verdict::Faster, Verdict::Slower, Verdict::Same, Verdict::Unsure};
 
 std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold,
                   std::span<const ComparedCell> cells) {
@@ -56,13 +42,10 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
   }
   table += Printed("\n%-22s %6s %9s %7s %7s %7s %7s\n", "routine", "cells", "geo mean", "faster",
                    "slower", "same", "unsure");
-  for (const RoutineSummary& summary : Summaries(cells)) {
-    table += Printed("%-22s %6zu %9.4f", summary.routine.c_str(), summary.cells,
-                     summary.GeometricMean());
-    for (const Verdict verdict : kVerdicts) {
-      const auto found = summary.verdicts.find(verdict);
-      table += Printed(" %7zu", found == summary.verdicts.end() ? std::size_t{0} : found->second);
-    }
+  for (const auto& [routine, tally] : Tallies(cells)) {
+    table +=
+        Printed("%-22s %6zu %9.4f", routine.c_str(), tally.Cells(), tally.GeometricMeanRatio());
+    for (const Verdict verdict : kVerdicts) table += Printed(" %7zu", tally.Count(verdict));
     table += "\n";
   }
   return table;
@@ -94,14 +77,11 @@ std::string JsonOf(const SweepFile& old_sweep, const SweepFile& new_sweep, doubl
   }
   json["cells"] = std::move(entries);
   Json summary = Json::array();
-  for (const RoutineSummary& routine : Summaries(cells)) {
-    Json entry{{"routine", routine.routine},
-               {"cells", routine.cells},
-               {"geometric_mean_ratio", routine.GeometricMean()}};
-    for (const Verdict verdict : kVerdicts) {
-      const auto found = routine.verdicts.find(verdict);
-      entry[VerdictName(verdict)] = found == routine.verdicts.end() ? 0 : found->second;
-    }
+  for (const auto& [routine, tally] : Tallies(cells)) {
+    Json entry{{"routine", routine},
+               {"cells", tally.Cells()},
+               {"geometric_mean_ratio", tally.GeometricMeanRatio()}};
+    for (const Verdict verdict : kVerdicts) entry[VerdictName(verdict)] = tally.Count(verdict);
     summary.push_back(std::move(entry));
   }
   json["summary"] = std::move(summary);
@@ -140,11 +120,10 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
     }
   }
   std::rotate(routines.begin(), routines.begin() + 1, routines.end());  // "all" last
-  std::vector<std::map<Verdict, std::size_t>> pairs;
+  std::vector<ChangeTally> pairs(sweeps.size() - 1);
   for (std::size_t i = 1; i < sweeps.size(); ++i) {
-    pairs.emplace_back();
     for (const ComparedCell& cell : CompareSweeps(sweeps[i - 1], sweeps[i], threshold)) {
-      ++pairs.back()[cell.change.verdict];
+      pairs[i - 1].Add(cell.change);
     }
   }
   const auto share = [](std::size_t part, std::size_t whole) {
@@ -166,7 +145,7 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
     Json verdicts = Json::array();
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       Json entry{{"old", sweeps[i].path}, {"new", sweeps[i + 1].path}};
-      for (const Verdict verdict : kVerdicts) entry[VerdictName(verdict)] = pairs[i][verdict];
+      for (const Verdict verdict : kVerdicts) entry[VerdictName(verdict)] = pairs[i].Count(verdict);
       verdicts.push_back(std::move(entry));
     }
     json["verdicts"] = std::move(verdicts);
@@ -183,11 +162,10 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
   text += Printed("\nverdicts between each sweep and the next (same within %.1f %%):\n",
                   threshold * 100);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    std::size_t cells = 0;
-    for (const Verdict verdict : kVerdicts) cells += pairs[i][verdict];
     text += Printed("%s -> %s:", sweeps[i].path.c_str(), sweeps[i + 1].path.c_str());
     for (const Verdict verdict : kVerdicts) {
-      text += Printed(" %s %.1f %%", VerdictName(verdict), share(pairs[i][verdict], cells));
+      text += Printed(" %s %.1f %%", VerdictName(verdict),
+                      share(pairs[i].Count(verdict), pairs[i].Cells()));
     }
     text += "\n";
   }

@@ -4,11 +4,16 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "sweep/telling/cell_result.h"
 #include "sweep/telling/sweep_context.h"
 
 enum class OutputFormat { Table, Csv, Json };
+
+// The format a --format flag names: "table", "csv" or "json" (the caller
+// has checked it is one of them).
+OutputFormat OutputFormatNamed(std::string_view name);
 
 std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells);
 std::string FormatCsv(const SweepContext& context, std::span<const CellResult> cells);

@@ -142,13 +142,10 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
   Json baseline = Json::array();
   for (const BaselineCounts& counts : summary.baseline) {
     Json entry{{"routine", counts.routine},
-               {"cells", counts.cells},
-               {"geometric_mean_ratio", counts.geometric_mean_ratio}};
-    for (const Verdict verdict :
-         {Verdict::Faster, Verdict::Slower, Verdict::Same, Verdict::Unsure}) {
-      const auto found = counts.verdicts.find(verdict);
-      entry[VerdictName(verdict)] = found == counts.verdicts.end() ? 0 : found->second;
-    }
+               {"cells", counts.changes.Cells()},
+               {"geometric_mean_ratio", counts.changes.GeometricMeanRatio()}};
+    for (const Verdict verdict : kVerdicts)
+      entry[VerdictName(verdict)] = counts.changes.Count(verdict);
     baseline.push_back(std::move(entry));
   }
   json["summary"] = {{"routines", std::move(routines)},

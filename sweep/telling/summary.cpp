@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "sweep/telling/figures.h"
@@ -18,8 +19,6 @@ constexpr Band kBands[] = {{0, 16, "0-16"},
                            {65, 256, "65-256"},
                            {257, 1024, "257-1024"},
                            {1025, SIZE_MAX, "1025-"}};
-
-constexpr Verdict kVerdicts[] = {Verdict::Faster, Verdict::Slower, Verdict::Same, Verdict::Unsure};
 
 // The routines in the cells' order.
 std::vector<std::string> RoutinesOf(std::span<const CellResult> cells) {
@@ -116,18 +115,11 @@ SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellRes
   }
   if (HasBaseline(cells)) {
     for (const std::string& routine : RoutinesOf(cells)) {
-      BaselineCounts counts;
-      counts.routine = routine;
-      double logs = 0;
+      ChangeTally changes;
       for (const CellResult& cell : cells) {
-        if (cell.routine != routine || !cell.versus_baseline) continue;
-        ++counts.cells;
-        logs += std::log(cell.versus_baseline->ratio);
-        ++counts.verdicts[cell.versus_baseline->verdict];
+        if (cell.routine == routine && cell.versus_baseline) changes.Add(*cell.versus_baseline);
       }
-      if (counts.cells == 0) continue;
-      counts.geometric_mean_ratio = std::exp(logs / static_cast<double>(counts.cells));
-      summary.baseline.push_back(std::move(counts));
+      if (changes.Cells() != 0) summary.baseline.push_back({routine, changes});
     }
   }
   return summary;
@@ -162,12 +154,10 @@ std::string SummaryTable(const SweepSummary& summary) {
     text += Printed("\nagainst the baseline: %-8s %9s %7s %7s %7s %7s\n", "cells", "geo mean",
                     "faster", "slower", "same", "unsure");
     for (const BaselineCounts& counts : summary.baseline) {
-      text += Printed("%-30s %6zu %9.4f", counts.routine.c_str(), counts.cells,
-                      counts.geometric_mean_ratio);
-      for (const Verdict verdict : kVerdicts) {
-        const auto found = counts.verdicts.find(verdict);
-        text += Printed(" %7zu", found == counts.verdicts.end() ? std::size_t{0} : found->second);
-      }
+      text += Printed("%-30s %6zu %9.4f", counts.routine.c_str(), counts.changes.Cells(),
+                      counts.changes.GeometricMeanRatio());
+      for (const Verdict verdict : kVerdicts)
+        text += Printed(" %7zu", counts.changes.Count(verdict));
       text += "\n";
     }
   }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,9 +35,7 @@ struct Fastest {
 
 struct BaselineCounts {
   std::string routine;
-  std::size_t cells = 0;
-  double geometric_mean_ratio = 1;
-  std::map<Verdict, std::size_t> verdicts;
+  ChangeTally changes;  // of its cells against the baseline's
 };
 
 struct SweepSummary {
