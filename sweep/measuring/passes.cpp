@@ -48,9 +48,9 @@ constexpr std::size_t kKeptLowest = 64;
 
 // A confirmed cell is settled once it has been measured this many times in
 // passes after its floor last fell by more than the confirming band: its
-// revisits stopped finding lower floors. When every cell is settled the
-// sweep ends, before its time limit. docs/method.md gives the measurements
-// behind the number.
+// revisits stopped finding lower floors. Three, as three measurements
+// confirm a floor. When every cell is settled the sweep ends, before its
+// time limit.
 constexpr int kSettlingRevisits = 3;
 // But no sweep ends sooner than this (or its time limit): the core's clock
 // holds a phase for seconds, and a process's first half second often runs
