@@ -49,8 +49,10 @@ constexpr std::size_t kKeptLowest = 64;
 // A confirmed cell is settled once it has been measured this many times in
 // passes after its floor last fell by more than the confirming band: its
 // revisits stopped finding lower floors. Three, as three measurements
-// confirm a floor. When every cell is settled the sweep ends, before its
-// time limit.
+// confirm a floor: more in a row find little more, since the lower floors
+// that come later are states of the machine met seconds later, which the
+// revisits of settled cells are there to catch (docs/method.md). When every
+// cell is settled the sweep ends, before its time limit.
 constexpr int kSettlingRevisits = 3;
 // But no sweep ends sooner than this (or its time limit): the core's clock
 // holds a phase for seconds, and a process's first half second often runs
