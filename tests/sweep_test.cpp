@@ -26,6 +26,7 @@
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/walk_timer.h"
 #include "sweep/telling/cell_result.h"
+#include "sweep/telling/comparison.h"
 #include "sweep/telling/formats.h"
 #include "sweep/telling/results_file.h"
 #include "sweep/telling/summary.h"
@@ -890,6 +891,31 @@ TEST(SweepVerdicts, CallAChangeOnlyWhereBothFloorsStandAndTheyLieBeyondTheThresh
   EXPECT_STREQ(JudgeChange(floor(100, {}, false), floor(120), 0.05).reason, "unconfirmed");
   // The threshold is the caller's.
   EXPECT_EQ(JudgeChange(floor(100), floor(104), 0.02).verdict, Verdict::Slower);
+}
+
+TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
+  const Change same{1.0, Verdict::Same, ""};
+  const std::vector<ComparedCell> cells = {
+      {"strlen/len:5/offset:0", "strlen", 8.5, 8.5, same},
+      {"StringLength_Mmx_Min/mix:spec2017/footprint:16384/independent", "StringLength_Mmx_Min",
+       23.5, 23.5, same},
+  };
+  const std::string table =
+      FormatComparison(OutputFormat::Table, {"old.json", {}}, {"new.json", {}}, 0.05, cells);
+  // Every cell's row, and the heading, put its ratio's last digit in one column.
+  std::istringstream lines(table);
+  std::set<std::size_t> ratio_ends;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t ratio = line.find(" 1.0000 ");
+    const std::size_t heading = line.find("  ratio  ");
+    if (line.find('/') != std::string::npos && ratio != std::string::npos) {
+      ratio_ends.insert(ratio + 6);
+    }
+    if (line.rfind("cell ", 0) == 0 && heading != std::string::npos) {
+      ratio_ends.insert(heading + 6);
+    }
+  }
+  EXPECT_EQ(ratio_ends.size(), 1u) << table;
 }
 
 // ---- Statistics -------------------------------------------------------------

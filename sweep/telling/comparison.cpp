@@ -32,13 +32,19 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
                           "%.1f %%; unsure where a floor is unconfirmed or unsettled or the "
                           "cells' levels overlap\n\n",
                           threshold * 100);
-  table += Printed("%-44s %10s %10s %8s  %s\n", "cell", "old", "new", "ratio", "verdict");
+  // The names' column as wide as the longest name: a workload's are long.
+  int name_width = 44;
+  for (const ComparedCell& cell : cells) {
+    name_width = std::max(name_width, static_cast<int>(cell.name.size()));
+  }
+  table +=
+      Printed("%-*s %10s %10s %8s  %s\n", name_width, "cell", "old", "new", "ratio", "verdict");
   for (const ComparedCell& cell : cells) {
     const std::string reason =
         *cell.change.reason ? std::string(" (") + cell.change.reason + ")" : "";
-    table += Printed("%-44s %10.2f %10.2f %8.4f  %s%s\n", cell.name.c_str(), cell.old_floor,
-                     cell.new_floor, cell.change.ratio, VerdictName(cell.change.verdict),
-                     reason.c_str());
+    table += Printed("%-*s %10.2f %10.2f %8.4f  %s%s\n", name_width, cell.name.c_str(),
+                     cell.old_floor, cell.new_floor, cell.change.ratio,
+                     VerdictName(cell.change.verdict), reason.c_str());
   }
   table += Printed("\n%-22s %6s %9s %7s %7s %7s %7s\n", "routine", "cells", "geo mean", "faster",
                    "slower", "same", "unsure");
