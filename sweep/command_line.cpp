@@ -157,7 +157,7 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
       ->check(CLI::Range(0.001, 1e6));
   app.add_option("--format", format, "Output format: table (default), csv or json")
       ->type_name("FORMAT")
-      ->check(CLI::IsMember({"table", "csv", "json"}));
+      ->check(CLI::IsMember(kOutputFormatNames));
   std::string baseline;
   double threshold_percent = kDefaultThreshold * 100;
   app.add_option("--baseline", baseline,

@@ -8,6 +8,7 @@
 #include "sweep/basics/usage_error.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/telling/comparison.h"
+#include "sweep/telling/formats.h"
 #include "sweep/telling/results_file.h"
 #include "sweep/telling/sweep_file.h"
 
@@ -36,7 +37,7 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
       ->check(CLI::Range(0.01, 1000.0));
   app.add_option("--format", format, "Output format: table (default), csv or json")
       ->type_name("FORMAT")
-      ->check(CLI::IsMember({"table", "csv", "json"}));
+      ->check(CLI::IsMember(kOutputFormatNames));
   app.add_option("--output", output_path,
                  "Write the comparison to FILE (default: standard output), as the sweep writes "
                  "its results")

@@ -5,13 +5,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sweep/telling/cell_result.h"
 #include "sweep/telling/sweep_context.h"
 
 enum class OutputFormat { Table, Csv, Json };
 
-// The format a --format flag names: "table", "csv" or "json" (the caller
+// The names a --format flag takes, for its check.
+inline const std::vector<std::string> kOutputFormatNames = {"table", "csv", "json"};
+
+// The format a --format flag names: one of kOutputFormatNames (the caller
 // has checked it is one of them).
 OutputFormat OutputFormatNamed(std::string_view name);
 
