@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sweep/judging/judgement.h"
+#include "sweep/judging/rules.h"
+#include "sweep/judging/statistics.h"
+#include "sweep/judging/verdict.h"
+#include "tests/support/sweep_fixtures.h"
+
+namespace {
+
+using namespace sweep_fixtures;
+
+// ---- Floors, confirmation, levels ------------------------------------------
+
+// Repetitions from a compact spec: figure, then whether the clock held, then
+// the pass; by default each in a pass of its own with a steady clock.
+std::vector<Repetition> Spread(std::initializer_list<double> figures) {
+  std::vector<Repetition> repetitions;
+  for (const double figure : figures) {
+    repetitions.push_back({figure, true, static_cast<int>(repetitions.size())});
+  }
+  return repetitions;
+}
+
+TEST(SweepFloors, ConfirmByThreeRepetitionsOfDifferentPassesWithinHalfAPercent) {
+  struct Case {
+    const char* what;
+    std::vector<Repetition> repetitions;
+    double floor;
+    bool confirmed;
+  };
+  std::vector<Repetition> same_pass = Spread({100, 100.2, 100.4, 130});
+  same_pass[1].pass = same_pass[0].pass;
+  std::vector<Repetition> unsteady = Spread({95, 100, 100.3, 100.4, 110});
+  unsteady[0].counts = false;  // lower, but taken while the clock changed
+  std::vector<Repetition> unsteady_at_floor = Spread({100, 100.1, 100.2, 104});
+  unsteady_at_floor[2].counts = false;
+  const Case cases[] = {
+      {"a slow phase over most of them", Spread({108, 109, 100, 108.5, 100.3, 110, 100.5, 108}),
+       100, true},
+      {"the floor hit only twice", Spread({100, 100.2, 103, 104, 105, 106}), 100, false},
+      {"the third just outside the band", Spread({100, 100.2, 100.51}), 100, false},
+      {"two of the three from one pass", same_pass, 100, false},
+      {"a lower figure of a changing clock is no floor", unsteady, 100, true},
+      {"a figure of a changing clock does not confirm", unsteady_at_floor, 100, false},
+      {"a single repetition", Spread({42}), 42, false},
+  };
+  for (const Case& floor_case : cases) {
+    EXPECT_DOUBLE_EQ(Floor(floor_case.repetitions), floor_case.floor) << floor_case.what;
+    EXPECT_EQ(IsConfirmed(floor_case.repetitions), floor_case.confirmed) << floor_case.what;
+  }
+}
+
+TEST(SweepFloors, NameEachLevelThatThreeRepetitionsOfBothHalvesHoldAtLeastThreePercentApart) {
+  struct Case {
+    const char* what;
+    std::vector<Repetition> repetitions;
+    std::vector<double> levels;
+  };
+  const Case cases[] = {
+      {"two levels", Spread({233.5, 250.6, 233.6, 250.7, 233.5, 250.9, 251}), {233.5, 250.6}},
+      {"levels closer than 3 % are one", Spread({100, 100.1, 100.2, 102, 102.1, 102.2}), {100}},
+      {"a group of two is no level", Spread({100, 100.1, 100.2, 110, 110.1}), {100}},
+      {"nor a group of less than a fifth",
+       Spread({100, 110, 100.1, 100.2, 110.1, 100, 100.1, 100.2, 100, 100.1, 110.2, 100, 100.1,
+               100.2, 100.3, 100.1}),
+       {100}},
+      {"the floor leads even alone", Spread({90, 100, 100.1, 100.2}), {90, 100}},
+      {"three levels", Spread({10, 11, 12, 10, 11, 12, 10, 11, 12.05}), {10, 11, 12}},
+      {"a cluster in one stretch of the run is no level",
+       Spread({10, 11, 11, 11, 10.01, 10.02, 10.03, 10.04, 10.03}),
+       {10}},
+      {"nor one seen in the later half alone",
+       Spread({10, 10.01, 10.02, 10.03, 10, 11, 11, 11}),
+       {10}},
+      {"nothing measured", {}, {}},
+  };
+  for (const Case& level_case : cases) {
+    EXPECT_EQ(Levels(level_case.repetitions), level_case.levels) << level_case.what;
+  }
+}
+
+TEST(SweepFloors, CountAsNoisyWhatLiesMoreThanFivePercentAboveTheFloor) {
+  EXPECT_EQ(NoisyCount(Spread({100, 105, 105.01, 120, 100.5})), 2u);
+  EXPECT_EQ(NoisyCount({}), 0u);
+}
+
+// ---- Verdicts ---------------------------------------------------------------
+
+TEST(SweepVerdicts, CallAChangeOnlyWhereBothFloorsStandAndTheyLieBeyondTheThreshold) {
+  const auto floor = [](double cycles, std::vector<double> levels = {}, bool confirmed = true,
+                        bool settled = true) {
+    levels.insert(levels.begin(), cycles);
+    return FloorEvidence{cycles, confirmed, settled, levels};
+  };
+  struct Case {
+    const char* what;
+    FloorEvidence old_floor;
+    FloorEvidence new_floor;
+    Verdict verdict;
+  };
+  const Case cases[] = {
+      {"identical floors", floor(100), floor(100), Verdict::Same},
+      {"apart by less than the threshold", floor(100), floor(104.9), Verdict::Same},
+      {"apart by exactly the threshold", floor(100), floor(105), Verdict::Same},
+      {"apart by more, slower", floor(100), floor(106), Verdict::Slower},
+      {"apart by more, faster", floor(100), floor(94), Verdict::Faster},
+      {"one side unconfirmed", floor(100, {}, false), floor(150), Verdict::Unsure},
+      {"unconfirmed, however close", floor(100), floor(100, {}, false), Verdict::Unsure},
+      {"a floor still falling", floor(100), floor(130, {}, true, false), Verdict::Unsure},
+      {"levels apart", floor(100, {140}), floor(120, {160}), Verdict::Slower},
+      {"the new cell has a level at the old floor", floor(100), floor(80, {101}), Verdict::Unsure},
+      {"the old cell has a level at the new floor", floor(100, {119}), floor(120), Verdict::Unsure},
+      {"a floor of no cost", floor(0), floor(5), Verdict::Unsure},
+  };
+  for (const Case& change : cases) {
+    EXPECT_EQ(JudgeChange(change.old_floor, change.new_floor, kDefaultThreshold).verdict,
+              change.verdict)
+        << change.what;
+  }
+  EXPECT_DOUBLE_EQ(JudgeChange(floor(100), floor(120), kDefaultThreshold).ratio, 1.2);
+  EXPECT_STREQ(JudgeChange(floor(100, {}, false), floor(120), 0.05).reason, "unconfirmed");
+  // The threshold is the caller's.
+  EXPECT_EQ(JudgeChange(floor(100), floor(104), 0.02).verdict, Verdict::Slower);
+}
+
+// ---- Statistics -------------------------------------------------------------
+
+TEST(SweepStatistics, SummarizesWithInterpolatedQuartiles) {
+  struct Case {
+    std::vector<double> figures;
+    Summary summary;
+  };
+  const Case cases[] = {
+      {{5}, {5, 5, 5, 5, 5}},
+      {{3, 1, 2}, {1, 1.5, 2, 2.5, 3}},
+      {{4, 1, 3, 2}, {1, 1.75, 2.5, 3.25, 4}},
+      {{10, 10, 10, 10, 50}, {10, 10, 10, 10, 50}},
+      {{-1, 1}, {-1, -0.5, 0, 0.5, 1}},
+  };
+  for (const Case& summary_case : cases) {
+    const Summary summary = Summarize(summary_case.figures);
+    EXPECT_DOUBLE_EQ(summary.min, summary_case.summary.min);
+    EXPECT_DOUBLE_EQ(summary.q1, summary_case.summary.q1);
+    EXPECT_DOUBLE_EQ(summary.median, summary_case.summary.median);
+    EXPECT_DOUBLE_EQ(summary.q3, summary_case.summary.q3);
+    EXPECT_DOUBLE_EQ(summary.max, summary_case.summary.max);
+  }
+}
+
+TEST(SweepStatistics, MarksASpreadAboveFivePercentOfTheMedian) {
+  struct Case {
+    Summary summary;
+    double spread;
+    bool wide;
+  };
+  const Case cases[] = {
+      {{100, 98, 100, 102, 130}, 0.04, false},      // an outlier does not widen it
+      {{100, 97.5, 100, 102.5, 103}, 0.05, false},  // exactly 5 %: not above it
+      {{100, 97, 100, 103, 103}, 0.06, true},      {{1, 2, 4, 6, 9}, 1.0, true},
+      {{-10, -6, -5, -4, 0}, 0.4, true},  // measured against the median's size
+      {{-102, -101, -100, -99, -98}, 0.02, false}, {{0, 0, 0, 0, 0}, 0, false},
+  };
+  for (const Case& spread_case : cases) {
+    EXPECT_DOUBLE_EQ(Spread(spread_case.summary), spread_case.spread)
+        << "median " << spread_case.summary.median;
+    EXPECT_EQ(IsWideSpread(spread_case.summary), spread_case.wide)
+        << "median " << spread_case.summary.median;
+  }
+  EXPECT_TRUE(IsWideSpread({-1, -0.5, 0, 0.5, 1}));  // a spread about a median of 0
+}
+
+}  // namespace

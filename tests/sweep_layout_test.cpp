@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "routines/routines.h"
+#include "sweep/measured/grid.h"
+#include "sweep/measured/mix.h"
+#include "sweep/measured/text_area.h"
+#include "sweep/measured/texts.h"
+#include "sweep/measured/workload.h"
+#include "sweep/measuring/walk_timer.h"
+#include "tests/support/sweep_fixtures.h"
+
+namespace {
+
+using namespace sweep_fixtures;
+
+// ---- Grid -------------------------------------------------------------------
+
+TEST(SweepGrid, DefaultLengthsRunToFourThousandInFourStepsPerDoublingWithTheReportsLengths) {
+  EXPECT_EQ(DefaultLengths(), kDefaultLengths);
+}
+
+TEST(SweepGrid, AlignedOnlyRoutinesRunAtOffsetZeroAlone) {
+  const SweepRoutine routines[] = {FakeRoutine("any", 1), FakeRoutine("aligned", 16),
+                                   FakeRoutine("also any", 1)};
+  const std::vector<std::size_t> chosen{0, 1, 2};
+  const std::vector<std::size_t> lengths{0, 191};
+  const std::vector<std::size_t> offsets{0, 1, 8};
+  const std::vector<Cell> cells = BuildGrid(routines, chosen, lengths, offsets);
+  // Routine by routine, offsets ascending, then lengths ascending.
+  std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> expected;
+  for (const std::size_t routine : chosen) {
+    for (const std::size_t offset : offsets) {
+      if (routine == 1 && offset != 0) continue;
+      for (const std::size_t length : lengths) expected.emplace_back(routine, offset, length);
+    }
+  }
+  std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> built;
+  for (const Cell& cell : cells) built.emplace_back(cell.routine, cell.offset, cell.length);
+  EXPECT_EQ(built, expected);
+}
+
+TEST(SweepGrid, EveryRoutineGivesTheLengthOfEveryTextItIsGiven) {
+  // The whole default grid at every offset, and the longest text: the
+  // layout gives each routine the zeros and the readable memory it needs.
+  const std::span<const SweepRoutine> routines = SweepRoutines();
+  const std::vector<std::size_t> all = AllRoutines();
+  std::vector<std::size_t> lengths = DefaultLengths();
+  lengths.push_back(kLongestLength);
+  std::vector<std::size_t> offsets(kOffsetCount);
+  std::iota(offsets.begin(), offsets.end(), std::size_t{0});
+  const std::vector<Cell> cells = BuildGrid(routines, all, lengths, offsets);
+  const std::optional<WrongResult> wrong = FindWrongResult(routines, cells);
+  EXPECT_FALSE(wrong.has_value()) << routines[wrong->cell.routine].facts.name << " gave "
+                                  << wrong->result << " for length " << wrong->cell.length
+                                  << " at offset " << wrong->cell.offset;
+}
+
+TEST(SweepGrid, PlacesEachTextAtItsOffsetWithZerosBeforeAndAfterIt) {
+  // Whatever was in the area before: the lead back to its start is zero,
+  // and so are the zeros after the terminator.
+  std::memset(TextArea.bytes, 'x', kTextLead + kOffsetCount + 400);
+  for (const std::size_t offset : {0u, 3u}) {
+    const char* const text = PlaceText(5, offset);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(text) % 64, offset);
+    EXPECT_EQ(OffsetOfPlacedText(text), offset);
+    EXPECT_EQ(std::string(text), "my ot");
+    for (const char* byte = TextArea.bytes; byte < text; ++byte) {
+      ASSERT_EQ(*byte, '\0') << "lead byte " << byte - TextArea.bytes << ", offset " << offset;
+    }
+    for (std::size_t i = 5; i <= 5 + kZerosAfterTerminator; ++i) {
+      ASSERT_EQ(text[i], '\0') << i << ", offset " << offset;
+    }
+  }
+  const char* const text = PlaceText(5, 3);
+  EXPECT_THROW(PlaceText(kLongestLength + 1, 0), std::invalid_argument);
+  EXPECT_THROW(OffsetOfPlacedText(text + kOffsetCount), std::invalid_argument);
+}
+
+TEST(SweepGrid, NamesTheCellOfAWrongResult) {
+  const SweepRoutine routines[] = {FakeRoutine("good", 1, &OffByOneAtLengthFiveOffsetThree)};
+  const std::vector<std::size_t> lengths{4, 5, 6};
+  const std::vector<std::size_t> offsets{0, 3};
+  const std::vector<std::size_t> first{0};
+  const std::vector<Cell> cells = BuildGrid(routines, first, lengths, offsets);
+  const std::optional<WrongResult> wrong = FindWrongResult(routines, cells);
+  ASSERT_TRUE(wrong.has_value());
+  EXPECT_EQ(wrong->cell.length, 5u);
+  EXPECT_EQ(wrong->cell.offset, 3u);
+  EXPECT_EQ(wrong->result, 6u);
+}
+
+// ---- Mixes and workloads ----------------------------------------------------
+
+TEST(SweepMixes, HoldTheirLengthsOffsetsAndWeights) {
+  const Mix spec = ParseMix("spec2017", kLongestLength);
+  uint64_t total = 0;
+  for (const MixEntry& entry : spec.entries) {
+    total += entry.weight;
+    EXPECT_EQ(entry.offsets[0] + entry.offsets[8] + entry.offsets[1] + entry.offsets[2] +
+                  entry.offsets[4],
+              1024u);
+  }
+  EXPECT_EQ(total, 65536u);  // the frequencies per 65,536 calls
+  EXPECT_NEAR(MeanLength(spec), 12.9, 0.05);
+  EXPECT_EQ(LongestLength(spec), 128u);
+
+  const Mix uniform = ParseMix("uniform:3-5", kLongestLength);
+  ASSERT_EQ(uniform.entries.size(), 3u);
+  EXPECT_EQ(uniform.entries[2].length, 5u);
+  EXPECT_EQ(uniform.entries[2].offsets, OffsetWeights(kOffsetCount, 1));
+  EXPECT_DOUBLE_EQ(MeanLength(uniform), 4);
+}
+
+TEST(SweepMixes, DrawTheSameTextsOnEverySystem) {
+  // The first draws, pinned: every build of the sweep on every system
+  // draws these.
+  const std::pair<std::size_t, std::size_t> spec2017[] = {
+      {12, 0}, {6, 0},  {18, 8}, {12, 0}, {12, 0}, {13, 0}, {17, 0}, {6, 8},
+      {13, 0}, {18, 8}, {18, 8}, {12, 0}, {13, 8}, {6, 8},  {6, 0},  {12, 0}};
+  const std::pair<std::size_t, std::size_t> uniform[] = {{35, 8}, {5, 13},  {35, 5}, {26, 2},
+                                                         {9, 3},  {14, 15}, {40, 1}, {23, 5}};
+  const Mix spec = ParseMix("spec2017", kLongestLength);
+  const Mix range = ParseMix("uniform:0-40", kLongestLength);
+  using Draws = std::span<const std::pair<std::size_t, std::size_t>>;
+  for (const auto& [mix, draws] :
+       {std::pair<const Mix*, Draws>{&spec, spec2017}, {&range, uniform}}) {
+    MixSampler sampler(*mix);
+    for (const auto& [length, offset] : draws) {
+      const DrawnText text = sampler.Draw();
+      EXPECT_EQ(text.length, length) << mix->name;
+      EXPECT_EQ(text.offset, offset) << mix->name;
+    }
+  }
+}
+
+TEST(SweepMixes, DrawTheMixsFrequenciesTheSameWayEveryTime) {
+  const Mix spec = ParseMix("spec2017", kLongestLength);
+  MixSampler sampler(spec);
+  MixSampler again(spec);
+  constexpr int kDraws = 1 << 18;
+  std::map<std::size_t, int> lengths;
+  std::map<std::size_t, int> offsets;
+  for (int i = 0; i < kDraws; ++i) {
+    const DrawnText text = sampler.Draw();
+    const DrawnText same = again.Draw();
+    ASSERT_EQ(text.length, same.length) << "draw " << i;
+    ASSERT_EQ(text.offset, same.offset) << "draw " << i;
+    ++lengths[text.length];
+    ++offsets[text.offset];
+  }
+  // Each frequency within four standard errors of the mix's.
+  auto expect_share = [&](int count, double share, const std::string& what) {
+    const double error = std::sqrt(share * (1 - share) / kDraws);
+    EXPECT_NEAR(count / static_cast<double>(kDraws), share, 4 * error + 1e-9) << what;
+  };
+  for (const MixEntry& entry : spec.entries) {
+    expect_share(lengths[entry.length], entry.weight / 65536.0,
+                 "length " + std::to_string(entry.length));
+  }
+  for (const auto& [offset, count] : {std::pair{0, 526}, {8, 470}, {1, 19}, {2, 6}, {4, 3}}) {
+    expect_share(offsets[offset], count / 1024.0, "offset " + std::to_string(offset));
+  }
+  EXPECT_EQ(offsets.size(), 5u);
+}
+
+TEST(SweepWorkloads, LayEveryTextOutAsItsRoutinesNeedAndVisitEveryOneAlike) {
+  const Mix mix = ParseMix("uniform:0-40", kLongestLength);
+  for (const TextNeeds needs : {TextNeeds{1, 3}, TextNeeds{16, 0}}) {
+    const WorkloadLayout layout(mix, 16384, needs);
+    const std::vector<WorkloadLayout::Text>& texts = layout.Texts();
+    ASSERT_GT(texts.size(), 300u);
+    std::set<std::size_t> offsets;
+    const char* previous_end = layout.BufferBegin() + kMostBytesRead;
+    // The texts are the mix's draws, in the order drawn; aligned-only
+    // routines get each at offset 0.
+    MixSampler sampler(mix);
+    for (const WorkloadLayout::Text& text : texts) {
+      const std::size_t offset = reinterpret_cast<std::uintptr_t>(text.start) % 16;
+      const DrawnText drawn = sampler.Draw();
+      EXPECT_EQ(text.length, drawn.length);
+      EXPECT_EQ(offset, needs.start_alignment == 16 ? 0 : drawn.offset);
+      offsets.insert(offset);
+      // After the text before and its zeros; every byte a routine may read
+      // around it inside the buffer.
+      EXPECT_GE(text.start, previous_end);
+      EXPECT_GE(text.start - kMostBytesRead, layout.BufferBegin());
+      EXPECT_LE(text.start + text.length + 1 + kMostBytesRead, layout.BufferEnd());
+      EXPECT_EQ(std::strlen(text.start), text.length);
+      for (std::size_t i = 0; i <= needs.zeros_after_terminator; ++i) {
+        EXPECT_EQ(text.start[text.length + i], '\0');
+      }
+      previous_end = text.start + text.length + 1 + needs.zeros_after_terminator;
+    }
+    EXPECT_LE(previous_end, layout.BufferBegin() + kMostBytesRead + 16384);
+    EXPECT_EQ(offsets.size(), needs.start_alignment == 16 ? 1u : 16u);
+    if (needs.start_alignment == 16) EXPECT_EQ(*offsets.begin(), 0u);
+
+    // Every text as often as every other, in an order of its own each round.
+    const std::vector<const char*>& sequence = layout.Sequence();
+    EXPECT_GE(sequence.size(), kFewestSequenceEntries);
+    EXPECT_EQ(sequence.size() % texts.size(), 0u);
+    std::map<const char*, std::size_t> visits;
+    for (const char* text : sequence) ++visits[text];
+    EXPECT_EQ(visits.size(), texts.size());
+    for (const auto& [text, count] : visits) EXPECT_EQ(count, sequence.size() / texts.size());
+    EXPECT_FALSE(std::equal(sequence.begin(), sequence.begin() + texts.size(),
+                            sequence.begin() + texts.size()));
+  }
+}
+
+TEST(SweepWorkloads, NameTheTextOfAWrongResult) {
+  const SweepRoutine routines[] = {FakeRoutine("good", 1, &OffByOneAtLengthFiveOffsetThree)};
+  const std::vector<Mix> mixes{ParseMix("uniform:4-6", kLongestLength)};
+  const std::vector<std::size_t> footprints{4096};
+  const std::vector<std::size_t> first{0};
+  const std::vector<Dependence> both{Dependence::Independent, Dependence::Chained};
+  const std::vector<WorkloadCell> cells = BuildWorkloadCells(first, 1, 1, both);
+  ASSERT_EQ(cells.size(), 2u);
+  const WorkloadLayouts layouts(routines, cells, mixes, footprints);
+  const std::optional<WorkloadWrongResult> wrong =
+      FindWrongWorkloadResult(routines, cells, layouts);
+  ASSERT_TRUE(wrong.has_value());
+  EXPECT_EQ(wrong->length, 5u);
+  EXPECT_EQ(wrong->offset, 3u);
+  EXPECT_EQ(wrong->result, 6u);
+}
+
+// A routine that records each address it is given and returns kProbeResult.
+std::vector<const char*> probe_addresses;
+constexpr uint32_t kProbeResult = 8;
+__attribute__((stdcall)) uint32_t StdcallWalkProbe(const char* text) {
+  probe_addresses.push_back(text);
+  return kProbeResult;
+}
+__attribute__((fastcall)) uint32_t FastcallWalkProbe(const char* text) {
+  probe_addresses.push_back(text);
+  return kProbeResult;
+}
+uint32_t CdeclWalkProbe(const char* text) {
+  probe_addresses.push_back(text);
+  return kProbeResult;
+}
+
+template <CallConvention Convention, auto Probe>
+void ExpectWalksFollowTheSequence() {
+  static const char texts[4][8] = {"a", "bb", "ccc", "dddd"};
+  const std::vector<const char*> sequence{texts[2], texts[0], texts[3], texts[1], texts[0]};
+  constexpr uint32_t kCalls = 12;  // over the end of the sequence and round again
+  for (const bool chained : {false, true}) {
+    // Each measurement begins where the one before ended.
+    Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0, texts};
+    probe_addresses.clear();
+    for (int measurement = 0; measurement < 2; ++measurement) {
+      if (chained) {
+        MeasureWalkTicks<Convention, Probe, true>(walk, kCalls);
+      } else {
+        MeasureWalkTicks<Convention, Probe, false>(walk, kCalls);
+      }
+    }
+    ASSERT_EQ(probe_addresses.size(), 2 * kCalls);
+    for (uint32_t i = 0; i < 2 * kCalls; ++i) {
+      EXPECT_EQ(probe_addresses[i], sequence[i % sequence.size()]) << "call " << i;
+    }
+    EXPECT_EQ(walk.position, sequence.data() + (2 * kCalls) % sequence.size());
+  }
+  // With a mask of all ones, each chained address is the entry plus the
+  // result before: the next call cannot start before the last returned.
+  Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), ~0u, texts};
+  probe_addresses.clear();
+  MeasureWalkTicks<Convention, Probe, true>(walk, kCalls);
+  ASSERT_EQ(probe_addresses.size(), kCalls);
+  for (uint32_t i = 1; i < kCalls; ++i) {
+    EXPECT_EQ(probe_addresses[i], sequence[i % sequence.size()] + kProbeResult) << "call " << i;
+  }
+}
+
+TEST(SweepWalks, LeaveTheFpuUsableAfterTheMmxRoutine) {
+  const char* const text = "my other brother";
+  Walk walk{&text, &text + 1, &text, 0, text};
+  MeasureWalkTicks<CallConvention::Stdcall, &StringLength_Mmx_Min, false>(walk, 1000);
+  volatile double half = 0.5;
+  EXPECT_EQ(half * 3.0, 1.5);
+}
+
+TEST(SweepWorkloads, WalksCallEveryEntryInTurnAndChainedOnesWaitForTheResult) {
+  ExpectWalksFollowTheSequence<CallConvention::Stdcall, &StdcallWalkProbe>();
+  ExpectWalksFollowTheSequence<CallConvention::Fastcall, &FastcallWalkProbe>();
+  ExpectWalksFollowTheSequence<CallConvention::Cdecl, &CdeclWalkProbe>();
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sweep/judging/rules.h"
+#include "sweep/measured/grid.h"
+#include "sweep/measured/mix.h"
+#include "sweep/measured/texts.h"
+#include "sweep/measured/workload.h"
+#include "sweep/measuring/passes.h"
+#include "tests/support/sweep_fixtures.h"
+
+namespace {
+
+using namespace sweep_fixtures;
+
+// ---- Measurement ------------------------------------------------------------
+
+// A stand-in machine for MeasureGrid: routines whose cost per call differs
+// from cell to cell, a core clock that runs slower in stretches, empty runs
+// that a disturbance lengthens, and a clock of seconds that moves on one
+// second per measurement.
+struct FakeMachine {
+  double slowness = 1;  // ticks per core cycle against the fastest clock
+  int measurements = 0;
+  // Each cell's floor never confirmed: its fourth measurement costs 10 %
+  // less than its cost, the others 0 to 43 % more in steps of 1.1 %.
+  bool unconfirmable = false;
+  std::map<std::pair<std::size_t, std::size_t>, int> cell_recorded;  // measured once sized
+  bool measuring = false;  // sizing is over: seconds move on
+  int seconds = 0;
+  std::map<std::pair<std::size_t, std::size_t>, int> cell_measurements;
+  // The calls each cell was measured with, once sized.
+  std::map<std::pair<std::size_t, std::size_t>, std::set<uint32_t>> calls_measured;
+};
+FakeMachine fake;
+constexpr int64_t kFakeChainTicksPerRound = 75;
+constexpr int64_t kFakeReadingTicks = 40;
+constexpr double kFakeEmptyTicksPerPass = 5;
+// The framing of every run: its readings, which do not follow the clock.
+constexpr double kFakeFramingTicks = 3000;
+
+double FakeCost(std::size_t length, std::size_t offset) { return 10 + 2.0 * length + 0.5 * offset; }
+
+int64_t FakeAddChain(uint32_t rounds) {
+  return kFakeReadingTicks +
+         std::llround(static_cast<double>(kFakeChainTicksPerRound * rounds) * fake.slowness);
+}
+
+RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
+  const char* const text = *walk.position;
+  const std::size_t length = std::strlen(text);
+  const std::size_t offset = reinterpret_cast<std::uintptr_t>(text) % 16;
+  const int nth = fake.cell_measurements[{length, offset}]++;
+  // Stretches of a slower clock, steady over several measurements, then
+  // changed between two.
+  fake.slowness = (fake.measurements / 5) % 3 == 1 ? 1.1 : 1;
+  ++fake.measurements;
+  if (fake.measuring) ++fake.seconds;
+  if (fake.measuring) fake.calls_measured[{length, offset}].insert(calls);
+  const double empty = kFakeFramingTicks + kFakeEmptyTicksPerPass * calls * fake.slowness;
+  // Every cell's empty run is disturbed in every measurement but each
+  // third of its own, wherever the passes' order puts them.
+  const double disturbance = nth % 3 == 1 ? 0 : 50000;
+  double cost = FakeCost(length, offset);
+  if (fake.unconfirmable && fake.measuring) {
+    const int recorded = fake.cell_recorded[{length, offset}]++;
+    cost *= recorded == 3 ? 0.9 : 1 + 0.011 * (recorded % 40);
+  }
+  return {std::llround(empty + disturbance), std::llround(empty + cost * calls * fake.slowness)};
+}
+
+uint32_t FakeLength(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
+
+Instruments FakeInstruments() {
+  return {&FakeAddChain, [] { return static_cast<double>(fake.seconds); }};
+}
+
+std::vector<Cell> FakeGrid(std::span<const SweepRoutine> routines) {
+  const std::vector<std::size_t> first{0};
+  const std::vector<std::size_t> lengths{0, 7, 100};
+  const std::vector<std::size_t> offsets{2, 9};
+  return BuildGrid(routines, first, lengths, offsets);
+}
+
+// The pass engine over a grid's cells, as the sweep measures them.
+Measurement MeasureGrid(std::span<const SweepRoutine> routines, std::span<const Cell> cells,
+                        const MeasuringPlan& plan, const Instruments& instruments,
+                        const ProgressReport& progress) {
+  return MeasureCells(GridRunners(routines, cells), plan, instruments, progress);
+}
+
+// A routine of a fixed cost per call, for sizing.
+int64_t sizing_ticks_per_call;
+RunTicks FixedCostRun(const char*, uint32_t calls) {
+  return {5 * int64_t{calls}, (5 + sizing_ticks_per_call) * int64_t{calls}};
+}
+
+TEST(SweepMeasurement, SizesCallsToTheTargetWithinBoundsInWholeSteps) {
+  struct Case {
+    int64_t ticks_per_call;
+    uint32_t step;
+    uint32_t calls;
+  };
+  for (const Case& sizing :
+       {Case{100, 1, kTargetNetTicks / 100}, Case{1, 1, kMostCalls}, Case{0, 1, kMostCalls},
+        Case{-5, 1, kMostCalls}, Case{int64_t{1} << 30, 1, kFewestCalls},
+        Case{100, 1000, 3000},  // 2,621 calls, in steps of a sequence
+        Case{int64_t{1} << 30, 4096, 4096}, Case{1, 300000, 300000}, Case{0, 100000, 200000}}) {
+    sizing_ticks_per_call = sizing.ticks_per_call;
+    const CellRunner runner{[](uint32_t calls) { return FixedCostRun("", calls); }, sizing.step};
+    EXPECT_EQ(ChooseCalls(runner), sizing.calls)
+        << sizing.ticks_per_call << " per call, steps of " << sizing.step;
+  }
+}
+
+TEST(SweepMeasurement, MeasuresEveryCellEveryPassAtItsOwnCostLessItsCleanestEmptyRun) {
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<Cell> cells = FakeGrid(routines);
+  fake = {};
+  const int fewest = 6;
+  std::size_t sized = 0;
+  const Measurement measurement =
+      MeasureGrid(routines, cells, {fewest, 200}, FakeInstruments(),
+                  [&](std::size_t done, std::size_t total, const std::string&) {
+                    if (total != 0) EXPECT_EQ(done, ++sized);
+                    fake.measuring = total == 0;
+                  });
+  EXPECT_EQ(sized, cells.size());
+
+  ASSERT_EQ(measurement.cells.size(), cells.size());
+  std::size_t unsteady = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const CellFigures& figures = measurement.cells[i];
+    const double cost = FakeCost(cells[i].length, cells[i].offset);
+    // Every measurement of the cell made with the calls chosen for it.
+    const std::pair<std::size_t, std::size_t> cell{cells[i].length, cells[i].offset};
+    EXPECT_EQ(fake.calls_measured[cell], std::set<uint32_t>{figures.calls})
+        << "length " << cells[i].length << ", offset " << cells[i].offset;
+    // The first passes measure every cell once each.
+    std::vector<int> passes;
+    for (const Repetition& repetition : figures.repetitions) passes.push_back(repetition.pass);
+    ASSERT_GE(passes.size(), static_cast<std::size_t>(fewest));
+    for (int pass = 0; pass < fewest; ++pass) EXPECT_EQ(passes[pass], pass);
+    // A slow stretch of the clock is taken out; a measurement across a
+    // change of clock does not count; disturbed empty runs change nothing.
+    std::size_t steady = 0;
+    for (const Repetition& repetition : figures.repetitions) {
+      if (!repetition.counts) continue;
+      ++steady;
+      EXPECT_NEAR(repetition.ticks, cost, cost * 1e-5) << "pass " << repetition.pass;
+    }
+    EXPECT_GE(steady, kConfirmingRepetitions);
+    unsteady += figures.repetitions.size() - steady;
+    EXPECT_TRUE(figures.confirmed);
+  }
+  EXPECT_GT(unsteady, 0u);
+  // Ticks per core cycle at the fastest clock, the readings' cost left out.
+  EXPECT_DOUBLE_EQ(measurement.calibration.ticks_per_core_cycle,
+                   static_cast<double>(kFakeChainTicksPerRound) / kAddsPerRound);
+  EXPECT_TRUE(measurement.calibration.confirmed);
+}
+
+TEST(SweepMeasurement, StopsAtTheTimeLimitOnceEveryCellHasItsFewestRepetitions) {
+  // Floors that are never confirmed never settle: the sweep runs to its
+  // limit.
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<Cell> cells = FakeGrid(routines);
+  struct Case {
+    int fewest;
+    double limit;
+    std::size_t measurements;  // the fake clock moves on a second per measurement
+  };
+  // A limit shorter than the fewest repetitions take does not cut them short.
+  for (const Case& limit_case : {Case{1, 0, 6}, Case{1, 3, 6}, Case{1, 20, 20}, Case{1, 41, 41},
+                                 Case{3, 0, 18}, Case{3, 25, 25}}) {
+    fake = {};
+    fake.unconfirmable = true;
+    const Measurement measurement = MeasureGrid(
+        routines, cells, {limit_case.fewest, limit_case.limit}, FakeInstruments(),
+        [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+    std::size_t measurements = 0;
+    for (const CellFigures& cell : measurement.cells) {
+      EXPECT_GE(cell.repetitions.size(), static_cast<std::size_t>(limit_case.fewest));
+      EXPECT_EQ(cell.measurements, cell.repetitions.size());
+      EXPECT_FALSE(cell.settled);
+      measurements += cell.repetitions.size();
+    }
+    EXPECT_EQ(measurements, limit_case.measurements)
+        << limit_case.fewest << " at least, " << limit_case.limit << " s";
+    EXPECT_EQ(measurement.seconds, static_cast<double>(limit_case.measurements));
+    EXPECT_FALSE(measurement.ended_settled);
+  }
+}
+
+TEST(SweepMeasurement, KeepsABoundedSampleOfALongSweepWithItsFloor) {
+  // A cell measured thousands of times keeps an even sample of them, the
+  // lowest among them: its floor is the lowest of all it measured.
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<std::size_t> first{0};
+  const std::vector<std::size_t> lengths{100};
+  const std::vector<std::size_t> offsets{0};
+  const std::vector<Cell> cells = BuildGrid(routines, first, lengths, offsets);
+  fake = {};
+  fake.unconfirmable = true;
+  const Measurement measurement = MeasureGrid(
+      routines, cells, {1, 5000}, FakeInstruments(),
+      [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+  const CellFigures& cell = measurement.cells.front();
+  EXPECT_EQ(cell.measurements, 5000u);
+  EXPECT_LE(cell.repetitions.size(), 1024u);
+  EXPECT_GE(cell.repetitions.size(), 512u);
+  // The one low measurement among thousands is kept: the floor.
+  EXPECT_NEAR(Floor(cell.repetitions), 0.9 * FakeCost(100, 0), 1e-3);
+  EXPECT_FALSE(cell.confirmed);
+}
+
+TEST(SweepMeasurement, EndsBeforeTheTimeLimitOnceEveryFloorHasSettled) {
+  // Exact costs confirm at once: once every cell's revisits have found no
+  // lower floor, the sweep ends, long before its limit.
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<Cell> cells = FakeGrid(routines);
+  fake = {};
+  const Measurement measurement = MeasureGrid(
+      routines, cells, {3, 1000}, FakeInstruments(),
+      [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+  EXPECT_TRUE(measurement.ended_settled);
+  EXPECT_LT(measurement.seconds, 200);
+  for (const CellFigures& cell : measurement.cells) {
+    EXPECT_TRUE(cell.confirmed);
+    EXPECT_TRUE(cell.settled);
+  }
+}
+
+TEST(SweepMeasurement, GivesAGridCellAndAOneLengthWorkloadTheSameFigure) {
+  // The same text measured as a grid cell and as a workload of that one
+  // length at offset 0, on the stand-in machine: one figure per call.
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<std::size_t> first{0};
+  const std::vector<std::size_t> lengths{16};
+  const std::vector<std::size_t> offsets{0};
+  const std::vector<Cell> grid = BuildGrid(routines, first, lengths, offsets);
+  const MixFile one_length("16 1 0\n");
+  const std::vector<Mix> mixes{ParseMix(one_length.Path(), kLongestLength)};
+  const std::vector<std::size_t> footprints{16384};
+  const std::vector<Dependence> independent{Dependence::Independent};
+  const std::vector<WorkloadCell> workload = BuildWorkloadCells(first, 1, 1, independent);
+  const WorkloadLayouts layouts(routines, workload, mixes, footprints);
+  const auto floor_of = [](std::span<const CellRunner> runners) {
+    fake = {};
+    // Enough passes to meet the fastest clock.
+    const Measurement measurement = MeasureCells(
+        runners, {12, 50}, FakeInstruments(),
+        [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+    return Floor(measurement.cells.front().repetitions);
+  };
+  const double grid_floor = floor_of(GridRunners(routines, grid));
+  const double workload_floor = floor_of(WorkloadRunners(routines, workload, layouts));
+  EXPECT_NEAR(grid_floor, FakeCost(16, 0), 1e-3);
+  EXPECT_NEAR(workload_floor, grid_floor, 1e-3);
+}
+
+}  // namespace

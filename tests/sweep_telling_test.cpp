@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sweep/basics/usage_error.h"
+#include "sweep/judging/judgement.h"
+#include "sweep/judging/statistics.h"
+#include "sweep/judging/verdict.h"
+#include "sweep/telling/cell_result.h"
+#include "sweep/telling/comparison.h"
+#include "sweep/telling/formats.h"
+#include "sweep/telling/results_file.h"
+#include "sweep/telling/summary.h"
+#include "tests/support/sweep_fixtures.h"
+
+namespace {
+
+using namespace sweep_fixtures;
+
+// ---- Comparisons --------------------------------------------------------------
+
+TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
+  const Change same{1.0, Verdict::Same, ""};
+  const std::vector<ComparedCell> cells = {
+      {"strlen/len:5/offset:0", "strlen", 8.5, 8.5, same},
+      {"StringLength_Mmx_Min/mix:spec2017/footprint:16384/independent", "StringLength_Mmx_Min",
+       23.5, 23.5, same},
+  };
+  const std::string table =
+      FormatComparison(OutputFormat::Table, {"old.json", {}}, {"new.json", {}}, 0.05, cells);
+  // Every cell's row, and the heading, put its ratio's last digit in one column.
+  std::istringstream lines(table);
+  std::set<std::size_t> ratio_ends;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t ratio = line.find(" 1.0000 ");
+    const std::size_t heading = line.find("  ratio  ");
+    if (line.find('/') != std::string::npos && ratio != std::string::npos) {
+      ratio_ends.insert(ratio + 6);
+    }
+    if (line.rfind("cell ", 0) == 0 && heading != std::string::npos) {
+      ratio_ends.insert(heading + 6);
+    }
+  }
+  EXPECT_EQ(ratio_ends.size(), 1u) << table;
+}
+
+// ---- Results ----------------------------------------------------------------
+
+SweepContext TestContext() {
+  SweepContext context{};
+  context.date = "2026-12-22T06:04:16+00:00";
+  context.host_name = "host";
+  context.executable = "strlen_sweep";
+  context.system = "Linux";
+  context.processor = "a processor";
+  context.processors = 2;
+  context.pinned_processor = 1;
+  context.priority_raised = true;
+  context.repetitions = 3;
+  context.time_limit_seconds = 25;
+  context.passes = 7;
+  context.seconds = 9.5;
+  context.calibration = {0.5, true, 2.0};  // two cycles and half a nanosecond per tick
+  context.noise = {3, 1, 1, 0.25};
+  return context;
+}
+
+std::vector<CellResult> TestCells() {
+  std::vector<CellResult> cells;
+  for (const auto& [routine, length, ticks, confirmed, levels] :
+       {std::tuple{"QorbStrLen1A", 191, std::vector<double>{80, 76, 78}, true,
+                   std::vector<double>{76}},
+        std::tuple{"QorbStrLen1A", 1024, std::vector<double>{400, 404, 402}, true,
+                   std::vector<double>{400, 430.25}},
+        std::tuple{"StrSizeA", 0, std::vector<double>{5, 9, 6}, false, std::vector<double>{5}}}) {
+    cells.push_back({routine, static_cast<std::size_t>(length), 1, std::nullopt, 1000, ticks,
+                     ticks.size() + 1, confirmed,
+                     CellJudgement{Summarize(ticks), confirmed, levels, 0}});
+  }
+  return cells;
+}
+
+TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
+  const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), TestCells(), true));
+  const nlohmann::json expected_context = {
+      {"date", "2026-12-22T06:04:16+00:00"},
+      {"host_name", "host"},
+      {"executable", "strlen_sweep"},
+      {"num_cpus", 2},
+      {"mhz_per_cpu", 4000},  // the core's: twice the counter's
+      {"cpu_scaling_enabled", false},
+      {"library_build_type", "release"},
+      {"system", "Linux"},
+      {"processor", "a processor"},
+      {"pinned_processor", 1},
+      {"priority_raised", true},
+      {"ticks_per_core_cycle", 0.5},
+      {"calibration_confirmed", true},
+      {"ticks_per_ns", 2.0},
+      {"counter_mhz", 2000.0},
+      {"repetitions", 3},
+      {"time_limit_seconds", 25.0},
+      {"passes", 7},
+      {"seconds", 9.5},
+      {"ended", "time limit"},
+      {"cells", 3},
+      {"unconfirmed_cells", 1},
+      {"unsettled_cells", 1},
+      {"noisy_measurements", 0.25},
+  };
+  EXPECT_EQ(json["context"], expected_context);
+  const nlohmann::json& benchmarks = json["benchmarks"];
+  ASSERT_EQ(benchmarks.size(), 3u * (3 + 5));
+
+  // A cell's repetitions in order, then its aggregates.
+  const char* const aggregates[] = {"min", "q1", "median", "q3", "max"};
+  for (std::size_t i = 0; i < 8; ++i) {
+    const nlohmann::json& entry = benchmarks[8 + i];
+    EXPECT_EQ(entry["run_name"], "QorbStrLen1A/len:1024/offset:1");
+    EXPECT_EQ(entry["family_index"], 0);
+    EXPECT_EQ(entry["per_family_instance_index"], 1);
+    EXPECT_EQ(entry["time_unit"], "ns");
+    EXPECT_EQ(entry["repetitions"], 3);
+    if (i < 3) {
+      EXPECT_EQ(entry["name"], "QorbStrLen1A/len:1024/offset:1");
+      EXPECT_EQ(entry["run_type"], "iteration");
+      EXPECT_EQ(entry["repetition_index"], i);
+      EXPECT_EQ(entry["iterations"], 1000);
+    } else {
+      EXPECT_EQ(entry["name"], std::string("QorbStrLen1A/len:1024/offset:1_") + aggregates[i - 3]);
+      EXPECT_EQ(entry["run_type"], "aggregate");
+      EXPECT_EQ(entry["aggregate_name"], aggregates[i - 3]);
+    }
+  }
+  const nlohmann::json& second_repetition = benchmarks[8 + 1];
+  EXPECT_DOUBLE_EQ(second_repetition["ticks"], 404);
+  EXPECT_DOUBLE_EQ(second_repetition["core_cycles"], 808);
+  EXPECT_DOUBLE_EQ(second_repetition["real_time"], 202);
+  EXPECT_DOUBLE_EQ(second_repetition["cpu_time"], 202);
+  // 400, 404, 402: each aggregate in ticks, core cycles and nanoseconds.
+  const double aggregate_ticks[] = {400, 401, 402, 403, 404};
+  for (std::size_t i = 0; i < 5; ++i) {
+    const nlohmann::json& aggregate = benchmarks[8 + 3 + i];
+    EXPECT_DOUBLE_EQ(aggregate["ticks"], aggregate_ticks[i]) << aggregates[i];
+    EXPECT_DOUBLE_EQ(aggregate["core_cycles"], 2 * aggregate_ticks[i]) << aggregates[i];
+    EXPECT_DOUBLE_EQ(aggregate["real_time"], aggregate_ticks[i] / 2) << aggregates[i];
+    EXPECT_EQ(aggregate["iterations"], 3) << aggregates[i];
+    EXPECT_EQ(aggregate.contains("levels"), i == 0) << aggregates[i];
+  }
+  EXPECT_EQ(benchmarks[8 + 3]["confirmed"], true);
+  EXPECT_EQ(benchmarks[8 + 3]["levels"], nlohmann::json::array({400, 430.25}));
+  EXPECT_EQ(benchmarks[16 + 3]["confirmed"], false);
+  EXPECT_EQ(benchmarks[16]["family_index"], 1);  // the next routine
+  EXPECT_EQ(benchmarks[16]["per_family_instance_index"], 0);
+  // Every measurement made is counted, those that do not count too.
+  EXPECT_EQ(benchmarks[8 + 3]["measurements"], 4);
+  EXPECT_EQ(benchmarks[8 + 3]["settled"], true);
+
+  // Compact, the default: the aggregates alone, the same ones.
+  const nlohmann::json compact = nlohmann::json::parse(FormatJson(TestContext(), TestCells()));
+  ASSERT_EQ(compact["benchmarks"].size(), 3u * 5);
+  for (std::size_t i = 0; i < 15; ++i) {
+    EXPECT_EQ(compact["benchmarks"][i], benchmarks[(i / 5) * 8 + 3 + i % 5]) << i;
+  }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::istringstream stream(text);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameText) {
+  std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
+  for (const auto& [length, ticks] : {std::pair{191, 60.0}, {1024, 400.0}}) {
+    CellResult baseline = cells.front();
+    baseline.routine = "_strlen";
+    baseline.length = static_cast<std::size_t>(length);
+    baseline.judgement.summary.min = ticks;
+    baseline.judgement.levels = {ticks};
+    cells.push_back(baseline);
+  }
+  CompareWithBaseline(cells, "_strlen", kDefaultThreshold);
+  // 76 against 60: slower; 400 against 400: the same; StrSizeA at length
+  // 0 has no baseline cell; the baseline's own cells say so.
+  ASSERT_TRUE(cells[0].versus_baseline.has_value());
+  EXPECT_EQ(cells[0].versus_baseline->verdict, Verdict::Slower);
+  EXPECT_DOUBLE_EQ(cells[0].versus_baseline->ratio, 76.0 / 60);
+  EXPECT_EQ(cells[1].versus_baseline->verdict, Verdict::Same);
+  EXPECT_FALSE(cells[2].versus_baseline.has_value());
+  EXPECT_FALSE(cells[2].is_baseline);
+  EXPECT_TRUE(cells[3].is_baseline);
+  EXPECT_FALSE(cells[3].versus_baseline.has_value());
+
+  const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 14), ",ratio,verdict");
+  EXPECT_EQ(rows[1].substr(rows[1].size() - 16), ",1.266667,slower");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 2), ",,");
+  EXPECT_EQ(rows[4].substr(rows[4].size() - 10), ",,baseline");
+  const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
+  EXPECT_EQ(json["benchmarks"][0]["verdict"], "slower");
+  EXPECT_DOUBLE_EQ(json["benchmarks"][0]["ratio"], 76.0 / 60);
+  EXPECT_EQ(json["benchmarks"][15]["verdict"], "baseline");
+  EXPECT_NE(FormatTable(TestContext(), cells).find("  1.267 slower"), std::string::npos);
+}
+
+TEST(SweepResults, SummarizeEachRoutineAndTheFastestPerBand) {
+  // Two routines at 0, 16 and 1024 characters, aligned and not: A costs
+  // 10 + 0.5 a byte, B 20 + 0.25 a byte (ticks are half a cycle).
+  std::vector<CellResult> cells;
+  for (const auto& [routine, fixed, per_byte] : {std::tuple{"A", 10.0, 0.5}, {"B", 20.0, 0.25}}) {
+    for (const std::size_t offset : {0u, 1u}) {
+      for (const std::size_t length : {0u, 16u, 1024u}) {
+        CellResult cell = TestCells().front();
+        cell.routine = routine;
+        cell.length = length;
+        cell.offset = offset;
+        cell.judgement.summary.min = (fixed + per_byte * static_cast<double>(length)) / 2;
+        cells.push_back(cell);
+      }
+    }
+  }
+  const SweepSummary summary = SummarizeSweep(TestContext(), cells);
+  ASSERT_EQ(summary.routines.size(), 2u);
+  EXPECT_EQ(summary.routines[0].routine, "A");
+  EXPECT_DOUBLE_EQ(summary.routines[0].fixed_cost, 10);
+  EXPECT_EQ(summary.routines[0].longest, 1024u);
+  EXPECT_DOUBLE_EQ(summary.routines[1].bytes_per_cycle, 1024.0 / (20 + 256));
+  // 0-16: A; 257-1024 and beyond: B; bands with no cell are left out.
+  std::vector<std::string> fastest;
+  for (const Fastest& best : summary.fastest) fastest.push_back(best.where + " " + best.routine);
+  EXPECT_EQ(fastest, (std::vector<std::string>{"0-16 aligned A", "0-16 unaligned A",
+                                               "257-1024 aligned B", "257-1024 unaligned B"}));
+  EXPECT_NEAR(summary.fastest[2].margin, (10 + 512.0) / (20 + 256), 1e-12);
+  EXPECT_TRUE(summary.baseline.empty());
+  CompareWithBaseline(cells, "A", kDefaultThreshold);
+  const SweepSummary against = SummarizeSweep(TestContext(), cells);
+  ASSERT_EQ(against.baseline.size(), 1u);
+  EXPECT_EQ(against.baseline[0].routine, "B");
+  EXPECT_EQ(against.baseline[0].changes.Cells(), 6u);
+  EXPECT_EQ(against.baseline[0].changes.Count(Verdict::Slower), 4u);  // 0 and 16
+  EXPECT_EQ(against.baseline[0].changes.Count(Verdict::Faster), 2u);  // 1024
+}
+
+TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
+  const std::vector<CellResult> cells = TestCells();
+  const std::string table = FormatTable(TestContext(), cells);
+  EXPECT_NE(table.find("0.500 ticks per core cycle, 2.0000 ticks per ns"), std::string::npos);
+  EXPECT_NE(table.find("7 passes in 9.5 s (at least 3 repetitions a cell, at most 25 s), ended at "
+                       "the time limit with 1 cells unsettled; 1 of 3 cells unconfirmed; 25.0 % "
+                       "of the measurements more than 5 % above"),
+            std::string::npos);
+  // The cells' rows, then the summary.
+  const std::size_t summary_start = table.find("\nper routine: the fixed cost");
+  ASSERT_NE(summary_start, std::string::npos);
+  // QorbStrLen1A's shortest text: 76 ticks, two cycles a tick.
+  EXPECT_NE(table.find("QorbStrLen1A             152.00 cycles at 191"), std::string::npos)
+      << table;
+  const std::vector<std::string> table_lines = Lines(table.substr(0, summary_start));
+  ASSERT_GE(table_lines.size(), 3u);
+  // The floor in ticks, cycles and ns; the median and quartiles in ticks;
+  // then what is to be said of the cell.
+  EXPECT_EQ(table_lines[table_lines.size() - 3],
+            "QorbStrLen1A             191      1       76.0      152.0      38.00       78.0"
+            "       77.0       79.0    2.6%");
+  const std::string& second = table_lines[table_lines.size() - 2];
+  EXPECT_EQ(second.substr(second.size() - 26), " 0.5% levels 400.0 / 430.2");
+  EXPECT_EQ(table_lines.back().substr(0, 8), "StrSizeA");
+  EXPECT_EQ(table_lines.back().substr(table_lines.back().size() - 17),
+            " wide unconfirmed");  // 5, 6, 9
+
+  const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].substr(0, 27), "routine,length,offset,calls");
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 25), ",confirmed,settled,levels");
+  EXPECT_EQ(rows[1],
+            "QorbStrLen1A,191,1,1000,3,76.000,77.000,78.000,79.000,80.000,152.000,156.000,"
+            "38.0000,39.0000,0.0256,0,1,1,76.000");
+  EXPECT_EQ(rows[2].substr(rows[2].size() - 22), ",0,1,1,400.000;430.250");
+  EXPECT_EQ(rows[3].substr(0, 20), "StrSizeA,0,1,1000,3,");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 12), ",1,0,0,5.000");
+}
+
+// ---- Results file -----------------------------------------------------------
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(SweepResultsFile, ReplacesAnExistingFileOnlyWithACompleteResult) {
+  const std::string path = ScratchPath("sweep_results_file_test.json");
+  std::ofstream(path, std::ios::binary) << "old results";
+  {
+    ResultsDestination destination(path);
+    EXPECT_EQ(ReadAll(path), "old results");  // a failed sweep leaves it as it was
+  }
+  EXPECT_EQ(ReadAll(path), "old results");
+  {
+    ResultsDestination destination(path);
+    destination.Deliver("new results\n");
+  }
+  EXPECT_EQ(ReadAll(path), "new results\n");
+  std::remove(path.c_str());
+}
+
+TEST(SweepResultsFile, RefusesAPlaceThatCannotBeWrittenBeforeAnySweep) {
+  EXPECT_THROW(ResultsDestination(::testing::TempDir() + "no/such/folder/results.json"),
+               UsageError);
+  EXPECT_THROW(ResultsDestination{::testing::TempDir()}, UsageError);
+}
+
+}  // namespace
