@@ -50,7 +50,7 @@ std::string MeasureAndTell(const SweepOptions& options, std::span<const SweepRou
   SweepNoiseTally tally;
   for (std::size_t i = 0; i < runners.size(); ++i) {
     results.push_back(result_of(i, measurement.cells[i]));
-    tally.Add(results.back().judgement, results.back().measurements, results.back().settled);
+    tally.Add(results.back().judgement, results.back().settled);
   }
   if (options.baseline) {
     CompareWithBaseline(results, routines[*options.baseline].facts.name, options.threshold);

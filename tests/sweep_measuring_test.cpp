@@ -19,7 +19,11 @@
 #include "sweep/measured/mix.h"
 #include "sweep/measured/texts.h"
 #include "sweep/measured/workload.h"
+#include "sweep/measuring/cell_records.h"
+#include "sweep/measuring/clock_chains.h"
+#include "sweep/measuring/pass_schedule.h"
 #include "sweep/measuring/passes.h"
+#include "sweep/measuring/settling.h"
 #include "tests/support/sweep_fixtures.h"
 
 namespace {
@@ -38,6 +42,10 @@ struct FakeMachine {
   // Each cell's floor never confirmed: its fourth measurement costs 10 %
   // less than its cost, the others 0 to 43 % more in steps of 1.1 %.
   bool unconfirmable = false;
+  // The cells of length 100 cost 1 % less every third measurement of
+  // theirs, twelve times, once sized: each lower floor is confirmed by its
+  // third measurement, and falls at the next.
+  bool falling = false;
   std::map<std::pair<std::size_t, std::size_t>, int> cell_recorded;  // measured once sized
   bool measuring = false;  // sizing is over: seconds move on
   int seconds = 0;
@@ -78,6 +86,10 @@ RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
   if (fake.unconfirmable && fake.measuring) {
     const int recorded = fake.cell_recorded[{length, offset}]++;
     cost *= recorded == 3 ? 0.9 : 1 + 0.011 * (recorded % 40);
+  }
+  if (fake.falling && fake.measuring && length == 100) {
+    const int recorded = fake.cell_recorded[{length, offset}]++;
+    cost *= 1 - 0.01 * std::min(recorded / 3, 12);
   }
   return {std::llround(empty + disturbance), std::llround(empty + cost * calls * fake.slowness)};
 }
@@ -220,11 +232,17 @@ TEST(SweepMeasurement, KeepsABoundedSampleOfALongSweepWithItsFloor) {
       [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
   const CellFigures& cell = measurement.cells.front();
   EXPECT_EQ(cell.measurements, 5000u);
-  EXPECT_LE(cell.repetitions.size(), 1024u);
+  EXPECT_LE(cell.repetitions.size(), 1024u + kConfirmingRepetitions);
   EXPECT_GE(cell.repetitions.size(), 512u);
   // The one low measurement among thousands is kept: the floor.
   EXPECT_NEAR(Floor(cell.repetitions), 0.9 * FakeCost(100, 0), 1e-3);
   EXPECT_FALSE(cell.confirmed);
+  // Each half of the run is in the sample alike.
+  const auto early = std::count_if(cell.repetitions.begin(), cell.repetitions.end(),
+                                   [](const Repetition& kept) { return kept.pass < 2500; });
+  const double early_share =
+      static_cast<double>(early) / static_cast<double>(cell.repetitions.size());
+  EXPECT_NEAR(early_share, 0.5, 0.02);
 }
 
 TEST(SweepMeasurement, EndsBeforeTheTimeLimitOnceEveryFloorHasSettled) {
@@ -241,6 +259,27 @@ TEST(SweepMeasurement, EndsBeforeTheTimeLimitOnceEveryFloorHasSettled) {
   for (const CellFigures& cell : measurement.cells) {
     EXPECT_TRUE(cell.confirmed);
     EXPECT_TRUE(cell.settled);
+  }
+}
+
+TEST(SweepMeasurement, MeasuresOnACellWhoseFloorFallsAfterItWasConfirmed) {
+  // The cells of length 100 confirm each floor, then find a lower one, and
+  // again: they are not settled until three measurements after the last
+  // fall found nothing lower, and the sweep measures on until then.
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<Cell> cells = FakeGrid(routines);
+  fake = {};
+  fake.falling = true;
+  const Measurement measurement = MeasureGrid(
+      routines, cells, {3, 1000}, FakeInstruments(),
+      [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+  EXPECT_TRUE(measurement.ended_settled);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const CellFigures& cell = measurement.cells[i];
+    EXPECT_TRUE(cell.settled);
+    if (cells[i].length != 100) continue;
+    EXPECT_GE(cell.measurements, 12u * 3 + 4) << "offset " << cells[i].offset;
+    EXPECT_NEAR(Floor(cell.repetitions), 0.88 * FakeCost(100, cells[i].offset), 1e-3);
   }
 }
 
@@ -270,6 +309,183 @@ TEST(SweepMeasurement, GivesAGridCellAndAOneLengthWorkloadTheSameFigure) {
   const double workload_floor = floor_of(WorkloadRunners(routines, workload, layouts));
   EXPECT_NEAR(grid_floor, FakeCost(16, 0), 1e-3);
   EXPECT_NEAR(workload_floor, grid_floor, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The engine's parts -----------------------------------------------------
+
+TEST(SweepSettling, SettlesThreeQuietMeasurementsAfterTheFloorLastFell) {
+  struct Step {
+    double floor;
+    bool confirmed;
+    bool settled;  // after this measurement
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"the first floor is a fall",
+       {{100, false, false}, {100, false, false}, {100, true, false}, {100, true, true}}},
+      {"confirmed early, then a fall of more than the band",
+       {{100, true, false},
+        {100, true, false},
+        {100, true, false},
+        {100, true, true},
+        {99, true, false},
+        {99, true, false},
+        {99, true, false},
+        {99, true, true}}},
+      {"a fall within the band is quiet",
+       {{100, true, false}, {99.6, true, false}, {99.6, true, false}, {99.6, true, true}}},
+      {"falls that creep below the band add up",
+       {{100, true, false},
+        {99.7, true, false},
+        {99.4, true, false},
+        {99.4, true, false},
+        {99.4, true, false},
+        {99.4, true, true}}},
+      {"never settled unconfirmed",
+       {{5, false, false},
+        {5, false, false},
+        {5, false, false},
+        {5, false, false},
+        {5, false, false}}},
+  };
+  for (const Case& settling_case : cases) {
+    Settling settling;
+    for (std::size_t i = 0; i < settling_case.steps.size(); ++i) {
+      const Step& step = settling_case.steps[i];
+      settling.Measured(step.floor, step.confirmed);
+      EXPECT_EQ(settling.Settled(), step.settled) << settling_case.what << ", measurement " << i;
+    }
+  }
+}
+
+// Records of one cell, each in a pass of its own: their timed runs, and
+// whether they count; their empty runs all 1.
+CellRecords RecordsOf(const std::vector<std::pair<float, bool>>& measurements) {
+  CellRecords records;
+  int64_t pass = 0;
+  for (const auto& [timed, counts] : measurements) records.Add({pass++, timed, counts}, 1);
+  return records;
+}
+
+TEST(SweepCellRecords, KeepAnEvenSampleAndTheLowestThatCount) {
+  // 5,000 measurements; one in ten counts; those that do not are the lower
+  // ones (as a reading across a clock step can be), and the counting ones
+  // found their lowest three at the start of the run.
+  std::vector<std::pair<float, bool>> measurements;
+  for (int i = 0; i < 5000; ++i) {
+    const bool counts = i % 10 == 3;
+    const float lowest[] = {50.0f, 50.1f, 50.2f};  // at 3, 13 and 23
+    const float timed =
+        counts ? (i < 30 ? lowest[i / 10] : 60.0f) : 20.0f + static_cast<float>(i % 13);
+    measurements.emplace_back(timed, counts);
+  }
+  const CellRecords records = RecordsOf(measurements);
+  EXPECT_EQ(records.Measured(), 5000u);
+  const std::vector<Repetition> kept = records.Repetitions(2);
+  EXPECT_GE(kept.size(), kKeptSample);
+  EXPECT_LE(kept.size(), 2 * kKeptSample + kConfirmingRepetitions);
+  // In the order taken, each half of the run alike.
+  EXPECT_TRUE(
+      std::is_sorted(kept.begin(), kept.end(),
+                     [](const Repetition& a, const Repetition& b) { return a.pass < b.pass; }));
+  const auto early = std::count_if(kept.begin(), kept.end(), [](const Repetition& repetition) {
+    return repetition.pass < 2500;
+  });
+  EXPECT_NEAR(static_cast<double>(early) / static_cast<double>(kept.size()), 0.5, 0.02);
+  // The floor and its confirmation, as all 5,000 would give them: the
+  // counting ones' lowest, 50 less the cleanest empty run, in chains of 2.
+  EXPECT_DOUBLE_EQ(Floor(kept), (50.0 - 1) * 2);
+  EXPECT_TRUE(IsConfirmed(kept));
+}
+
+TEST(SweepCellRecords, SubtractTheCleanestEmptyRunOfThoseThatCount) {
+  CellRecords records;
+  records.Add({0, 10, true}, 3);
+  records.Add({1, 12, false}, 1);  // its clock moved: its empty run is not the loop's cost
+  records.Add({2, 11, true}, 2.5f);
+  const std::vector<Repetition> kept = records.Repetitions(1);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_DOUBLE_EQ(kept[0].ticks, 7.5);
+  EXPECT_DOUBLE_EQ(kept[1].ticks, 9.5);
+  EXPECT_FALSE(kept[1].counts);
+  // None counting: the cleanest of all.
+  const std::vector<Repetition> none = RecordsOf({{10, false}, {12, false}}).Repetitions(1);
+  EXPECT_DOUBLE_EQ(none[0].ticks, 9);
+}
+
+TEST(SweepPassSchedule, MeasuresEveryCellAtFirstThenWhatHasNotSettledAndEndsByTheRules) {
+  constexpr std::size_t kCells = 40;
+  PassSchedule schedule(kCells, 2, 100);
+  std::vector<CellStanding> standings(kCells, CellStanding{0, false});
+  // The first passes take every cell once, in orders of their own.
+  std::vector<std::size_t> first = schedule.Order();
+  std::vector<std::size_t> sorted = first;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::size_t> all(kCells);
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  EXPECT_EQ(sorted, all);
+  for (CellStanding& cell : standings) cell = {1, true};
+  // Settled, but not yet measured the fewest times: every cell again.
+  ASSERT_EQ(schedule.EndPass(standings, 10), Ending::Running);
+  EXPECT_EQ(schedule.Pass(), 1);
+  EXPECT_NE(schedule.Order(), first);
+  EXPECT_EQ(schedule.Order().size(), kCells);
+  EXPECT_FALSE(schedule.StopsBeforeNextCell(500));  // the fewest passes are whole
+  // Measured twice; all but cell 7 settled: cell 7, and about a quarter of
+  // the others.
+  for (CellStanding& cell : standings) cell = {2, true};
+  standings[7].settled = false;
+  ASSERT_EQ(schedule.EndPass(standings, 20), Ending::Running);
+  const std::vector<std::size_t>& order = schedule.Order();
+  EXPECT_NE(std::find(order.begin(), order.end(), 7u), order.end());
+  EXPECT_GT(order.size(), 1u);
+  EXPECT_LT(order.size(), kCells / 2);
+  EXPECT_TRUE(schedule.StopsBeforeNextCell(100));
+  EXPECT_FALSE(schedule.StopsBeforeNextCell(99));
+  // Every cell settled: the sweep ends, though not before two seconds.
+  standings[7].settled = true;
+  PassSchedule quick(kCells, 1, 100);
+  EXPECT_EQ(quick.EndPass(standings, 1.5), Ending::Running);
+  EXPECT_EQ(quick.EndPass(standings, 2), Ending::Settled);
+  // Or at the time limit.
+  standings[7].settled = false;
+  EXPECT_EQ(schedule.EndPass(standings, 99), Ending::Running);
+  EXPECT_EQ(schedule.EndPass(standings, 100), Ending::TimeLimit);
+}
+
+TEST(SweepClockChains, CalibrateByTheThirdFastestChainConfirmedByThreePasses) {
+  // Readings of 40 ticks; chains of 1,000 rounds of 100 adds.
+  ClockChains chains(40, 0.003);
+  const int64_t passes[][3] = {{75040, 75100, 80000}, {75041, 75060, 76000}, {75300, 75045, 75500}};
+  for (const auto& pass : passes) {
+    chains.AddPassStartChain(90000);
+    for (const int64_t chain : pass) chains.AddMeasurementChain(chain);
+    chains.EndPass();
+  }
+  // The third fastest of all: 75045, less the readings.
+  EXPECT_DOUBLE_EQ(chains.ReferenceChainTicks(), 75005);
+  const Calibration calibration = chains.Calibrate(1000, 2.5);
+  EXPECT_DOUBLE_EQ(calibration.ticks_per_core_cycle, 75005.0 / 100000);
+  EXPECT_TRUE(calibration.confirmed);
+  EXPECT_DOUBLE_EQ(calibration.ticks_per_ns, 2.5);
+  EXPECT_FALSE(calibration.clock_moved);
+  // A pass whose fastest chain ran 1 % slower: the clock moved, and the
+  // passes' fastest chains do not confirm it.
+  ClockChains moved(40, 0.003);
+  for (const int64_t fastest : {75040, 75042, 75800}) {
+    moved.AddMeasurementChain(fastest);
+    moved.AddMeasurementChain(fastest + 10);
+    moved.EndPass();
+  }
+  EXPECT_TRUE(moved.Calibrate(1000, 2.5).clock_moved);
+  EXPECT_FALSE(moved.Calibrate(1000, 2.5).confirmed);
 }
 
 }  // namespace

@@ -260,7 +260,8 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   const std::string table = FormatTable(TestContext(), cells);
   EXPECT_NE(table.find("0.500 ticks per core cycle, 2.0000 ticks per ns"), std::string::npos);
   EXPECT_NE(table.find("7 passes in 9.5 s (at least 3 repetitions a cell, at most 25 s), ended at "
-                       "the time limit with 1 cells unsettled; 1 of 3 cells unconfirmed; 25.0 % "
+                       "the time limit with 1 confirmed cells unsettled; 1 of 3 cells unconfirmed; "
+                       "25.0 % "
                        "of the measurements more than 5 % above"),
             std::string::npos);
   // The cells' rows, then the summary.

@@ -2,22 +2,23 @@
 
 CellJudgement JudgeCell(std::span<const Repetition> repetitions) {
   // The summary is of the repetitions that count, whose minimum is the
-  // floor; of all of them when none counts.
-  std::vector<double> counting;
-  std::vector<double> all;
-  for (const Repetition& repetition : repetitions) {
-    all.push_back(repetition.ticks);
-    if (repetition.counts) counting.push_back(repetition.ticks);
+  // floor.
+  std::vector<double> figures;
+  for (const Repetition& repetition : CountingOrAll(repetitions)) {
+    figures.push_back(repetition.ticks);
   }
-  return {Summarize(counting.empty() ? all : counting), IsConfirmed(repetitions),
-          Levels(repetitions), NoisyCount(repetitions)};
+  return {Summarize(figures), IsConfirmed(repetitions), Levels(repetitions),
+          NoisyCount(repetitions), repetitions.size()};
 }
 
-void SweepNoiseTally::Add(const CellJudgement& cell, std::size_t repetitions, bool settled) {
+void SweepNoiseTally::Add(const CellJudgement& cell, bool settled) {
   ++noise_.cells;
-  if (!cell.confirmed) ++noise_.unconfirmed_cells;
-  if (!settled) ++noise_.unsettled_cells;
-  measurements_ += repetitions;
+  if (!cell.confirmed) {
+    ++noise_.unconfirmed_cells;
+  } else if (!settled) {
+    ++noise_.unsettled_cells;
+  }
+  measurements_ += cell.judged;
   noisy_ += cell.noisy;
 }
 

@@ -14,26 +14,27 @@ struct CellJudgement {
   bool confirmed;              // IsConfirmed
   std::vector<double> levels;  // Levels: ascending, the first the floor
   std::size_t noisy;           // NoisyCount
+  std::size_t judged;          // the repetitions judged, those that do not count too
 };
 
 // The judgement of a cell's repetitions (at least one).
 CellJudgement JudgeCell(std::span<const Repetition> repetitions);
 
 // A sweep's cells, judged together: how many there are, how many floors
-// are unconfirmed, and the share of all measurements more than
-// kNoisyExcess above their cell's floor.
+// are unconfirmed, how many confirmed ones had not settled, and the share
+// of the repetitions judged (in a long sweep, those each cell kept) that
+// lie more than kNoisyExcess above their cell's floor.
 struct SweepNoise {
   std::size_t cells = 0;
   std::size_t unconfirmed_cells = 0;
-  std::size_t unsettled_cells = 0;  // whose revisits still found lower floors
+  std::size_t unsettled_cells = 0;  // confirmed, but their revisits still found lower floors
   double noisy_measurements = 0;
 };
 
-// Adds up the judgements of a sweep's cells, each with the number of its
-// repetitions.
+// Adds up the judgements of a sweep's cells, each with whether it settled.
 class SweepNoiseTally {
  public:
-  void Add(const CellJudgement& cell, std::size_t repetitions, bool settled);
+  void Add(const CellJudgement& cell, bool settled);
   SweepNoise Noise() const;
 
  private:

@@ -6,33 +6,31 @@
 
 namespace {
 
-// The figures of the repetitions that count, ascending; of all of them
-// when none does.
-std::vector<double> CountingFigures(std::span<const Repetition> repetitions) {
-  std::vector<double> figures;
-  for (const Repetition& repetition : repetitions) {
-    if (repetition.counts) figures.push_back(repetition.ticks);
-  }
-  if (figures.empty()) {
-    for (const Repetition& repetition : repetitions) figures.push_back(repetition.ticks);
-  }
-  std::sort(figures.begin(), figures.end());
-  return figures;
-}
-
 // The top of the band of figures that agree with `figure`.
 double BandTop(double figure) { return figure + std::abs(figure) * kConfirmingBand; }
 
 }  // namespace
 
+std::vector<Repetition> CountingOrAll(std::span<const Repetition> repetitions) {
+  std::vector<Repetition> counting;
+  for (const Repetition& repetition : repetitions) {
+    if (repetition.counts) counting.push_back(repetition);
+  }
+  if (counting.empty()) counting.assign(repetitions.begin(), repetitions.end());
+  return counting;
+}
+
 double Floor(std::span<const Repetition> repetitions) {
-  const std::vector<double> figures = CountingFigures(repetitions);
-  return figures.empty() ? 0 : figures.front();
+  const std::vector<Repetition> figures = CountingOrAll(repetitions);
+  if (figures.empty()) return 0;
+  return std::min_element(figures.begin(), figures.end(),
+                          [](const Repetition& a, const Repetition& b) { return a.ticks < b.ticks; })
+      ->ticks;
 }
 
 bool IsConfirmed(std::span<const Repetition> repetitions) {
   const double floor = Floor(repetitions);
-  std::set<int> passes;
+  std::set<int64_t> passes;
   for (const Repetition& repetition : repetitions) {
     if (repetition.counts && repetition.ticks <= BandTop(floor)) {
       passes.insert(repetition.pass);
@@ -42,23 +40,18 @@ bool IsConfirmed(std::span<const Repetition> repetitions) {
 }
 
 std::vector<double> Levels(std::span<const Repetition> repetitions) {
-  std::vector<std::pair<double, int>> figures;  // of those that count, with their passes
-  for (const Repetition& repetition : repetitions) {
-    if (repetition.counts) figures.emplace_back(repetition.ticks, repetition.pass);
-  }
-  if (figures.empty()) {
-    for (const Repetition& repetition : repetitions) {
-      figures.emplace_back(repetition.ticks, repetition.pass);
-    }
+  std::vector<std::pair<double, int64_t>> figures;  // of those that count, with their passes
+  for (const Repetition& repetition : CountingOrAll(repetitions)) {
+    figures.emplace_back(repetition.ticks, repetition.pass);
   }
   if (figures.empty()) return {};
   std::sort(figures.begin(), figures.end());
   // The pass that divides the cell's measurements into halves.
-  std::vector<int> passes;
+  std::vector<int64_t> passes;
   for (const auto& [figure, pass] : figures) passes.push_back(pass);
   std::nth_element(passes.begin(), passes.begin() + static_cast<std::ptrdiff_t>(passes.size() / 2),
                    passes.end());
-  const int middle_pass = passes[passes.size() / 2];
+  const int64_t middle_pass = passes[passes.size() / 2];
 
   const std::size_t fewest = std::max(
       kConfirmingRepetitions,
@@ -67,7 +60,7 @@ std::vector<double> Levels(std::span<const Repetition> repetitions) {
   for (std::size_t i = 1; i < figures.size(); ++i) {
     const double figure = figures[i].first;
     if (figure < levels.back() + std::abs(levels.back()) * kLevelSeparation) continue;
-    std::set<int> band_passes;
+    std::set<int64_t> band_passes;
     bool early = false;
     bool late = false;
     std::size_t members = 0;

@@ -6,18 +6,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
 // One measurement of a cell: its figure per call, and whether it counts
 // toward the cell's floor and levels (the core's clock held steady across
-// it, so that its figure could be set exactly against the fastest clock,
-// and nothing disturbed the empty run it was measured against).
+// it, so that its figure could be set exactly against the fastest clock).
 struct Repetition {
   double ticks;
   bool counts;
-  int pass;  // the pass over the cells that took it, from 0
+  int64_t pass;  // the pass over the cells that took it, from 0
 };
+
+// The repetitions that count, in their order; all of them when none does,
+// so that a cell whose clock never held still has figures to show.
+std::vector<Repetition> CountingOrAll(std::span<const Repetition> repetitions);
 
 // A floor is confirmed when this many repetitions, each from a pass of its
 // own, lie within kConfirmingBand of the cell's minimum: one low figure may

@@ -6,13 +6,18 @@
 namespace {
 
 // What a cell measured, whichever routine measured it: a grid's length and
-// offset, or a workload's mix, footprint and dependence.
-using WhatMeasured = std::tuple<std::size_t, std::size_t, std::string, std::size_t, int>;
+// offset, or a workload's mix, footprint, dependence and kind of start (an
+// aligned-only routine's texts all start at offset 0).
+using WhatMeasured = std::tuple<std::size_t, std::size_t, std::string, std::size_t, int, bool>;
 
 WhatMeasured WhatItMeasured(const CellResult& cell) {
-  if (!cell.workload) return {cell.length, cell.offset, "", 0, 0};
-  return {0, 0, cell.workload->mix, cell.workload->footprint,
-          static_cast<int>(cell.workload->dependence)};
+  if (!cell.workload) return {cell.length, cell.offset, "", 0, 0, false};
+  return {0,
+          0,
+          cell.workload->mix,
+          cell.workload->footprint,
+          static_cast<int>(cell.workload->dependence),
+          cell.workload->aligned_starts};
 }
 
 // A cell's floor as the verdict rule takes it. Both cells are of one
@@ -36,13 +41,9 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFi
                     JudgeCell(figures.repetitions),
                     false,
                     std::nullopt};
-  for (const Repetition& repetition : figures.repetitions) {
-    if (repetition.counts) result.ticks.push_back(repetition.ticks);
-  }
   // When none counts, the judgement is of all of them, and so are these.
-  if (result.ticks.empty()) {
-    for (const Repetition& repetition : figures.repetitions)
-      result.ticks.push_back(repetition.ticks);
+  for (const Repetition& repetition : CountingOrAll(figures.repetitions)) {
+    result.ticks.push_back(repetition.ticks);
   }
   return result;
 }

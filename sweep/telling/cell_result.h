@@ -32,7 +32,7 @@ struct CellResult {
   std::optional<WorkloadKey> workload;  // ...or a workload's
   uint32_t calls;                       // per measurement
   std::vector<double> ticks;            // the repetitions that count (all when none does), in order
-  std::size_t measurements;             // all the measurements made
+  uint64_t measurements;                // all the measurements made
   bool settled;                         // its revisits found no lower floor
   CellJudgement judgement;
   // With a baseline: whether this is the baseline's own cell, or else its
@@ -51,7 +51,8 @@ CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
 
 // Sets every cell's change against the cell of `baseline` (a routine of
 // the cells) that measured the same length and offset, or the same
-// workload, judged with `threshold` (JudgeChange).
+// workload on texts of the same kind of start, judged with `threshold`
+// (JudgeChange).
 void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseline,
                          double threshold);
 

@@ -20,7 +20,7 @@ struct SweepContext {
   bool priority_raised;
   int repetitions;  // the fewest per cell
   double time_limit_seconds;
-  int passes;
+  int64_t passes;
   double seconds;      // the sweep's time, to its last measurement
   bool ended_settled;  // every cell settled before the time limit
   Calibration calibration;

@@ -19,14 +19,16 @@ std::string ConditionsLine(const SweepContext& context) {
 }
 
 std::string NoiseLine(const SweepContext& context) {
-  const std::string ended = context.ended_settled
-                                ? std::string("ended when every cell had settled")
-                                : Printed("ended at the time limit with %zu cells unsettled",
-                                          context.noise.unsettled_cells);
+  const std::string ended =
+      context.ended_settled
+          ? std::string("ended when every cell had settled")
+          : Printed("ended at the time limit with %zu confirmed cells unsettled",
+                    context.noise.unsettled_cells);
   return Printed(
-      "%d passes in %.1f s (at least %d repetitions a cell, at most %.0f s), %s; %zu of %zu "
+      "%lld passes in %.1f s (at least %d repetitions a cell, at most %.0f s), %s; %zu of %zu "
       "cells unconfirmed; %.1f %% of the measurements more than %.0f %% above their cell's floor",
-      context.passes, context.seconds, context.repetitions, context.time_limit_seconds,
+      static_cast<long long>(context.passes), context.seconds, context.repetitions,
+      context.time_limit_seconds,
       ended.c_str(), context.noise.unconfirmed_cells, context.noise.cells,
       context.noise.noisy_measurements * 100, kNoisyExcess * 100);
 }

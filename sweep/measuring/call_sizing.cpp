@@ -1,0 +1,52 @@
+#include "sweep/measuring/call_sizing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A probe at least this long sizes the measurement well enough.
+constexpr int64_t kSizingTicks = kTargetNetTicks / 8;
+constexpr uint32_t kFirstProbeCalls = 16;
+constexpr uint32_t kProbeGrowth = 8;
+
+// The framing is found from the fewest ticks of this many empty runs of one
+// step and of two.
+constexpr int kFramingTries = 8;
+
+}  // namespace
+
+uint32_t ChooseCalls(const CellRunner& runner) {
+  const uint32_t step = std::max<uint32_t>(runner.calls_step, 1);
+  uint32_t calls = std::max(kFirstProbeCalls / step, uint32_t{1}) * step;
+  auto net_ticks = [&] {
+    const RunTicks runs = runner.run(calls);
+    return runs.timed - runs.empty;
+  };
+  int64_t ticks = net_ticks();
+  while (ticks < kSizingTicks && calls < kMostCalls) {
+    const uint32_t more =
+        std::max(std::min(calls * kProbeGrowth, kMostCalls) / step, uint32_t{1}) * step;
+    if (more <= calls) break;
+    calls = more;
+    ticks = net_ticks();
+  }
+  const double ticks_per_call = static_cast<double>(std::max<int64_t>(ticks, 1)) / calls;
+  const double wanted = static_cast<double>(kTargetNetTicks) / ticks_per_call;
+  const double bounded =
+      std::clamp(wanted, static_cast<double>(kFewestCalls), static_cast<double>(kMostCalls));
+  uint64_t steps = std::max<uint64_t>(static_cast<uint64_t>(std::llround(bounded / step)), 1);
+  if (steps * step > kMostCalls) steps = std::max<uint64_t>(kMostCalls / step, 1);
+  return static_cast<uint32_t>(steps * step);
+}
+
+int64_t FramingTicks(const CellRunner& runner) {
+  const uint32_t step = std::max<uint32_t>(runner.calls_step, 1);
+  int64_t one_step = INT64_MAX;
+  int64_t two_steps = INT64_MAX;
+  for (int attempt = 0; attempt < kFramingTries; ++attempt) {
+    one_step = std::min(one_step, runner.run(step).empty);
+    two_steps = std::min(two_steps, runner.run(2 * step).empty);
+  }
+  return 2 * one_step - two_steps;
+}

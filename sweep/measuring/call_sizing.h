@@ -1,0 +1,33 @@
+// How many calls one measurement of a cell makes, and what the framing of
+// its runs costs.
+#pragma once
+
+#include <cstdint>
+
+#include "sweep/measuring/cell_runner.h"
+
+// The net ticks a measurement aims at (about a tenth of a millisecond on
+// common processors): short enough that most measurements meet no
+// interrupt and no time the hypervisor takes, so that the floor rule finds
+// clean ones, and long enough that the framing's jitter (a serialised
+// reading is slow in a virtual machine) is a small part of it, and that a
+// branchy routine has made the few hundred calls it takes to settle into
+// its steady state. docs/method.md gives the figures behind it.
+inline constexpr int64_t kTargetNetTicks = 1 << 18;
+
+// Bounds on the calls per measurement.
+inline constexpr uint32_t kFewestCalls = 1;
+inline constexpr uint32_t kMostCalls = 1 << 18;
+
+// The calls per measurement of a cell: probes with growing call counts
+// (from one step) until a probe is long enough to size from, then scales
+// to kTargetNetTicks, the net ticks (timed run less empty run) a
+// measurement aims at, in whole steps, within kFewestCalls and kMostCalls
+// but never below one step.
+uint32_t ChooseCalls(const CellRunner& runner);
+
+// What a cell's framing costs (its runs' two readings and the serialise
+// between, the same in its empty and its timed run), whatever the loop's
+// cost per pass: twice the fewest ticks of its empty runs of one step,
+// less the fewest of two steps.
+int64_t FramingTicks(const CellRunner& runner);

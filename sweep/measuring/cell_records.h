@@ -1,0 +1,57 @@
+// What the pass engine keeps of one cell's measurements: an even sample
+// over the whole run, bounded whatever the time limit, and the lowest
+// measurements that count, which decide the floor and its confirmation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sweep/judging/rules.h"
+
+// One measurement of a cell: its timed run less the cell's framing (which
+// does not follow the core's clock), per call, in lengths of the add chain
+// timed beside it, so that it does not depend on the clock the core ran
+// at; the pass that took it; and whether it counts (the core's clock held
+// across it).
+struct Record {
+  int64_t pass;
+  float timed;
+  bool counts;
+};
+
+// The even sample holds between this many records and twice as many: at
+// most 16 KiB a cell, so that a sweep's memory does not grow with its
+// time limit.
+inline constexpr std::size_t kKeptSample = 512;
+
+// The records of one cell, measured at most once a pass: every one of them
+// until there are 2 * kKeptSample, then every s-th, s doubling each time
+// the sample fills again, so that each stretch of the run is in it alike;
+// and beside them the kConfirmingRepetitions lowest that count. Those
+// decide the floor and whether it is confirmed (each from a pass of its
+// own, since a pass measures a cell once), so both are what all the
+// measurements would give.
+class CellRecords {
+ public:
+  // Adds a measurement, its empty run per call in the same units beside it.
+  void Add(const Record& record, float empty);
+  uint64_t Measured() const { return measured_; }
+
+  // The records kept, in the order taken, in ticks at `chain_ticks` a
+  // chain: each its timed run less the cell's cleanest empty run (whatever
+  // else the machine does only adds ticks to a run, so the cleanest is the
+  // loop's own cost, and subtracting a disturbed one would make a figure
+  // too low; of the measurements that count, or of all when none does).
+  std::vector<Repetition> Repetitions(double chain_ticks) const;
+
+ private:
+  std::vector<Record> sample_;  // every stride_-th measurement from the first
+  std::vector<Record> lowest_;  // the lowest that count, ascending
+  uint64_t stride_ = 1;
+  uint64_t measured_ = 0;
+  float cleanest_empty_;      // of the measurements that count
+  float cleanest_any_empty_;  // of all, for a cell none of whose does
+  bool any_counted_ = false;
+  bool any_empty_ = false;
+};

@@ -1,0 +1,17 @@
+// What the pass engine measures: a cell's two framed runs for a number of
+// calls, whatever the cell is (a grid's text, a workload's walk).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "sweep/measuring/walk_timer.h"
+
+// How a cell is measured: its two framed runs for a number of calls, with
+// what it measures laid out as it needs (a grid cell's text; a workload's
+// sequence), and the step its calls come in (1; a workload's round of
+// all its texts, so that every measurement visits every text alike).
+struct CellRunner {
+  std::function<RunTicks(uint32_t calls)> run;
+  uint32_t calls_step = 1;
+};
