@@ -222,6 +222,35 @@ TEST(SweepWorkloads, LayEveryTextOutAsItsRoutinesNeedAndVisitEveryOneAlike) {
   }
 }
 
+TEST(SweepWorkloads, LayOutTheSameTextsWhicheverRoutinesTheRunMeasures) {
+  // The table's second routine needs three zeros after each text: the
+  // first's cells get the same texts whether the run measures the second
+  // or not.
+  SweepRoutine routines[] = {FakeRoutine("plain", 1), FakeRoutine("needy", 1)};
+  routines[1].facts.zeros_after_terminator = 3;
+  const std::vector<Mix> mixes{ParseMix("spec2017", kLongestLength)};
+  const std::vector<std::size_t> footprints{16384};
+  const std::vector<Dependence> independent{Dependence::Independent};
+  const std::vector<std::size_t> plain{0};
+  const std::vector<std::size_t> both{0, 1};
+  const std::vector<WorkloadCell> alone = BuildWorkloadCells(plain, 1, 1, independent);
+  const std::vector<WorkloadCell> beside = BuildWorkloadCells(both, 1, 1, independent);
+  const WorkloadLayouts alone_layouts(routines, alone, mixes, footprints);
+  const WorkloadLayouts beside_layouts(routines, beside, mixes, footprints);
+  const WorkloadLayout& first = alone_layouts.For(alone[0]);
+  const WorkloadLayout& second = beside_layouts.For(beside[0]);
+  ASSERT_EQ(first.Texts().size(), second.Texts().size());
+  EXPECT_DOUBLE_EQ(first.MeanLength(), second.MeanLength());
+  for (std::size_t i = 0; i < first.Texts().size(); ++i) {
+    ASSERT_EQ(first.Texts()[i].start - first.BufferBegin(),
+              second.Texts()[i].start - second.BufferBegin())
+        << "text " << i;
+    for (std::size_t zero = 0; zero <= 3; ++zero) {
+      ASSERT_EQ(first.Texts()[i].start[first.Texts()[i].length + zero], '\0') << "text " << i;
+    }
+  }
+}
+
 TEST(SweepWorkloads, NameTheTextOfAWrongResult) {
   const SweepRoutine routines[] = {FakeRoutine("good", 1, &OffByOneAtLengthFiveOffsetThree)};
   const std::vector<Mix> mixes{ParseMix("uniform:4-6", kLongestLength)};

@@ -217,6 +217,24 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameText) {
   EXPECT_NE(FormatTable(TestContext(), cells).find("  1.267 slower"), std::string::npos);
 }
 
+TEST(SweepResults, JudgeAWorkloadCellOnlyAgainstTheBaselinesCellOfTheSameTexts) {
+  // An aligned-only routine's workload is measured on texts of its own:
+  // the baseline's cell of the same mix is not its texts.
+  std::vector<CellResult> cells;
+  for (const auto& [routine, aligned] :
+       {std::pair{"base", false}, {"aligned", true}, {"any", false}}) {
+    CellResult cell = TestCells().front();
+    cell.routine = routine;
+    cell.workload = WorkloadKey{"spec2017", 16384, Dependence::Independent, aligned, 12.9};
+    cells.push_back(cell);
+  }
+  CompareWithBaseline(cells, "base", kDefaultThreshold);
+  EXPECT_TRUE(cells[0].is_baseline);
+  EXPECT_FALSE(cells[1].versus_baseline.has_value());
+  ASSERT_TRUE(cells[2].versus_baseline.has_value());
+  EXPECT_EQ(cells[2].versus_baseline->verdict, Verdict::Same);
+}
+
 TEST(SweepResults, SummarizeEachRoutineAndTheFastestPerBand) {
   // Two routines at 0, 16 and 1024 characters, aligned and not: A costs
   // 10 + 0.5 a byte, B 20 + 0.25 a byte (ticks are half a cycle).

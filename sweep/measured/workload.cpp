@@ -108,13 +108,17 @@ WorkloadLayouts::WorkloadLayouts(std::span<const SweepRoutine> routines,
                                  std::span<const WorkloadCell> cells, std::span<const Mix> mixes,
                                  std::span<const std::size_t> footprints)
     : routines_(routines) {
+  // Every text is followed by the most zeros any routine of the table
+  // needs, whichever routines the run measures: a workload's name then
+  // stands for the same texts in every run.
+  std::size_t zeros = 0;
+  for (const SweepRoutine& routine : routines) {
+    zeros = std::max(zeros, routine.facts.zeros_after_terminator);
+  }
   std::map<std::tuple<std::size_t, std::size_t, std::size_t>, TextNeeds> needs;
   for (const WorkloadCell& cell : cells) {
-    const RoutineFacts& facts = routines[cell.routine].facts;
-    TextNeeds& need = needs[{cell.mix, cell.footprint, facts.start_alignment}];
-    need.start_alignment = facts.start_alignment;
-    need.zeros_after_terminator =
-        std::max(need.zeros_after_terminator, facts.zeros_after_terminator);
+    const std::size_t alignment = routines[cell.routine].facts.start_alignment;
+    needs[{cell.mix, cell.footprint, alignment}] = {alignment, zeros};
   }
   for (const auto& [key, need] : needs) {
     const auto& [mix, footprint, alignment] = key;

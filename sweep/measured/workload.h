@@ -88,7 +88,8 @@ std::vector<WorkloadCell> BuildWorkloadCells(std::span<const std::size_t> routin
 
 // The layouts a run's cells are measured on: one for each mix and
 // footprint and each kind of start (any, or 16-byte-aligned), with as many
-// zeros after every text as the routines of that kind need.
+// zeros after every text as the routine of the table that needs the most,
+// whether the run measures it or not.
 class WorkloadLayouts {
  public:
   WorkloadLayouts(std::span<const SweepRoutine> routines, std::span<const WorkloadCell> cells,
