@@ -71,17 +71,19 @@ std::string RunGrid(const SweepOptions& options, std::span<const SweepRoutine> r
 
   ProgressLine progress(StandardErrorIsTerminal());
   progress.Phase("checking results");
+  const std::vector<CellRunner> runners = GridRunners(routines, cells);
+  RunEveryCellOnce(runners);
   if (const std::optional<WrongResult> wrong = FindWrongResult(routines, cells)) {
     throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
                              std::to_string(wrong->result) + " for a text of length " +
                              std::to_string(wrong->cell.length) + " at offset " +
                              std::to_string(wrong->cell.offset) + "; nothing was measured");
   }
-  return MeasureAndTell(
-      options, routines, executable, instruments, conditions, GridRunners(routines, cells),
-      progress, [&](std::size_t i, const CellFigures& figures) {
-        return CellResultOf(routines[cells[i].routine].facts.name, cells[i], figures);
-      });
+  return MeasureAndTell(options, routines, executable, instruments, conditions, runners, progress,
+                        [&](std::size_t i, const CellFigures& figures) {
+                          return CellResultOf(routines[cells[i].routine].facts.name, cells[i],
+                                              figures);
+                        });
 }
 
 std::string RunWorkloads(const SweepOptions& options, std::span<const SweepRoutine> routines,
@@ -94,6 +96,8 @@ std::string RunWorkloads(const SweepOptions& options, std::span<const SweepRouti
   progress.Phase("laying out the texts");
   const WorkloadLayouts layouts(routines, cells, options.mixes, options.footprints);
   progress.Phase("checking results");
+  const std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
+  RunEveryCellOnce(runners);
   if (const std::optional<WorkloadWrongResult> wrong =
           FindWrongWorkloadResult(routines, cells, layouts)) {
     throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
@@ -103,8 +107,7 @@ std::string RunWorkloads(const SweepOptions& options, std::span<const SweepRouti
                              options.mixes[wrong->cell.mix].name + "'; nothing was measured");
   }
   return MeasureAndTell(
-      options, routines, executable, instruments, conditions,
-      WorkloadRunners(routines, cells, layouts), progress,
+      options, routines, executable, instruments, conditions, runners, progress,
       [&](std::size_t i, const CellFigures& figures) {
         const WorkloadCell& cell = cells[i];
         const RoutineFacts& facts = routines[cell.routine].facts;

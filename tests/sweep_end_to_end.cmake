@@ -27,6 +27,11 @@
 #             the sweep built over a routine that miscounts refuses it by
 #             name before measuring: exit code 1, an existing output file
 #             left as it was and no temporary file beside it
+#   stack_moving
+#             the sweep built over a routine that leaves its argument on the
+#             stack although it is listed as stdcall refuses it by name, in
+#             the grid and in a workload: exit code 1, one line, an existing
+#             output file left as it was
 #   workloads a short workload run: its cells named by routine, mix,
 #             footprint and dependence in Google Benchmark's layout, and
 #             the aligned-only routine's cells marked as measured at offset 0
@@ -258,6 +263,19 @@ elseif(MODE STREQUAL "miscounting")
   expect_one_line_error("a miscounting routine"
                         "^strlen_sweep: Miscount gave 6 for a text of length 5 at offset 0")
   expect_kept_output()
+
+elseif(MODE STREQUAL "stack_moving")
+  file(WRITE ${WORK_DIR}/kept.json "earlier results\n")
+  foreach(cells IN ITEMS "--lengths;4" "--mix;uniform:1-9")
+    run_sweep_program(${STACK_MOVING_SWEEP} --routines _strlen,StackSlip ${cells} --repetitions 1
+                      --time-limit 0.1 --output kept.json)
+    if(NOT exit_code STREQUAL "1")
+      message(FATAL_ERROR "${cells}: exit code ${exit_code}, standard error:\n${errors}")
+    endif()
+    expect_one_line_error("a routine that moves the stack pointer (${cells})"
+                          "^strlen_sweep: StackSlip moved the stack pointer by -[0-9]+ bytes")
+    expect_kept_output()
+  endforeach()
 
 elseif(MODE STREQUAL "workloads")
   set(workload --routines QorbStrLen1A,StrSizeA --mix uniform:0-20 --footprint 4K --repetitions 3

@@ -44,7 +44,7 @@ struct FakeMachine {
   bool unconfirmable = false;
   // The cells of length 100 cost 1 % less every third measurement of
   // theirs, twelve times, once sized: each lower floor is confirmed by its
-  // third measurement, and falls at the next.
+  // third measurement, and falls at the next. The clock holds throughout.
   bool falling = false;
   std::map<std::pair<std::size_t, std::size_t>, int> cell_recorded;  // measured once sized
   bool measuring = false;  // sizing is over: seconds move on
@@ -73,8 +73,9 @@ RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
   const std::size_t offset = reinterpret_cast<std::uintptr_t>(text) % 16;
   const int nth = fake.cell_measurements[{length, offset}]++;
   // Stretches of a slower clock, steady over several measurements, then
-  // changed between two.
-  fake.slowness = (fake.measurements / 5) % 3 == 1 ? 1.1 : 1;
+  // changed between two; always steady for the falling cells, so that
+  // every one of their measurements counts.
+  fake.slowness = !fake.falling && (fake.measurements / 5) % 3 == 1 ? 1.1 : 1;
   ++fake.measurements;
   if (fake.measuring) ++fake.seconds;
   if (fake.measuring) fake.calls_measured[{length, offset}].insert(calls);
@@ -283,6 +284,34 @@ TEST(SweepMeasurement, MeasuresOnACellWhoseFloorFallsAfterItWasConfirmed) {
   }
 }
 
+// A routine whose calls leave the stack pointer 8 bytes off from its
+// fourth walk on.
+int slipping_walks = 0;
+RunTicks SlippingRun(Walk&, uint32_t calls, bool) {
+  RunTicks ticks{1000 + 5 * int64_t{calls}, 1000 + 30 * int64_t{calls}};
+  if (++slipping_walks >= 4) ticks.stack_moved = -8;
+  return ticks;
+}
+
+TEST(SweepMeasurement, RefusesByNameARoutineThatMovesTheStackPointer) {
+  const SweepRoutine routines[] = {FakeRoutine("Slipper", 1, &FakeLength, &SlippingRun)};
+  const std::vector<std::size_t> first{0};
+  const std::vector<std::size_t> lengths{5};
+  const std::vector<std::size_t> offsets{0};
+  const std::vector<Cell> cells = BuildGrid(routines, first, lengths, offsets);
+  slipping_walks = 0;
+  fake = {};
+  try {
+    MeasureGrid(routines, cells, {3, 10}, FakeInstruments(),
+                [](std::size_t, std::size_t, const std::string&) {});
+    ADD_FAILURE() << "measured a routine that moves the stack pointer";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("Slipper moved the stack pointer by -8 bytes"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(SweepMeasurement, GivesAGridCellAndAOneLengthWorkloadTheSameFigure) {
   // The same text measured as a grid cell and as a workload of that one
   // length at offset 0, on the stand-in machine: one figure per call.
@@ -319,9 +348,14 @@ namespace {
 
 TEST(SweepSettling, SettlesThreeQuietMeasurementsAfterTheFloorLastFell) {
   struct Step {
+    double lowest_run;  // the floor plus the cleanest empty run so far
     double floor;
     bool confirmed;
     bool settled;  // after this measurement
+  };
+  // A cell whose empty runs cost 7 throughout.
+  const auto at = [](double floor, bool confirmed, bool settled) {
+    return Step{floor + 7, floor, confirmed, settled};
   };
   struct Case {
     const char* what;
@@ -329,37 +363,35 @@ TEST(SweepSettling, SettlesThreeQuietMeasurementsAfterTheFloorLastFell) {
   };
   const Case cases[] = {
       {"the first floor is a fall",
-       {{100, false, false}, {100, false, false}, {100, true, false}, {100, true, true}}},
+       {at(100, false, false), at(100, false, false), at(100, true, false), at(100, true, true)}},
       {"confirmed early, then a fall of more than the band",
-       {{100, true, false},
-        {100, true, false},
-        {100, true, false},
-        {100, true, true},
-        {99, true, false},
-        {99, true, false},
-        {99, true, false},
-        {99, true, true}}},
+       {at(100, true, false), at(100, true, false), at(100, true, false), at(100, true, true),
+        at(99, true, false), at(99, true, false), at(99, true, false), at(99, true, true)}},
       {"a fall within the band is quiet",
-       {{100, true, false}, {99.6, true, false}, {99.6, true, false}, {99.6, true, true}}},
+       {at(100, true, false), at(99.6, true, false), at(99.6, true, false), at(99.6, true, true)}},
       {"falls that creep below the band add up",
-       {{100, true, false},
-        {99.7, true, false},
-        {99.4, true, false},
-        {99.4, true, false},
-        {99.4, true, false},
-        {99.4, true, true}}},
+       {at(100, true, false), at(99.7, true, false), at(99.4, true, false), at(99.4, true, false),
+        at(99.4, true, false), at(99.4, true, true)}},
       {"never settled unconfirmed",
-       {{5, false, false},
-        {5, false, false},
-        {5, false, false},
-        {5, false, false},
-        {5, false, false}}},
+       {at(5, false, false), at(5, false, false), at(5, false, false), at(5, false, false),
+        at(5, false, false)}},
+      // A cleaner empty run (5 instead of 7) raises the floor without a
+      // change of the routine; the run that falls after it is a fall,
+      // though the floor stays above the first one.
+      {"a fall of the run below a floor that a cleaner empty run raised",
+       {{107, 100, true, false},
+        {107, 102, true, false},
+        {107, 102, true, false},
+        {106, 101, true, false},
+        {106, 101, true, false},
+        {106, 101, true, false},
+        {106, 101, true, true}}},
   };
   for (const Case& settling_case : cases) {
     Settling settling;
     for (std::size_t i = 0; i < settling_case.steps.size(); ++i) {
       const Step& step = settling_case.steps[i];
-      settling.Measured(step.floor, step.confirmed);
+      settling.Measured(step.lowest_run, step.floor, step.confirmed);
       EXPECT_EQ(settling.Settled(), step.settled) << settling_case.what << ", measurement " << i;
     }
   }

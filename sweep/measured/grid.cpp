@@ -63,7 +63,7 @@ std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
                          const char* const text = PlaceText(cell.length, cell.offset);
                          for (const char*& entry : GridWalk) entry = text;
                          Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0, text};
-                         return routine.walk_ticks(walk, calls, false);
+                         return CheckedWalkTicks(routine, walk, calls, false);
                        },
                        1});
   }

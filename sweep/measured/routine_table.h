@@ -22,3 +22,9 @@ struct SweepRoutine {
 
 // Every routine of the catalogue, in its order.
 std::span<const SweepRoutine> SweepRoutines();
+
+// `routine`'s walk_ticks, refused when its calls left the stack pointer
+// elsewhere than they found it (a routine that does not keep the
+// convention it declares, whose walks would stray from their stack):
+// throws std::runtime_error naming the routine and how far it moved.
+RunTicks CheckedWalkTicks(const SweepRoutine& routine, Walk& walk, uint32_t calls, bool chained);

@@ -166,7 +166,7 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
               layouts.For(cell).BufferBegin() + kLead};
     const bool chained = cell.dependence == Dependence::Chained;
     runners.push_back({[&routine, walk, chained](uint32_t calls) mutable {
-                         return routine.walk_ticks(walk, calls, chained);
+                         return CheckedWalkTicks(routine, walk, calls, chained);
                        },
                        static_cast<uint32_t>(layouts.For(cell).Texts().size())});
   }

@@ -15,6 +15,7 @@ void CellRecords::Add(const Record& record, float empty) {
     }
   }
   cleanest_any_empty_ = any_empty_ ? std::min(cleanest_any_empty_, empty) : empty;
+  lowest_any_timed_ = any_empty_ ? std::min(lowest_any_timed_, record.timed) : record.timed;
   any_empty_ = true;
   if (measured_++ % stride_ != 0) return;
   if (sample_.empty()) sample_.reserve(2 * kKeptSample);
@@ -26,6 +27,11 @@ void CellRecords::Add(const Record& record, float empty) {
   for (std::size_t i = 0; i < sample_.size(); i += 2) sample_[kept++] = sample_[i];
   sample_.resize(kept);
   stride_ *= 2;
+}
+
+double CellRecords::LowestTimed() const {
+  if (!lowest_.empty()) return lowest_.front().timed;
+  return any_empty_ ? lowest_any_timed_ : 0;
 }
 
 std::vector<Repetition> CellRecords::Repetitions(double chain_ticks) const {

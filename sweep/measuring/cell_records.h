@@ -37,6 +37,9 @@ class CellRecords {
   // Adds a measurement, its empty run per call in the same units beside it.
   void Add(const Record& record, float empty);
   uint64_t Measured() const { return measured_; }
+  // The lowest timed run of those that count (of all, when none does), in
+  // the records' unit; 0 for none.
+  double LowestTimed() const;
 
   // The records kept, in the order taken, in ticks at `chain_ticks` a
   // chain: each its timed run less the cell's cleanest empty run (whatever
@@ -52,6 +55,7 @@ class CellRecords {
   uint64_t measured_ = 0;
   float cleanest_empty_;      // of the measurements that count
   float cleanest_any_empty_;  // of all, for a cell none of whose does
+  float lowest_any_timed_;
   bool any_counted_ = false;
   bool any_empty_ = false;
 };

@@ -45,11 +45,11 @@ double ClockChains::ReferenceChainTicks() const {
 Calibration ClockChains::Calibrate(uint32_t rounds, double ticks_per_ns) const {
   const int64_t reference = chains_.Confirmed();
   const double fastest_pass = static_cast<double>(pass_fastest_.Lowest());
-  const bool confirmed =
-      pass_fastest_.Count() == kConfirmingRepetitions &&
-      static_cast<double>(pass_fastest_.Confirmed()) <=
-          fastest_pass + std::fabs(fastest_pass) * kConfirmingBand;
-  return {ReferenceChainTicks() / (static_cast<double>(rounds) * kAddsPerRound), confirmed, ticks_per_ns,
+  const bool confirmed = pass_fastest_.Count() == kConfirmingRepetitions &&
+                         static_cast<double>(pass_fastest_.Confirmed()) <=
+                             fastest_pass + std::fabs(fastest_pass) * kConfirmingBand;
+  return {ReferenceChainTicks() / (static_cast<double>(rounds) * kAddsPerRound), confirmed,
+          ticks_per_ns,
           static_cast<double>(slowest_pass_ - reference) >
               steady_band_ * static_cast<double>(reference)};
 }

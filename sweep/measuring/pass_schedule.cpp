@@ -24,16 +24,14 @@ Ending PassSchedule::EndPass(std::span<const CellStanding> standings, double sec
   if (pass_ + 1 >= fewest_repetitions_) {
     const bool all_settled = std::all_of(standings.begin(), standings.end(),
                                          [](const CellStanding& cell) { return cell.settled; });
-    if (all_settled &&
-        seconds >= std::min(kShortestSettledSweepSeconds, time_limit_seconds_)) {
+    if (all_settled && seconds >= std::min(kShortestSettledSweepSeconds, time_limit_seconds_)) {
       return Ending::Settled;
     }
     if (seconds >= time_limit_seconds_) return Ending::TimeLimit;
   }
   order_.clear();
   for (std::size_t i = 0; i < standings.size(); ++i) {
-    const bool enough =
-        standings[i].measured >= static_cast<uint64_t>(fewest_repetitions_);
+    const bool enough = standings[i].measured >= static_cast<uint64_t>(fewest_repetitions_);
     if (!enough || !standings[i].settled || shuffler_() % kRevisitEvery == 0) order_.push_back(i);
   }
   ++pass_;

@@ -20,8 +20,8 @@ constexpr double kSteadyClockBand = 0.003;
 // The readings' own cost is the fewest ticks of this many tries.
 constexpr int kReadingTries = 1000;
 
-std::string PassStatus(int64_t pass, std::size_t to_measure, std::size_t cells,
-                       std::size_t settled, double seconds, double limit) {
+std::string PassStatus(int64_t pass, std::size_t to_measure, std::size_t cells, std::size_t settled,
+                       double seconds, double limit) {
   char status[200];
   std::snprintf(status, sizeof status,
                 "measuring: pass %lld, %zu of %zu cells, %zu settled, %.0f s of at most %.0f s",
@@ -36,6 +36,12 @@ Instruments MachineInstruments() {
   return {&AddChainTicks, [start] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           }};
+}
+
+void RunEveryCellOnce(std::span<const CellRunner> cells) {
+  for (const CellRunner& cell : cells) {
+    cell.run(std::min(std::max<uint32_t>(cell.calls_step, 1), kFirstRunCalls));
+  }
 }
 
 Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
@@ -80,10 +86,10 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
       const double clock = static_cast<double>(low - readings) * calls;
       const bool steady =
           static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
-      records[i].Add({schedule.Pass(),
-                      static_cast<float>(static_cast<double>(run.timed - framing[i]) / clock),
-                      steady},
-                     static_cast<float>(static_cast<double>(run.empty - framing[i]) / clock));
+      records[i].Add(
+          {schedule.Pass(), static_cast<float>(static_cast<double>(run.timed - framing[i]) / clock),
+           steady},
+          static_cast<float>(static_cast<double>(run.empty - framing[i]) / clock));
       measured_now.push_back(i);
       chains.AddMeasurementChain(chain_after);
       chain = chain_after;
@@ -95,7 +101,7 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     // on the unit.
     for (const std::size_t i : measured_now) {
       const std::vector<Repetition> repetitions = records[i].Repetitions(1);
-      settling[i].Measured(Floor(repetitions), IsConfirmed(repetitions));
+      settling[i].Measured(records[i].LowestTimed(), Floor(repetitions), IsConfirmed(repetitions));
       standings[i] = {records[i].Measured(), settling[i].Settled()};
     }
     settled = static_cast<std::size_t>(std::count_if(

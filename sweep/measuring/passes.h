@@ -64,6 +64,17 @@ struct Measurement {
   bool ended_settled = false;  // every cell settled before the time limit
 };
 
+// The calls of a cell's first run, at most: few enough that a routine that
+// moves the stack pointer by a few words a call stays within the walk's
+// stack.
+inline constexpr uint32_t kFirstRunCalls = 64;
+
+// Runs each cell's loop once, with one step of calls or kFirstRunCalls if
+// fewer, untimed: before anything calls its routine directly, so that a
+// runner that refuses a routine which moves the stack pointer does so on
+// the walk's own stack, where the stray pointer harms nothing.
+void RunEveryCellOnce(std::span<const CellRunner> cells);
+
 // Chooses every cell's calls and finds its framing, then measures the
 // cells in passes (PassSchedule) until every floor has settled (Settling)
 // or the time limit.

@@ -4,10 +4,10 @@
 
 #include "sweep/judging/rules.h"
 
-void Settling::Measured(double floor, bool confirmed) {
-  if (!has_floor_ || floor < floor_ - std::fabs(floor_) * kConfirmingBand) {
+void Settling::Measured(double lowest_run, double floor, bool confirmed) {
+  if (!has_floor_ || lowest_run < lowest_run_ - std::fabs(floor) * kConfirmingBand) {
     has_floor_ = true;
-    floor_ = floor;
+    lowest_run_ = lowest_run;
     quiet_ = 0;
   } else if (quiet_ < kSettlingRevisits) {
     ++quiet_;

@@ -15,16 +15,22 @@ inline constexpr int kSettlingRevisits = 3;
 // confirming band. The first floor a cell has is such a fall; so is a
 // floor that creeps down by less than the band a pass until it lies more
 // than the band below the last fall.
+//
+// A fall is a fall of the cell's lowest timed run: the floor is that run
+// less the cleanest empty run so far, and a cleaner empty run found later
+// raises every figure of the cell alike, which is no change of the
+// routine's speed (and, taken as one, would hide a real fall below an
+// early floor that a disturbed empty run made too low).
 class Settling {
  public:
-  // After a pass that measured the cell: its floor and whether it is
-  // confirmed.
-  void Measured(double floor, bool confirmed);
+  // After a pass that measured the cell: its lowest timed run, its floor
+  // (in the same unit) and whether it is confirmed.
+  void Measured(double lowest_run, double floor, bool confirmed);
   bool Settled() const;
 
  private:
   bool has_floor_ = false;
-  double floor_ = 0;  // at the last fall
-  int quiet_ = 0;     // measurements since then
+  double lowest_run_ = 0;  // at the last fall
+  int quiet_ = 0;          // measurements since then
   bool confirmed_ = false;
 };

@@ -29,6 +29,11 @@
 struct RunTicks {
   int64_t empty;  // the empty loop
   int64_t timed;  // the same loop with one call per pass
+  // How far the stack pointer stood from the loop's stack top after the
+  // timed loop, in bytes: 0 unless a call did not keep its convention
+  // (removed too much or too little of the stack, or none of a cdecl
+  // routine's argument was its to remove).
+  int32_t stack_moved = 0;
 };
 
 // What a walk follows: its sequence of text addresses, from its first
@@ -74,6 +79,7 @@ struct WalkLoopState {
   uint32_t passes;
   uint32_t stack_top;
   uint32_t saved_stack;
+  uint32_t stack_after;  // the stack pointer at the loop's end
   TscSpan run;
 };
 inline WalkLoopState WalkLoop;
@@ -109,9 +115,11 @@ inline uint32_t WalkStackTop(const void* anchor) {
   "4:\n\t"
 
 // A framed run of WalkLoop's passes on the walk's own stack: a reading, a
-// serialise, the loop (on a 64-byte boundary), a reading. The registers of
-// the loop are set after the serialising CPUID, which changes EBX. Every
-// operand is at a fixed address (WalkLoop), none relative to the stack.
+// serialise, the loop (on a 64-byte boundary), a reading, and where the
+// stack pointer stands then (back at the stack's top unless a call moved
+// it). The registers of the loop are set after the serialising CPUID,
+// which changes EBX. Every operand is at a fixed address (WalkLoop), none
+// relative to the stack.
 #define WALK_FRAMED_RUN(address, call)                   \
   "mov %[saved_stack], esp\n\t"                          \
   "mov esp, %[stack_top]\n\t"                            \
@@ -125,6 +133,7 @@ inline uint32_t WalkStackTop(const void* anchor) {
   "1:\n\t"                                               \
   WALK_PASS(address, call)                               \
   CYCLE_TIMER_READING("%[end_low]", "%[end_high]")       \
+  "mov %[stack_after], esp\n\t"                          \
   "mov esp, %[saved_stack]\n\t"
 
 #define WALK_ADDRESS_INDEPENDENT(reg) "mov " reg ", dword ptr [esi]\n\t"
@@ -138,7 +147,7 @@ inline uint32_t WalkStackTop(const void* anchor) {
 #define WALK_OPERANDS                                                                    \
   [start_low] "=m"(WalkLoop.run.start_low), [start_high] "=m"(WalkLoop.run.start_high),  \
       [end_low] "=m"(WalkLoop.run.end_low), [end_high] "=m"(WalkLoop.run.end_high),      \
-      [saved_stack] "=m"(WalkLoop.saved_stack)                                           \
+      [saved_stack] "=m"(WalkLoop.saved_stack), [stack_after] "=m"(WalkLoop.stack_after)  \
     : [passes] "m"(WalkLoop.passes), [start] "m"(WalkLoop.start), [end] "m"(WalkLoop.end), \
       [position] "m"(WalkLoop.position), [mask] "m"(WalkLoop.mask),                      \
       [stack_top] "m"(WalkLoop.stack_top)
@@ -165,7 +174,8 @@ RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls) {
   ticks.empty = TicksOf(WalkLoop.run);                                                    \
   asm volatile(WALK_FRAMED_RUN(address, call) : WALK_OPERANDS, [routine] "i"(Routine)     \
                : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                     \
-  ticks.timed = TicksOf(WalkLoop.run)
+  ticks.timed = TicksOf(WalkLoop.run);                                                    \
+  ticks.stack_moved = static_cast<int32_t>(WalkLoop.stack_after - WalkLoop.stack_top)
   if constexpr (Convention == CallConvention::Fastcall) {
     if constexpr (Chained) {
       WALK_RUNS(WALK_ADDRESS_CHAINED("ecx"), WALK_CALL_FASTCALL);
