@@ -1,7 +1,9 @@
 // The grid's text area: one static area in which the grid lays out its
 // texts, one at a time, as every routine of the catalogue needs them. Its
-// sixteen start addresses are link-time constants, so that a measured call
-// pushes its text's address as a constant, as the report's calls do.
+// sixteen start addresses are fixed when the program is linked, so that a
+// cell's text lies at the same address in every run (and, on Linux, where
+// the sweep turns address randomisation off, so does the walk's stack
+// against it).
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-// A confirmed cell is measured again in one pass in this many, chosen at
+// A settled cell is measured again in one pass in this many, chosen at
 // random. A branchy routine's cell can sit in one state of the branch
 // predictors (a loop exit predicted or not: a mispredicted branch a call)
 // for seconds, long enough for its floor to be confirmed in the higher one;
