@@ -6,6 +6,9 @@ core cycle of each routine, independent calls beside chained ones, one panel
 per mix and footprint. A comparison (strlen_sweep compare --format json, or
 a sweep with --baseline): the ratio of the floors against text length, one
 line per routine, one panel per start offset, 1 marked, unsure cells hollow.
+In an SVG picture each line and bar has an id that says what it shows and
+where: a line "cost/_strlen/offset:1", "bytes-per-cycle/_strlen/offset:1"
+or "ratio/_strlen/offset:1", a bar "bytes-per-cycle/" and its cell's name.
 
 Run through scripts/plot, which installs matplotlib first:
 
@@ -298,7 +301,8 @@ def draw_ratios(title, ratios):
             # on the log scale: the line breaks there.
             ys = [lengths[x][0] if lengths[x][0] is not None and lengths[x][0] > 0 else math.nan
                   for x in xs]
-            axis.plot(xs, ys, color=colours[routine], linestyle=dashes[routine], linewidth=1.4)
+            axis.plot(xs, ys, color=colours[routine], linestyle=dashes[routine], linewidth=1.4,
+                      gid=f"ratio/{routine}/offset:{offset}")
             points = [(x, y, lengths[x][1]) for x, y in zip(xs, ys) if not math.isnan(y)]
             sure = [(x, y) for x, y, doubtful in points if not doubtful]
             unsure = [(x, y) for x, y, doubtful in points if doubtful]
@@ -437,11 +441,14 @@ def draw_grid(context, cells, unconfirmed):
     figure, axes = plt.subplots(2 * rows_per_view, columns, squeeze=False,
                                 figsize=(PANEL_WIDTH * columns + 0.4,
                                          PANEL_HEIGHT * 2 * rows_per_view))
+    # Each view's label, its figure of a length and a cost, its scale, and the
+    # start of its lines' ids.
     views = (
-        ("cost per call (core cycles, log scale)", lambda length, cycles: cycles, "log"),
-        ("bytes per core cycle", lambda length, cycles: length / cycles, "linear"),
+        ("cost per call (core cycles, log scale)", lambda length, cycles: cycles, "log", "cost"),
+        ("bytes per core cycle", lambda length, cycles: length / cycles, "linear",
+         "bytes-per-cycle"),
     )
-    for view_index, (label, value, y_scale) in enumerate(views):
+    for view_index, (label, value, y_scale, view_id) in enumerate(views):
         view_axes = []
         for panel, offset in enumerate(offsets):
             axis = axes[view_index * rows_per_view + panel // columns][panel % columns]
@@ -461,7 +468,7 @@ def draw_grid(context, cells, unconfirmed):
                 # gives the top of the band.
                 best = [value(x, in_cycles[x]["min"]) for x in xs]
                 axis.plot(xs, best, color=colours[routine], linestyle=dashes[routine],
-                          linewidth=1.4)
+                          linewidth=1.4, gid=f"{view_id}/{routine}/offset:{offset}")
                 # An unconfirmed floor: a hollow ring on the line.
                 doubtful = [(x, b) for x, b in zip(xs, best) if (routine, offset, x) in unconfirmed]
                 if doubtful:
@@ -551,7 +558,9 @@ def draw_workloads(context, cells, unconfirmed):
                          alpha=1 if dependence == "independent" else 0.45,
                          hatch="//" if dependence == "chained" else None,
                          edgecolor="black" if doubtful else colours[routine],
-                         linestyle="--" if doubtful else "-", linewidth=0.8)
+                         linestyle="--" if doubtful else "-", linewidth=0.8,
+                         gid=f"bytes-per-cycle/{routine}/mix:{mix}/footprint:{footprint}"
+                             f"/{dependence}")
         axis.set_xticks(range(len(routines)))
         axis.set_xticklabels(routines, rotation=40, ha="right", fontsize=8)
         axis.set_title(f"mix {mix}, texts over {footprint_text(footprint)}", fontsize=10)

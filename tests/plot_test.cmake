@@ -3,8 +3,11 @@
 # baseline, a workload run and a comparison (strlen_sweep compare of
 # FIXTURES/compare). MODE picks the case:
 #   picture    the grid, the workload run and the comparison as PNG (the
-#              default name beside the JSON), and the grid as SVG: real
-#              image files come out
+#              default name beside the JSON); the grid, the workload run,
+#              the grid compared with itself and the baseline sweep as SVG,
+#              with every routine's line (a workload run's: every bar)
+#              drawn, found by the id the plot gives it; in each ratio
+#              picture one cell's ratio is null, which is no point to draw
 #   bad_files  an empty file, a sweep's JSON cut short, a file that is not
 #              JSON, JSON nested too deep, JSON that is not a sweep's, and a
 #              table of the four files with one member of the wrong type or
@@ -31,6 +34,9 @@ sweep_json(baseline.json ${grid_flags} --baseline quorv_szlen)
 sweep_json(workloads.json --routines StrSizeA,_strlen --mix uniform:0-20 --footprint 4K,8K
                           --repetitions 3 --time-limit 0.2)
 sweep_json(comparison.json compare ${FIXTURES}/compare/old.json ${FIXTURES}/compare/new.json)
+# The lines of the grid: each routine at each offset it runs at.
+set(grid_lines StrSizeA/offset:0 _strlen/offset:0 _strlen/offset:1 quorv_szlen/offset:0
+               quorv_szlen/offset:1)
 
 macro(run_plot)
   execute_process(COMMAND ${PLOT} ${ARGN}
@@ -78,19 +84,64 @@ function(expect_png_of json)
   endif()
 endfunction()
 
+# Plots `json` to the SVG picture `svg` and fails unless it holds, for each
+# id after it, a line or bar drawn through at least two points under that
+# id: the plot names each by what it shows and where ("cost/_strlen/
+# offset:1", a panel's line; a bar by its cell), so a picture whose lines
+# or bars are missing fails here whatever else it holds.
+function(expect_drawn json svg)
+  run_plot(${json} --output ${svg})
+  if(NOT exit_code STREQUAL "0")
+    message(FATAL_ERROR "plot of ${json} to SVG: exit code ${exit_code}\n${errors}")
+  endif()
+  file(READ ${WORK_DIR}/${svg} picture)
+  if(NOT picture MATCHES "^<\\?xml" OR NOT picture MATCHES "</svg>\n*$")
+    message(FATAL_ERROR "${svg} is no SVG picture")
+  endif()
+  foreach(id IN LISTS ARGN)
+    if(NOT picture MATCHES "<g id=\"${id}\">[ \n]*<path d=\"M [^\"]*\nL ")
+      message(FATAL_ERROR "${svg}, of ${json}, has no line or bar ${id}")
+    endif()
+  endforeach()
+endfunction()
+
 if(MODE STREQUAL "picture")
   foreach(json IN ITEMS sweep.json workloads.json comparison.json)
     expect_png_of(${json})
   endforeach()
 
-  run_plot(sweep.json --output picture.svg)
-  if(NOT exit_code STREQUAL "0")
-    message(FATAL_ERROR "plot to SVG: exit code ${exit_code}\n${errors}")
-  endif()
-  file(READ ${WORK_DIR}/picture.svg svg)
-  if(NOT svg MATCHES "^<\\?xml" OR NOT svg MATCHES "<svg" OR NOT svg MATCHES "</svg>")
-    message(FATAL_ERROR "picture.svg is no SVG picture")
-  endif()
+  # A grid: each routine's floors in both views.
+  list(TRANSFORM grid_lines PREPEND cost/ OUTPUT_VARIABLE cost_lines)
+  list(TRANSFORM grid_lines PREPEND bytes-per-cycle/ OUTPUT_VARIABLE bytes_lines)
+  expect_drawn(sweep.json sweep.svg ${cost_lines} ${bytes_lines})
+
+  # A workload run: each routine's bar in each panel, independent and chained.
+  set(bars)
+  foreach(routine IN ITEMS StrSizeA _strlen)
+    foreach(footprint IN ITEMS 4096 8192)
+      foreach(dependence IN ITEMS independent chained)
+        list(APPEND bars
+             bytes-per-cycle/${routine}/mix:uniform:0-20/footprint:${footprint}/${dependence})
+      endforeach()
+    endforeach()
+  endforeach()
+  expect_drawn(workloads.json workloads.svg ${bars})
+
+  # Ratios, one cell's null (a floor of no cost has none): that cell is
+  # drawn as no point, and every line still is. A comparison of the grid
+  # with itself, and the grid against the baseline, whose own cells have
+  # no ratio.
+  sweep_json(self_comparison.json compare sweep.json sweep.json)
+  json_with_member(self_comparison.json self_comparison.json "cells;0;ratio" null)
+  json_with_member(self_comparison.json self_comparison.json "cells;0;verdict" "\"unsure\"")
+  list(TRANSFORM grid_lines PREPEND ratio/ OUTPUT_VARIABLE ratio_lines)
+  expect_drawn(self_comparison.json self_comparison.svg ${ratio_lines})
+  file(READ ${WORK_DIR}/baseline.json baseline)
+  index_of(cell "${baseline}" run_name StrSizeA/len:2/offset:0)
+  json_with_member(baseline.json baseline.json "benchmarks;${cell};ratio" null)
+  json_with_member(baseline.json baseline.json "benchmarks;${cell};verdict" "\"unsure\"")
+  expect_drawn(baseline.json baseline.svg
+               ratio/StrSizeA/offset:0 ratio/_strlen/offset:0 ratio/_strlen/offset:1)
 
 elseif(MODE STREQUAL "bad_files")
   file(READ ${WORK_DIR}/sweep.json sweep)
