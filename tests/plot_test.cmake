@@ -1,13 +1,12 @@
 # scripts/plot (PLOT) on short sweeps by the program SWEEP (under EMULATOR
 # when set), in the folder WORK_DIR: a grid, the same grid against a
-# baseline, a workload run and a comparison (strlen_sweep compare of
-# FIXTURES/compare). MODE picks the case:
+# baseline, a workload run, and the comparison of the two grids
+# (strlen_sweep compare). MODE picks the case:
 #   picture    the grid, the workload run and the comparison as PNG (the
-#              default name beside the JSON); the grid, the workload run,
-#              the grid compared with itself and the baseline sweep as SVG,
-#              with every routine's line (a workload run's: every bar)
-#              drawn, found by the id the plot gives it; in each ratio
-#              picture one cell's ratio is null, which is no point to draw
+#              default name beside the JSON); all four as SVG, with every
+#              routine's line (a workload run's: every bar) drawn, found by
+#              the id the plot gives it; in each ratio picture one cell's
+#              ratio is null, which is no point to draw
 #   bad_files  an empty file, a sweep's JSON cut short, a file that is not
 #              JSON, JSON nested too deep, JSON that is not a sweep's, and a
 #              table of the four files with one member of the wrong type or
@@ -33,7 +32,7 @@ sweep_json(sweep.json ${grid_flags})
 sweep_json(baseline.json ${grid_flags} --baseline quorv_szlen)
 sweep_json(workloads.json --routines StrSizeA,_strlen --mix uniform:0-20 --footprint 4K,8K
                           --repetitions 3 --time-limit 0.2)
-sweep_json(comparison.json compare ${FIXTURES}/compare/old.json ${FIXTURES}/compare/new.json)
+sweep_json(comparison.json compare sweep.json baseline.json)
 # The lines of the grid: each routine at each offset it runs at.
 set(grid_lines StrSizeA/offset:0 _strlen/offset:0 _strlen/offset:1 quorv_szlen/offset:0
                quorv_szlen/offset:1)
@@ -128,14 +127,13 @@ if(MODE STREQUAL "picture")
   expect_drawn(workloads.json workloads.svg ${bars})
 
   # Ratios, one cell's null (a floor of no cost has none): that cell is
-  # drawn as no point, and every line still is. A comparison of the grid
-  # with itself, and the grid against the baseline, whose own cells have
-  # no ratio.
-  sweep_json(self_comparison.json compare sweep.json sweep.json)
-  json_with_member(self_comparison.json self_comparison.json "cells;0;ratio" null)
-  json_with_member(self_comparison.json self_comparison.json "cells;0;verdict" "\"unsure\"")
+  # drawn as no point, and every line still is. The comparison of the two
+  # grids, and the grid against the baseline, whose own cells have no
+  # ratio.
+  json_with_member(comparison.json comparison.json "cells;0;ratio" null)
+  json_with_member(comparison.json comparison.json "cells;0;verdict" "\"unsure\"")
   list(TRANSFORM grid_lines PREPEND ratio/ OUTPUT_VARIABLE ratio_lines)
-  expect_drawn(self_comparison.json self_comparison.svg ${ratio_lines})
+  expect_drawn(comparison.json comparison.svg ${ratio_lines})
   file(READ ${WORK_DIR}/baseline.json baseline)
   index_of(cell "${baseline}" run_name StrSizeA/len:2/offset:0)
   json_with_member(baseline.json baseline.json "benchmarks;${cell};ratio" null)
@@ -162,10 +160,13 @@ elseif(MODE STREQUAL "bad_files")
   # "name|file|path to the member|its value". In the grid, entry 0 is the
   # first cell's min, entry 1 its q1 and entry 5 the second cell's min; in
   # the baseline sweep, `baseline_entry` is the baseline routine's first
-  # min and `cell` another routine's.
+  # min and `cell` another routine's; `first_cell` names the comparison's
+  # first cell.
   file(READ ${WORK_DIR}/baseline.json baseline)
   index_of(baseline_entry "${baseline}" verdict baseline)
   index_of(cell "${baseline}" run_name StrSizeA/len:2/offset:0)
+  file(READ ${WORK_DIR}/comparison.json comparison)
+  string(JSON first_cell GET "${comparison}" cells 0 name)
   set(bad_members
       "grid_run_name_not_text|sweep.json|benchmarks 0 run_name|7"
       "grid_run_name_of_no_cell|sweep.json|benchmarks 0 run_name|\"quorv_szlen/length:0\""
@@ -196,8 +197,8 @@ elseif(MODE STREQUAL "bad_files")
       "comparison_without_cells|comparison.json|cells|[]"
       "comparison_cell_not_an_object|comparison.json|cells 0|\"x\""
       "comparison_name_not_text|comparison.json|cells 0 name|7"
-      "comparison_name_of_no_cell|comparison.json|cells 0 name|\"lstrlenA/16\""
-      "comparison_cell_twice|comparison.json|cells 1 name|\"lstrlenA/len:16/offset:0\""
+      "comparison_name_of_no_cell|comparison.json|cells 0 name|\"_strlen/16\""
+      "comparison_cell_twice|comparison.json|cells 1 name|\"${first_cell}\""
       "comparison_ratio_text|comparison.json|cells 0 ratio|\"1.02\""
       "comparison_ratio_not_finite|comparison.json|cells 0 ratio|Infinity"
       "comparison_verdict_not_text|comparison.json|cells 0 verdict|1")
