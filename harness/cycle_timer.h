@@ -29,9 +29,12 @@ extern int64_t CycleTotal;    // the net tick total, then the rounded average
 
 // Divides `net_total` ticks by LoopCount on the x87 unit after resetting it
 // (FINIT), rounding to nearest with ties to even, and returns the low 32 bits
-// of the average, which is also left in CycleTotal. A negative total, which
-// only noise can cause, gives 0. Safe to call with the processor in MMX
-// state: the reset ends it.
+// of the average, which is also left in CycleTotal. A negative total gives
+// 0. Noise can cause one, and so can the loops themselves: each pass's
+// read-modify-write of the counter in memory waits for the previous pass's
+// store, a store-to-load chain that sets the empty loop's pace, and a short
+// call overlaps that chain, so the timed loop can take fewer ticks than the
+// empty one. Safe to call with the processor in MMX state: the reset ends it.
 uint32_t RoundedAverage(int64_t net_total);
 
 // One framed run: a reading, LoopCounter := 1000000, a serialise, the

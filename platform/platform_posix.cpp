@@ -1,6 +1,7 @@
 // POSIX stand-ins for the Windows operations of platform.h.
 #include "platform.h"
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <cerrno>
@@ -35,11 +36,29 @@ PLATFORM_API int WriteFile(HANDLE file, const void* bytes, uint32_t count, uint3
   // of ending the process with SIGPIPE; the run goes on to exit code 0.
   static const bool broken_pipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
   static_cast<void>(broken_pipe_ignored);
-  // One write(2) per text, as one WriteFile is on Windows; a short write is
-  // reported through the count and not retried.
-  const ssize_t result = write(static_cast<int>(reinterpret_cast<intptr_t>(file)), bytes, count);
-  *written = result < 0 ? 0 : static_cast<uint32_t>(result);
-  return result < 0 ? 0 : 1;
+  // Everything is written, as one WriteFile is on Windows: a short write
+  // goes on with the rest, one interrupted by a signal (EINTR) is tried
+  // again, and on a descriptor that is full and non-blocking (EAGAIN) the
+  // write waits in poll(2) until it takes bytes again. Any other failure
+  // ends it; the count tells the bytes written before it.
+  const int descriptor = static_cast<int>(reinterpret_cast<intptr_t>(file));
+  const char* const text = static_cast<const char*>(bytes);
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t result = write(descriptor, text + done, count - done);
+    if (result > 0) {
+      done += static_cast<uint32_t>(result);
+    } else if (result < 0 && errno == EINTR) {
+      continue;
+    } else if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{descriptor, POLLOUT, 0};
+      if (poll(&writable, 1, -1) < 0 && errno != EINTR) break;
+    } else {
+      break;
+    }
+  }
+  *written = done;
+  return done == count ? 1 : 0;
 }
 
 PLATFORM_API HANDLE GetCurrentProcess() { return kCurrentProcess; }

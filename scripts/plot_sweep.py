@@ -6,6 +6,9 @@ core cycle of each routine, independent calls beside chained ones, one panel
 per mix and footprint. A comparison (strlen_sweep compare --format json, or
 a sweep with --baseline): the ratio of the floors against text length, one
 line per routine, one panel per start offset, 1 marked, unsure cells hollow.
+In an SVG picture each line and bar has an id that says what it shows and
+where: a line "cost/_strlen/offset:1", "bytes-per-cycle/_strlen/offset:1"
+or "ratio/_strlen/offset:1", a bar "bytes-per-cycle/" and its cell's name.
 
 Run through scripts/plot, which installs matplotlib first:
 
@@ -42,16 +45,90 @@ TITLE_POINTS, LEGEND_POINTS = 11, 9
 POINTS_PER_INCH = 72
 
 
+# The verdicts of a comparison; a sweep against a baseline also marks the
+# baseline's own cells "baseline".
+VERDICTS = ("faster", "slower", "same", "unsure")
+# The aggregates a picture draws: the floor and the quartiles.
+DRAWN_AGGREGATES = ("min", "q1", "q3")
+# Context members that only the title shows: each may be missing.
+TITLE_TEXTS = ("host_name", "system", "processor", "date")
+KIND_NAMES = {"grid": "grid", "workloads": "workload"}
+
+
 class SweepError(Exception):
     """A file that is not a sweep's complete JSON."""
 
 
-def read_sweep(path):
-    """The sweep's kind ("grid" or "workloads"), its context, its cells and the
-    cells whose minimum the sweep could not confirm. A grid's cells are
-    {(routine, offset): {length: figures}}, a workload run's
-    {(routine, mix, footprint): {dependence: figures}}; figures hold the cell's
-    min, q1 and q3 in ticks per call (a workload's also its mean length)."""
+def is_number(value):
+    """A finite JSON number. Python counts true and false as numbers and its
+    JSON reader takes NaN and Infinity: none of them is one here."""
+    return isinstance(value, (int, float)) and not isinstance(value, bool) \
+        and math.isfinite(value)
+
+
+def is_text(value):
+    return isinstance(value, str)
+
+
+def is_object(value):
+    return isinstance(value, dict)
+
+
+def is_list(value):
+    return isinstance(value, list)
+
+
+def is_ratio(value):
+    """A ratio of two floors, or null for a cell that has none."""
+    return value is None or is_number(value)
+
+
+def shown(value):
+    """A value of the file as one short line, for a message."""
+    import json
+
+    text = json.dumps(value)
+    return text if len(text) <= 40 else text[:37] + "..."
+
+
+class Checker:
+    """Reads the members of a document of one kind ("a sweep", "a comparison"),
+    each of the type it must have, and fails with one line naming the first
+    that is missing or not of it."""
+
+    def __init__(self, path, kind):
+        self.path, self.kind = path, kind
+
+    def fail(self, what):
+        raise SweepError(f"{self.path} is not {self.kind}'s JSON: {what}")
+
+    def member(self, holder, where, name, test, description, required=True):
+        """holder[name], where `where` names the holder ("" for the whole
+        document), checked by `test`; None when it may be missing and is."""
+        if name not in holder:
+            if required:
+                self.fail(f"{where or 'the file'} has no {name}")
+            return None
+        value = holder[name]
+        if not test(value):
+            self.fail(f"{where + '.' if where else ''}{name} is {shown(value)}, not {description}")
+        return value
+
+    def cell(self, where, name):
+        """The kind of the cell `name` names ("grid" or "workloads"), its key and
+        its point: (routine, offset) and the length, or (routine, mix,
+        footprint) and the dependence."""
+        grid, workload = CELL_NAME.match(name), WORKLOAD_NAME.match(name)
+        if grid:
+            return "grid", (grid["routine"], int(grid["offset"])), int(grid["length"])
+        if workload:
+            return ("workloads", (workload["routine"], workload["mix"], int(workload["footprint"])),
+                    workload["dependence"])
+        self.fail(f"{where} names {shown(name)}, no grid or workload cell")
+
+
+def read_document(path):
+    """The JSON object in the file at `path`."""
     import json
 
     try:
@@ -62,91 +139,141 @@ def read_sweep(path):
     if not text.strip():
         raise SweepError(f"{path} is empty")
     try:
-        sweep = json.loads(text)
+        document = json.loads(text)
     except (ValueError, UnicodeDecodeError) as error:
         raise SweepError(f"{path} is not complete JSON ({error})") from None
-    if not isinstance(sweep, dict) or not isinstance(sweep.get("context"), dict) \
-            or not isinstance(sweep.get("benchmarks"), list):
-        raise SweepError(f"{path} is not a sweep's JSON: no context and benchmarks")
-    context = sweep["context"]
-    for field in ("ticks_per_core_cycle", "ticks_per_ns"):
-        value = context.get(field)
-        if not isinstance(value, (int, float)) or value <= 0:
-            raise SweepError(f"{path} is not a sweep's JSON: context has no {field}")
-
-    cells = {"grid": {}, "workloads": {}}
-    unconfirmed = set()
-    for entry in sweep["benchmarks"]:
-        if not isinstance(entry, dict) or entry.get("run_type") != "aggregate":
-            continue
-        name = str(entry.get("run_name", ""))
-        aggregate = entry.get("aggregate_name")
-        ticks = entry.get("ticks")
-        if aggregate not in ("min", "q1", "q3") or not isinstance(ticks, (int, float)):
-            continue
-        grid, workload = CELL_NAME.match(name), WORKLOAD_NAME.match(name)
-        if grid:
-            kind, key = "grid", (grid["routine"], int(grid["offset"]))
-            point = int(grid["length"])
-        elif workload and isinstance(entry.get("mean_length"), (int, float)):
-            kind = "workloads"
-            key = (workload["routine"], workload["mix"], int(workload["footprint"]))
-            point = workload["dependence"]
-        else:
-            continue
-        figures = cells[kind].setdefault(key, {}).setdefault(point, {})
-        figures[aggregate] = ticks
-        if kind == "workloads":
-            figures["mean_length"] = entry["mean_length"]
-        if aggregate == "min" and entry.get("confirmed") is False:
-            unconfirmed.add(key + (point,))
-    for kind in ("grid", "workloads"):
-        complete = {key: {point: figures for point, figures in points.items()
-                          if {"min", "q1", "q3"} <= figures.keys()}
-                    for key, points in cells[kind].items()}
-        complete = {key: points for key, points in complete.items() if points}
-        if complete:
-            return kind, context, complete, unconfirmed
-    raise SweepError(f"{path} is not a sweep's JSON: it holds no cell's minimum and quartiles")
-
-
-def read_ratios(path):
-    """A comparison's ratios, or None when the file holds none: the
-    comparison's title and {(routine, offset): {length: (ratio, unsure)}} for
-    its grid cells."""
-    import json
-
-    try:
-        with open(path, "rb") as file:
-            document = json.loads(file.read())
-    except (OSError, ValueError, UnicodeDecodeError):
-        return None
+    except RecursionError:
+        raise SweepError(f"{path} is JSON nested too deep to read") from None
     if not isinstance(document, dict):
-        return None
-    entries = []
-    if isinstance(document.get("cells"), list):  # strlen_sweep compare
-        context = document.get("context") or {}
-        title = f"{context.get('new', 'new')} against {context.get('old', 'old')}"
-        entries = [(entry.get("name"), entry.get("ratio"), entry.get("verdict"))
-                   for entry in document["cells"] if isinstance(entry, dict)]
-    elif isinstance(document.get("benchmarks"), list):  # a sweep with a baseline
-        baseline = [entry.get("run_name", "").split("/")[0] for entry in document["benchmarks"]
-                    if isinstance(entry, dict) and entry.get("verdict") == "baseline"]
-        if not baseline:
-            return None
-        title = f"each routine against {baseline[0]}, in one sweep"
-        entries = [(entry.get("run_name"), entry.get("ratio"), entry.get("verdict"))
-                   for entry in document["benchmarks"]
-                   if isinstance(entry, dict) and entry.get("aggregate_name") == "min"
-                   and "ratio" in entry]
-    ratios = {}
-    for name, ratio, verdict in entries:
-        grid = CELL_NAME.match(str(name))
-        if not grid or not isinstance(ratio, (int, float)) or ratio <= 0:
+        raise SweepError(f"{path} is not a sweep's JSON: it is {shown(document)}, not an object")
+    return document
+
+
+def read_input(path):
+    """The picture the file at `path` asks for, read and checked whole: a
+    comparison's ("ratios", title, ratios), a grid's ("grid", context, cells,
+    unconfirmed) or a workload run's ("workloads", context, cells,
+    unconfirmed), as read_comparison and read_sweep give them."""
+    document = read_document(path)
+    if "cells" in document:
+        return read_comparison(path, document)
+    if "benchmarks" in document:
+        return read_sweep(path, document)
+    raise SweepError(f"{path} is not a sweep's JSON: it holds neither benchmarks nor cells")
+
+
+def read_context(check, document):
+    """A sweep's context: the clock's two rates, and what the title shows."""
+    context = check.member(document, "", "context", is_object, "an object")
+    for field in ("ticks_per_core_cycle", "ticks_per_ns"):
+        check.member(context, "context", field, lambda value: is_number(value) and value > 0,
+                     "a number above 0")
+    for field in TITLE_TEXTS:
+        check.member(context, "context", field, is_text, "a text", required=False)
+    check.member(context, "context", "repetitions",
+                 lambda value: isinstance(value, int) and not isinstance(value, bool),
+                 "a whole number", required=False)
+    return context
+
+
+def read_sweep(path, document):
+    """A sweep's picture. For a grid against a baseline, the ratios as
+    read_comparison gives them; otherwise the sweep's kind ("grid" or
+    "workloads"), its context, its cells and the cells whose minimum the
+    sweep could not confirm. A grid's cells are {(routine, offset): {length:
+    figures}}, a workload run's {(routine, mix, footprint): {dependence:
+    figures}}; figures hold the cell's min, q1 and q3 in ticks per call (a
+    workload's also its mean length)."""
+    check = Checker(path, "a sweep")
+    context = read_context(check, document)
+    entries = check.member(document, "", "benchmarks", is_list, "a list")
+    kind = None
+    cells, names, unconfirmed = {}, {}, set()
+    baselines, ratios = set(), {}
+    for index, entry in enumerate(entries):
+        where = f"benchmarks[{index}]"
+        if not isinstance(entry, dict):
+            check.fail(f"{where} is {shown(entry)}, not an object")
+        name = check.member(entry, where, "run_name", is_text, "a text")
+        run_type = check.member(entry, where, "run_type",
+                                lambda value: value in ("aggregate", "iteration"),
+                                "aggregate or iteration")
+        cell_kind, key, point = check.cell(f"{where}.run_name", name)
+        if kind is None:
+            kind = cell_kind
+        elif cell_kind != kind:
+            check.fail(f"{where} names a {KIND_NAMES[cell_kind]} cell among "
+                       f"{KIND_NAMES[kind]} cells")
+        if run_type != "aggregate":
             continue
-        ratios.setdefault((grid["routine"], int(grid["offset"])), {})[int(grid["length"])] = \
-            (ratio, verdict == "unsure")
-    return (title, ratios) if ratios else None
+        aggregate = check.member(entry, where, "aggregate_name", is_text, "a text")
+        if aggregate not in DRAWN_AGGREGATES:
+            continue
+        figures = cells.setdefault(key, {}).setdefault(point, {})
+        names[key + (point,)] = name
+        if aggregate in figures:
+            check.fail(f"{where} is the second {aggregate} of {shown(name)}")
+        figures[aggregate] = check.member(entry, where, "ticks", is_number, "a finite number")
+        if kind == "workloads":
+            figures["mean_length"] = check.member(
+                entry, where, "mean_length", lambda value: is_number(value) and value >= 0,
+                "a number of 0 or more")
+        if aggregate != "min":
+            continue
+        if check.member(entry, where, "confirmed", lambda value: isinstance(value, bool),
+                        "true or false", required=False) is False:
+            unconfirmed.add(key + (point,))
+        verdict = check.member(entry, where, "verdict",
+                               lambda value: value in VERDICTS or value == "baseline",
+                               "a verdict", required=False)
+        if verdict == "baseline":
+            baselines.add(key[0])
+        elif verdict is not None:
+            ratio = check.member(entry, where, "ratio", is_ratio, "a finite number or null")
+            if kind == "grid":
+                ratios.setdefault(key, {})[point] = (ratio, verdict == "unsure")
+    for key, points in cells.items():
+        for point, figures in points.items():
+            for aggregate in DRAWN_AGGREGATES:
+                if aggregate not in figures:
+                    check.fail(f"{shown(names[key + (point,)])} has no {aggregate}")
+    if not cells:
+        check.fail("it holds no cell's minimum and quartiles")
+    if len(baselines) > 1:
+        listed = ", ".join(shown(routine) for routine in sorted(baselines))
+        check.fail(f"it has {len(baselines)} baselines ({listed})")
+    if baselines and kind == "grid":
+        return "ratios", f"each routine against {baselines.pop()}, in one sweep", ratios
+    return kind, context, cells, unconfirmed
+
+
+def read_comparison(path, document):
+    """A comparison's picture (strlen_sweep compare --format json): its title
+    and {(routine, offset): {length: (ratio, unsure)}} for its grid cells,
+    the ratio None for a cell that has none (a floor of no cost)."""
+    check = Checker(path, "a comparison")
+    context = check.member(document, "", "context", is_object, "an object")
+    old, new = (check.member(context, "context", field, is_text, "a text", required=False)
+                or field for field in ("old", "new"))
+    entries = check.member(document, "", "cells", is_list, "a list")
+    ratios, names = {}, set()
+    for index, entry in enumerate(entries):
+        where = f"cells[{index}]"
+        if not isinstance(entry, dict):
+            check.fail(f"{where} is {shown(entry)}, not an object")
+        name = check.member(entry, where, "name", is_text, "a text")
+        kind, key, point = check.cell(f"{where}.name", name)
+        if name in names:
+            check.fail(f"{where} names {shown(name)} a second time")
+        names.add(name)
+        ratio = check.member(entry, where, "ratio", is_ratio, "a finite number or null")
+        verdict = check.member(entry, where, "verdict", lambda value: value in VERDICTS,
+                               "a verdict")
+        if kind == "grid":
+            ratios.setdefault(key, {})[point] = (ratio, verdict == "unsure")
+    if not ratios:
+        check.fail("it holds no grid cell")
+    return "ratios", f"{new} against {old}", ratios
 
 
 def draw_ratios(title, ratios):
@@ -170,10 +297,15 @@ def draw_ratios(title, ratios):
             if not lengths:
                 continue
             xs = sorted(lengths)
-            ys = [lengths[x][0] for x in xs]
-            axis.plot(xs, ys, color=colours[routine], linestyle=dashes[routine], linewidth=1.4)
-            sure = [(x, lengths[x][0]) for x in xs if not lengths[x][1]]
-            unsure = [(x, lengths[x][0]) for x in xs if lengths[x][1]]
+            # A cell without a ratio (null, or a floor of no cost) has no point
+            # on the log scale: the line breaks there.
+            ys = [lengths[x][0] if lengths[x][0] is not None and lengths[x][0] > 0 else math.nan
+                  for x in xs]
+            axis.plot(xs, ys, color=colours[routine], linestyle=dashes[routine], linewidth=1.4,
+                      gid=f"ratio/{routine}/offset:{offset}")
+            points = [(x, y, lengths[x][1]) for x, y in zip(xs, ys) if not math.isnan(y)]
+            sure = [(x, y) for x, y, doubtful in points if not doubtful]
+            unsure = [(x, y) for x, y, doubtful in points if doubtful]
             if sure:
                 axis.scatter([x for x, _ in sure], [y for _, y in sure], color=colours[routine],
                              s=10, zorder=3)
@@ -309,11 +441,14 @@ def draw_grid(context, cells, unconfirmed):
     figure, axes = plt.subplots(2 * rows_per_view, columns, squeeze=False,
                                 figsize=(PANEL_WIDTH * columns + 0.4,
                                          PANEL_HEIGHT * 2 * rows_per_view))
+    # Each view's label, its figure of a length and a cost, its scale, and the
+    # start of its lines' ids.
     views = (
-        ("cost per call (core cycles, log scale)", lambda length, cycles: cycles, "log"),
-        ("bytes per core cycle", lambda length, cycles: length / cycles, "linear"),
+        ("cost per call (core cycles, log scale)", lambda length, cycles: cycles, "log", "cost"),
+        ("bytes per core cycle", lambda length, cycles: length / cycles, "linear",
+         "bytes-per-cycle"),
     )
-    for view_index, (label, value, y_scale) in enumerate(views):
+    for view_index, (label, value, y_scale, view_id) in enumerate(views):
         view_axes = []
         for panel, offset in enumerate(offsets):
             axis = axes[view_index * rows_per_view + panel // columns][panel % columns]
@@ -333,7 +468,7 @@ def draw_grid(context, cells, unconfirmed):
                 # gives the top of the band.
                 best = [value(x, in_cycles[x]["min"]) for x in xs]
                 axis.plot(xs, best, color=colours[routine], linestyle=dashes[routine],
-                          linewidth=1.4)
+                          linewidth=1.4, gid=f"{view_id}/{routine}/offset:{offset}")
                 # An unconfirmed floor: a hollow ring on the line.
                 doubtful = [(x, b) for x, b in zip(xs, best) if (routine, offset, x) in unconfirmed]
                 if doubtful:
@@ -423,7 +558,9 @@ def draw_workloads(context, cells, unconfirmed):
                          alpha=1 if dependence == "independent" else 0.45,
                          hatch="//" if dependence == "chained" else None,
                          edgecolor="black" if doubtful else colours[routine],
-                         linestyle="--" if doubtful else "-", linewidth=0.8)
+                         linestyle="--" if doubtful else "-", linewidth=0.8,
+                         gid=f"bytes-per-cycle/{routine}/mix:{mix}/footprint:{footprint}"
+                             f"/{dependence}")
         axis.set_xticks(range(len(routines)))
         axis.set_xticklabels(routines, rotation=40, ha="right", fontsize=8)
         axis.set_title(f"mix {mix}, texts over {footprint_text(footprint)}", fontsize=10)
@@ -535,24 +672,22 @@ def main(argv):
     image_format = FORMATS.get(os.path.splitext(output)[1].lower())
     if image_format is None:
         fail(f"cannot tell the picture's format from '{output}': name it .png or .svg")
+    # The whole input is read and checked before anything is created.
+    try:
+        picture = read_input(arguments.sweep)
+    except SweepError as error:
+        fail(str(error))
     try:
         destination = Destination(output)
     except DestinationError as error:
         fail(str(error))
-    comparison = read_ratios(arguments.sweep)
-    if comparison is None:
-        try:
-            kind, context, cells, unconfirmed = read_sweep(arguments.sweep)
-        except SweepError as error:
-            destination.discard()
-            fail(str(error))
     try:
-        if comparison is not None:
-            figure = draw_ratios(*comparison)
-        elif kind == "grid":
-            figure = draw_grid(context, cells, unconfirmed)
+        if picture[0] == "ratios":
+            figure = draw_ratios(*picture[1:])
+        elif picture[0] == "grid":
+            figure = draw_grid(*picture[1:])
         else:
-            figure = draw_workloads(context, cells, unconfirmed)
+            figure = draw_workloads(*picture[1:])
         destination.save(figure, image_format)
     except DestinationError as error:
         print(f"plot: {error}", file=sys.stderr)

@@ -26,7 +26,7 @@ const AverageCase kAverageCases[] = {
     {kCalls / 2, 0},                                // 0.5 is a tie and goes to 0
     {kCalls / 2 + 1, 1},                            //
     {kCalls * 1024, 1024},                          //
-    {-1, 0},                                        // noise below zero shows as 0
+    {-1, 0},                                        // a total below zero shows as 0
     {-kCalls * 5, 0},                               //
     {(int64_t{1} << 32) * kCalls + 7 * kCalls, 7},  // the low 32 bits of the average
 };
