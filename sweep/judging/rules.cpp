@@ -23,8 +23,9 @@ std::vector<Repetition> CountingOrAll(std::span<const Repetition> repetitions) {
 double Floor(std::span<const Repetition> repetitions) {
   const std::vector<Repetition> figures = CountingOrAll(repetitions);
   if (figures.empty()) return 0;
-  return std::min_element(figures.begin(), figures.end(),
-                          [](const Repetition& a, const Repetition& b) { return a.ticks < b.ticks; })
+  return std::min_element(
+             figures.begin(), figures.end(),
+             [](const Repetition& a, const Repetition& b) { return a.ticks < b.ticks; })
       ->ticks;
 }
 
