@@ -3,8 +3,12 @@
 #include <random>
 #include <vector>
 
+#include <stdexcept>
+#include <string>
+
 #include "sweep/judging/forks.h"
 #include "sweep/judging/rank_tests.h"
+#include "sweep/telling/fork_report.h"
 
 namespace {
 
@@ -102,6 +106,88 @@ TEST(SweepForks, GiveTheLeastFloorTheMedianAndTheStatesWithTheirForks) {
       EXPECT_DOUBLE_EQ(judged.states[i].floor, test.judged.states[i].floor) << test.what;
       EXPECT_EQ(judged.states[i].forks, test.judged.states[i].forks) << test.what;
     }
+  }
+}
+
+ForkReport SampleReport() {
+  ForkReport report;
+  report.conditions = {11, true};
+  Measurement& measurement = report.measurement;
+  measurement.calibration = {0.7531234567891234, true, 2.44512, false};
+  measurement.passes = 123456789012;
+  measurement.seconds = 4.75;
+  measurement.ended_settled = true;
+  measurement.cells.resize(2);
+  measurement.cells[0] = {
+      1000, {{3.1415926535897931, true, 0}, {1e-300, false, 7}}, 12, true, false};
+  measurement.cells[1] = {7, {{-2.5, true, 3}}, 4, false, false};
+  return report;
+}
+
+TEST(SweepForkReports, ReadBackExactlyWhatTheForkWrote) {
+  const ForkReport sent = SampleReport();
+  const ReadFork read = ReadForkReport(WriteForkReport(sent), 2);
+  ASSERT_FALSE(read.failed);
+  const Measurement& got = read.report.measurement;
+  EXPECT_EQ(read.report.conditions.pinned_processor, 11);
+  EXPECT_TRUE(read.report.conditions.priority_raised);
+  EXPECT_EQ(got.calibration.ticks_per_core_cycle, 0.7531234567891234);
+  EXPECT_TRUE(got.calibration.confirmed);
+  EXPECT_EQ(got.calibration.ticks_per_ns, 2.44512);
+  EXPECT_EQ(got.passes, 123456789012);
+  EXPECT_EQ(got.seconds, 4.75);
+  EXPECT_TRUE(got.ended_settled);
+  ASSERT_EQ(got.cells.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const CellFigures& cell = got.cells[i];
+    const CellFigures& was = sent.measurement.cells[i];
+    EXPECT_EQ(cell.calls, was.calls);
+    EXPECT_EQ(cell.measurements, was.measurements);
+    EXPECT_EQ(cell.confirmed, was.confirmed);
+    EXPECT_EQ(cell.settled, was.settled);
+    ASSERT_EQ(cell.repetitions.size(), was.repetitions.size());
+    for (std::size_t r = 0; r < cell.repetitions.size(); ++r) {
+      EXPECT_EQ(cell.repetitions[r].ticks, was.repetitions[r].ticks);
+      EXPECT_EQ(cell.repetitions[r].counts, was.repetitions[r].counts);
+      EXPECT_EQ(cell.repetitions[r].pass, was.repetitions[r].pass);
+    }
+  }
+  const ReadFork failed = ReadForkReport(WriteForkFailure(1, "X gave 6\nfor 5"), 2);
+  EXPECT_TRUE(failed.failed);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.message, "X gave 6 for 5");
+}
+
+TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
+  const std::string whole = WriteForkReport(SampleReport());
+  // Cut anywhere short of its end.
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    EXPECT_THROW(ReadForkReport(whole.substr(0, size), 2), std::runtime_error) << size;
+  }
+  struct Case {
+    const char* what;
+    std::string from;
+    std::string to;
+    std::size_t cells;
+  };
+  const Case cases[] = {
+      {"another program's output", "strlen_sweep fork report 1", "hello", 2},
+      {"a number that is not one", "4.75", "4.75x", 2},
+      {"a flag that is not one", " 1 2.44512", " 2 2.44512", 2},
+      {"fewer repetitions than it says", "cell 7 4 0 0 1 ", "cell 7 4 0 0 2 ", 2},
+      {"more on a line", "end\n", "end now\n", 2},
+      {"lines after its end", "end\n", "end\nmore\n", 2},
+      {"not the sweep's cells", "", "", 3},
+      {"a calibration of no ticks", "calibration 0.753", "calibration -0.753", 2},
+  };
+  for (const Case& bad : cases) {
+    std::string text = whole;
+    if (!bad.from.empty()) {
+      const std::size_t at = text.find(bad.from);
+      ASSERT_NE(at, std::string::npos) << bad.what;
+      text.replace(at, bad.from.size(), bad.to);
+    }
+    EXPECT_THROW(ReadForkReport(text, bad.cells), std::runtime_error) << bad.what;
   }
 }
 
