@@ -90,6 +90,7 @@ TEST(SweepCommandLine, RejectsABadMixFileNamingItsLine) {
   };
   const Case cases[] = {
       {"12 5\nseven 1\n", "line 2: expected 'LENGTH WEIGHT [OFFSET]'"},
+      {"12\n", "line 1: expected 'LENGTH WEIGHT [OFFSET]'"},
       {"# lengths\n12 0\n", "line 2: a weight must be above zero"},
       {"12 -3\n", "line 1: a weight must be above zero"},
       {"12 lots\n", "line 1: the weight 'lots' is not a number"},

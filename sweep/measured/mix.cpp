@@ -112,7 +112,7 @@ Mix FromFile(const std::string& path, std::size_t longest) {
     double weight = 0;
     std::size_t offset = 0;
     char* weight_end = nullptr;
-    if (fields.size() > 3 || !ReadNumber(fields[0], length)) {
+    if (fields.size() < 2 || fields.size() > 3 || !ReadNumber(fields[0], length)) {
       throw UsageError(where + "expected 'LENGTH WEIGHT [OFFSET]'");
     }
     weight = std::strtod(fields[1].c_str(), &weight_end);
