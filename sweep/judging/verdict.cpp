@@ -1,13 +1,19 @@
 #include "sweep/judging/verdict.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Whether a level of `cell` lies within `threshold` of `floor`.
-bool SatNear(const FloorEvidence& cell, double floor, double threshold) {
-  for (const double level : cell.levels) {
-    if (std::fabs(level / floor - 1) <= threshold) return true;
+// How far apart two floors lie, relative to the lower: the same whichever
+// of the two is the old one.
+double Apart(double one, double other) { return std::max(one, other) / std::min(one, other) - 1; }
+
+// Whether a level of `cell` above its floor lies within `threshold` of
+// `floor`.
+bool HasLevelNear(const FloorEvidence& cell, double floor, double threshold) {
+  for (std::size_t i = 1; i < cell.levels.size(); ++i) {
+    if (Apart(cell.levels[i], floor) <= threshold) return true;
   }
   return false;
 }
@@ -37,11 +43,13 @@ Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floo
   if (!old_floor.confirmed || !new_floor.confirmed) {
     return {ratio, Verdict::Unsure, "unconfirmed"};
   }
-  if (std::fabs(ratio - 1) <= threshold) return {ratio, Verdict::Same, ""};
+  if (Apart(old_floor.floor, new_floor.floor) <= threshold) return {ratio, Verdict::Same, ""};
   if (!old_floor.settled || !new_floor.settled) return {ratio, Verdict::Unsure, "unsettled"};
+  // The higher cell's levels all lie above its own floor, beyond the
+  // threshold from the lower floor; only the lower cell's can reach across.
   const FloorEvidence& lower = ratio < 1 ? new_floor : old_floor;
   const FloorEvidence& higher = ratio < 1 ? old_floor : new_floor;
-  if (SatNear(higher, lower.floor, threshold) || SatNear(lower, higher.floor, threshold)) {
+  if (HasLevelNear(lower, higher.floor, threshold)) {
     return {ratio, Verdict::Unsure, "levels overlap"};
   }
   return {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, ""};

@@ -34,12 +34,14 @@ struct Change {
   const char* reason;  // why unsure, or ""
 };
 
-// The change from `old_floor` to `new_floor`: `same` within `threshold`
-// (relative) of each other; `faster` or `slower` beyond it when both floors
-// are confirmed and settled and neither cell also sat at the other's
-// floor (a level of one within `threshold` of the other's floor: the
-// difference may be a state the processor chose, not the code); otherwise
-// `unsure`, with the reason.
+// The change from `old_floor` to `new_floor`, decided in this order:
+// `unsure` when a floor is of no cost, or unconfirmed, however close the
+// two are; `same` when they lie within `threshold` of each other (the
+// higher over the lower, less 1, so that the change and its mirror get
+// mirror verdicts); `unsure` when a floor is unsettled, or when a level of
+// the lower cell above its floor lies within `threshold` of the higher
+// floor (the difference may be a state the processor chose, not the code);
+// otherwise `faster` or `slower`.
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,
                    double threshold);
 
