@@ -3,8 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
+#include "sweep/basics/number_text.h"
 #include "sweep/measured/grid.h"
 
 namespace {
@@ -18,13 +18,6 @@ std::size_t ParseNumber(std::string_view text, std::string_view list, std::strin
                      "': expected numbers and ranges like 0-64,191");
   }
   return value;
-}
-
-// A number of seconds as the help gives it: "25", "2.5".
-std::string Printed(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", seconds);
-  return text;
 }
 
 std::string RoutineNames(std::span<const SweepRoutine> routines) {
@@ -151,8 +144,8 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   app.add_option("--time-limit", options.time_limit_seconds,
                  "The most seconds the sweep takes, unless its fewest repetitions take longer "
                  "(default: " +
-                     Printed(kGridTimeLimitSeconds) + ", with --mix " +
-                     Printed(kWorkloadTimeLimitSeconds) + ")")
+                     NumberText(kGridTimeLimitSeconds) + ", with --mix " +
+                     NumberText(kWorkloadTimeLimitSeconds) + ")")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.001, 1e6));
   app.add_option("--format", format, "Output format: table (default), csv or json")
@@ -167,7 +160,7 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   app.add_option("--threshold", threshold_percent,
                  "With --baseline: the smallest difference of floors, in percent, that is a "
                  "change (default: " +
-                     Printed(kDefaultThreshold * 100) + ")")
+                     NumberText(kDefaultThreshold * 100) + ")")
       ->type_name("PCT")
       ->check(CLI::Range(0.01, 1000.0));
   app.add_flag("--all-repetitions", options.all_repetitions,
