@@ -86,51 +86,51 @@ std::vector<std::size_t> ParseNumberList(std::string_view list, std::size_t larg
   return numbers;
 }
 
-std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
-                                             std::span<const SweepRoutine> routines,
-                                             std::ostream& help) {
-  CLI::App app{
-      "Measures string-length routines over text lengths and start offsets, or on workloads of "
-      "texts drawn from a mix, each cell repeatedly until its floor is confirmed, and gives "
-      "each cell's floor, median and quartiles in time-stamp-counter ticks, core cycles and "
-      "nanoseconds per call.",
-      "strlen_sweep"};
+namespace {
+
+// The flags' texts as given, before they are resolved into SweepOptions.
+struct FlagTexts {
+  std::string routines;
+  std::string lengths;
+  std::string offsets;
+  std::string mixes;
+  std::string footprints;
+  std::string dependence = "both";
+  std::string format = "table";
+  std::string baseline;
+  double threshold_percent = kDefaultThreshold * 100;
+};
+
+// Declares every flag of the sweep on `app`: the numbers and the flag of
+// the options straight into `options`, the rest into `texts`.
+void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTexts& texts,
+                  SweepOptions& options) {
   app.get_formatter()->column_width(34);
   // Paths like /tmp/sweep.json are files, not Windows-style options.
   app.allow_windows_style_options(false);
-
-  std::string routine_list;
-  std::string length_list;
-  std::string offset_list;
-  SweepOptions options;
-  std::string format = "table";
-
-  app.add_option("--routines", routine_list,
+  app.add_option("--routines", texts.routines,
                  "Routines to measure, comma-separated (default: all): " + RoutineNames(routines))
       ->type_name("NAME,...");
-  app.add_option("--lengths", length_list,
+  app.add_option("--lengths", texts.lengths,
                  "Text lengths: numbers and ranges A-B, comma-separated, up to " +
                      std::to_string(kLongestLength) +
                      " (default: 0-64, then four steps per "
                      "doubling up to 4096, and 191)")
       ->type_name("LIST");
-  app.add_option("--offsets", offset_list,
+  app.add_option("--offsets", texts.offsets,
                  "Start offsets modulo 16 as a list like --lengths, or 'all' for 0-15 (default: "
                  "0,1,4,7); routines that need aligned texts run at offset 0 only")
       ->type_name("LIST|all");
-  std::string mix_list;
-  std::string footprint_list;
-  std::string dependence = "both";
-  app.add_option("--mix", mix_list,
+  app.add_option("--mix", texts.mixes,
                  "Measure workloads instead of the grid: texts drawn from these mixes, "
                  "comma-separated: spec2017, uniform:A-B, or a file of lines 'LENGTH WEIGHT "
                  "[OFFSET]'")
       ->type_name("NAME,...");
-  app.add_option("--footprint", footprint_list,
+  app.add_option("--footprint", texts.footprints,
                  "With --mix: the bytes the texts are spread over, comma-separated, with K and M "
                  "suffixes (default: 16K)")
       ->type_name("SIZE,...");
-  app.add_option("--dependence", dependence,
+  app.add_option("--dependence", texts.dependence,
                  "With --mix: independent calls (throughput), chained ones (each waits for the "
                  "result before: latency) or both (default)")
       ->type_name("KIND")
@@ -148,16 +148,14 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                      NumberText(kWorkloadTimeLimitSeconds) + ")")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.001, 1e6));
-  app.add_option("--format", format, "Output format: table (default), csv or json")
+  app.add_option("--format", texts.format, "Output format: table (default), csv or json")
       ->type_name("FORMAT")
       ->check(CLI::IsMember(kOutputFormatNames));
-  std::string baseline;
-  double threshold_percent = kDefaultThreshold * 100;
-  app.add_option("--baseline", baseline,
+  app.add_option("--baseline", texts.baseline,
                  "A routine of the run against which every other routine's cells get the ratio "
                  "of their floors and a verdict: faster, slower, same or unsure")
       ->type_name("NAME");
-  app.add_option("--threshold", threshold_percent,
+  app.add_option("--threshold", texts.threshold_percent,
                  "With --baseline: the smallest difference of floors, in percent, that is a "
                  "change (default: " +
                      NumberText(kDefaultThreshold * 100) + ")")
@@ -170,61 +168,69 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                  "Write the results to FILE (default: standard output): a file is replaced only "
                  "by a complete result, a device or FIFO is written in place, a link is followed")
       ->type_name("FILE");
+}
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    help << app.help();
-    return std::nullopt;
-  } catch (const CLI::ParseError& error) {
-    throw UsageError(error.what());
-  }
-
-  options.format = OutputFormatNamed(format);
+// The routines to measure, and the grid's lengths and offsets.
+void ResolveGrid(const CLI::App& app, const FlagTexts& texts,
+                 std::span<const SweepRoutine> routines, SweepOptions& options) {
   if (app.count("--routines") == 0) {
     for (std::size_t i = 0; i < routines.size(); ++i) options.routines.push_back(i);
   } else {
-    options.routines = ParseRoutineList(routine_list, routines);
+    options.routines = ParseRoutineList(texts.routines, routines);
   }
   options.lengths = app.count("--lengths") == 0
                         ? DefaultLengths()
-                        : ParseNumberList(length_list, kLongestLength, "length");
+                        : ParseNumberList(texts.lengths, kLongestLength, "length");
   if (app.count("--offsets") == 0) {
     options.offsets = DefaultOffsets();
-  } else if (offset_list == "all") {
+  } else if (texts.offsets == "all") {
     options.offsets = ParseNumberList("0-15", kOffsetCount - 1, "offset");
   } else {
-    options.offsets = ParseNumberList(offset_list, kOffsetCount - 1, "offset");
+    options.offsets = ParseNumberList(texts.offsets, kOffsetCount - 1, "offset");
   }
+}
+
+// The output's format and where it goes.
+void ResolveOutput(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
+  options.format = OutputFormatNamed(texts.format);
   if (options.output_path.empty() && app.count("--output") != 0) {
     throw UsageError("--output needs a file name");
   }
-  options.threshold = threshold_percent / 100;
+}
+
+// The routine every other is judged against, and the threshold.
+void ResolveBaseline(const CLI::App& app, const FlagTexts& texts,
+                     std::span<const SweepRoutine> routines, SweepOptions& options) {
+  options.threshold = texts.threshold_percent / 100;
   if (app.count("--baseline") != 0) {
-    const std::vector<std::size_t> named = ParseRoutineList(baseline, routines);
+    const std::vector<std::size_t> named = ParseRoutineList(texts.baseline, routines);
     if (named.size() != 1 || std::find(options.routines.begin(), options.routines.end(),
                                        named.front()) == options.routines.end()) {
-      throw UsageError("--baseline '" + baseline + "' is not one routine of the run");
+      throw UsageError("--baseline '" + texts.baseline + "' is not one routine of the run");
     }
     options.baseline = named.front();
   } else if (app.count("--threshold") != 0) {
     throw UsageError("--threshold judges against a --baseline: give one");
   }
+}
 
+// With --mix, the workloads: every mix at every footprint and dependence;
+// without it, no workload flag.
+void ResolveWorkloads(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
   if (app.count("--mix") == 0) {
     if (app.count("--footprint") != 0 || app.count("--dependence") != 0) {
       throw UsageError("--footprint and --dependence describe workloads: give them with --mix");
     }
-    return options;
+    return;
   }
   if (app.count("--lengths") != 0 || app.count("--offsets") != 0) {
     throw UsageError("--lengths and --offsets lay out the grid; --mix measures workloads instead");
   }
-  for (const std::string_view name : SplitList(mix_list)) {
+  for (const std::string_view name : SplitList(texts.mixes)) {
     options.mixes.push_back(ParseMix(name, kLongestLength));
   }
-  if (app.count("--footprint") == 0) footprint_list = "16K";
-  for (const std::string_view footprint : SplitList(footprint_list)) {
+  const std::string footprints = app.count("--footprint") == 0 ? "16K" : texts.footprints;
+  for (const std::string_view footprint : SplitList(footprints)) {
     options.footprints.push_back(ParseFootprint(footprint));
   }
   std::sort(options.footprints.begin(), options.footprints.end());
@@ -233,9 +239,37 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   for (const Mix& mix : options.mixes) {
     for (const std::size_t footprint : options.footprints) CheckFootprint(mix, footprint);
   }
-  if (dependence != "chained") options.dependences.push_back(Dependence::Independent);
-  if (dependence != "independent") options.dependences.push_back(Dependence::Chained);
+  if (texts.dependence != "chained") options.dependences.push_back(Dependence::Independent);
+  if (texts.dependence != "independent") options.dependences.push_back(Dependence::Chained);
   if (app.count("--time-limit") == 0) options.time_limit_seconds = kWorkloadTimeLimitSeconds;
+}
+
+}  // namespace
+
+std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
+                                             std::span<const SweepRoutine> routines,
+                                             std::ostream& help) {
+  CLI::App app{
+      "Measures string-length routines over text lengths and start offsets, or on workloads of "
+      "texts drawn from a mix, each cell repeatedly until its floor is confirmed, and gives "
+      "each cell's floor, median and quartiles in time-stamp-counter ticks, core cycles and "
+      "nanoseconds per call.",
+      "strlen_sweep"};
+  FlagTexts texts;
+  SweepOptions options;
+  DeclareFlags(app, routines, texts, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    help << app.help();
+    return std::nullopt;
+  } catch (const CLI::ParseError& error) {
+    throw UsageError(error.what());
+  }
+  ResolveGrid(app, texts, routines, options);
+  ResolveOutput(app, texts, options);
+  ResolveBaseline(app, texts, routines, options);
+  ResolveWorkloads(app, texts, options);
   return options;
 }
 
