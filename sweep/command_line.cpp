@@ -96,9 +96,8 @@ struct FlagTexts {
   std::string mixes;
   std::string footprints;
   std::string dependence = "both";
-  std::string format = "table";
   std::string baseline;
-  double threshold_percent = kDefaultThreshold * 100;
+  SharedFlags shared;
 };
 
 // Declares every flag of the sweep on `app`: the numbers and the flag of
@@ -148,26 +147,18 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
                      NumberText(kWorkloadTimeLimitSeconds) + ")")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.001, 1e6));
-  app.add_option("--format", texts.format, "Output format: table (default), csv or json")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember(kOutputFormatNames));
+  AddFormatFlag(app, texts.shared);
   app.add_option("--baseline", texts.baseline,
                  "A routine of the run against which every other routine's cells get the ratio "
                  "of their floors and a verdict: faster, slower, same or unsure")
       ->type_name("NAME");
-  app.add_option("--threshold", texts.threshold_percent,
-                 "With --baseline: the smallest difference of floors, in percent, that is a "
-                 "change (default: " +
-                     NumberText(kDefaultThreshold * 100) + ")")
-      ->type_name("PCT")
-      ->check(CLI::Range(0.01, 1000.0));
+  AddThresholdFlag(app, texts.shared, "With --baseline: the");
   app.add_flag("--all-repetitions", options.all_repetitions,
                "With --format json: every repetition that counts as an iteration entry before "
                "its cell's aggregates (default: the aggregates alone)");
-  app.add_option("--output", options.output_path,
-                 "Write the results to FILE (default: standard output): a file is replaced only "
-                 "by a complete result, a device or FIFO is written in place, a link is followed")
-      ->type_name("FILE");
+  AddOutputFlag(app, texts.shared,
+                "Write the results to FILE (default: standard output): a file is replaced only "
+                "by a complete result, a device or FIFO is written in place, a link is followed");
 }
 
 // The routines to measure, and the grid's lengths and offsets.
@@ -192,16 +183,15 @@ void ResolveGrid(const CLI::App& app, const FlagTexts& texts,
 
 // The output's format and where it goes.
 void ResolveOutput(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
-  options.format = OutputFormatNamed(texts.format);
-  if (options.output_path.empty() && app.count("--output") != 0) {
-    throw UsageError("--output needs a file name");
-  }
+  CheckOutputFlags(app, texts.shared);
+  options.format = OutputFormatNamed(texts.shared.format);
+  options.output_path = texts.shared.output_path;
 }
 
 // The routine every other is judged against, and the threshold.
 void ResolveBaseline(const CLI::App& app, const FlagTexts& texts,
                      std::span<const SweepRoutine> routines, SweepOptions& options) {
-  options.threshold = texts.threshold_percent / 100;
+  options.threshold = texts.shared.threshold_percent / 100;
   if (app.count("--baseline") != 0) {
     const std::vector<std::size_t> named = ParseRoutineList(texts.baseline, routines);
     if (named.size() != 1 || std::find(options.routines.begin(), options.routines.end(),
@@ -245,6 +235,30 @@ void ResolveWorkloads(const CLI::App& app, const FlagTexts& texts, SweepOptions&
 }
 
 }  // namespace
+
+void AddThresholdFlag(CLI::App& app, SharedFlags& flags, const std::string& lead) {
+  app.add_option("--threshold", flags.threshold_percent,
+                 lead + " smallest difference of floors, in percent, that is a change (default: " +
+                     NumberText(kDefaultThreshold * 100) + ")")
+      ->type_name("PCT")
+      ->check(CLI::Range(0.01, 1000.0));
+}
+
+void AddFormatFlag(CLI::App& app, SharedFlags& flags) {
+  app.add_option("--format", flags.format, "Output format: table (default), csv or json")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember(kOutputFormatNames));
+}
+
+void AddOutputFlag(CLI::App& app, SharedFlags& flags, const std::string& help) {
+  app.add_option("--output", flags.output_path, help)->type_name("FILE");
+}
+
+void CheckOutputFlags(const CLI::App& app, const SharedFlags& flags) {
+  if (flags.output_path.empty() && app.count("--output") != 0) {
+    throw UsageError("--output needs a file name");
+  }
+}
 
 std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                                              std::span<const SweepRoutine> routines,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sweep/basics/usage_error.h"
+#include "sweep/command_line.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/telling/comparison.h"
 #include "sweep/telling/formats.h"
@@ -22,26 +23,17 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
   // Paths like /tmp/sweep.json are files, not Windows-style options.
   app.allow_windows_style_options(false);
   std::vector<std::string> files;
-  double threshold_percent = kDefaultThreshold * 100;
-  std::string format = "table";
-  std::string output_path;
+  SharedFlags flags;
   app.add_option("OLD.json NEW.json", files,
                  "The sweep before and the sweep after; with three or more, how well they "
                  "repeat")
       ->required()
       ->expected(2, 1000);
-  app.add_option("--threshold", threshold_percent,
-                 "The smallest difference of floors, in percent, that is a change (default: " +
-                     std::to_string(static_cast<int>(kDefaultThreshold * 100)) + ")")
-      ->type_name("PCT")
-      ->check(CLI::Range(0.01, 1000.0));
-  app.add_option("--format", format, "Output format: table (default), csv or json")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember(kOutputFormatNames));
-  app.add_option("--output", output_path,
-                 "Write the comparison to FILE (default: standard output), as the sweep writes "
-                 "its results")
-      ->type_name("FILE");
+  AddThresholdFlag(app, flags, "The");
+  AddFormatFlag(app, flags);
+  AddOutputFlag(app, flags,
+                "Write the comparison to FILE (default: standard output), as the sweep writes "
+                "its results");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -50,11 +42,10 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
   } catch (const CLI::ParseError& error) {
     throw UsageError(error.what());
   }
-  if (output_path.empty() && app.count("--output") != 0) {
-    throw UsageError("--output needs a file name");
-  }
-  const OutputFormat output_format = OutputFormatNamed(format);
-  const double threshold = threshold_percent / 100;
+  CheckOutputFlags(app, flags);
+  const OutputFormat output_format = OutputFormatNamed(flags.format);
+  const double threshold = flags.threshold_percent / 100;
+  const std::string& output_path = flags.output_path;
   if (files.size() >= 3) {
     std::vector<SweepFile> sweeps;
     for (const std::string& file : files) sweeps.push_back(ReadSweepFile(file));
