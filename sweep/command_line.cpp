@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "sweep/basics/number_text.h"
 #include "sweep/measured/grid.h"
@@ -18,6 +19,22 @@ std::size_t ParseNumber(std::string_view text, std::string_view list, std::strin
                      "': expected numbers and ranges like 0-64,191");
   }
   return value;
+}
+
+// A check that a flag's value is a finite number from `least` to `most`.
+// CLI::Range alone lets NaN through: it compares false with both bounds.
+CLI::Validator FiniteNumberFrom(double least, double most) {
+  const std::string range = NumberText(least) + " to " + NumberText(most);
+  return CLI::Validator(
+      [least, most, range](std::string& text) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < least ||
+            value > most) {
+          return "'" + text + "' is not a number from " + range;
+        }
+        return "";
+      },
+      "FLOAT in [" + NumberText(least) + " - " + NumberText(most) + "]");
 }
 
 std::string RoutineNames(std::span<const SweepRoutine> routines) {
@@ -146,7 +163,7 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
                      NumberText(kGridTimeLimitSeconds) + ", with --mix " +
                      NumberText(kWorkloadTimeLimitSeconds) + ")")
       ->type_name("SECONDS")
-      ->check(CLI::Range(0.001, 1e6));
+      ->check(FiniteNumberFrom(0.001, 1e6));
   AddFormatFlag(app, texts.shared);
   app.add_option("--baseline", texts.baseline,
                  "A routine of the run against which every other routine's cells get the ratio "
@@ -241,7 +258,7 @@ void AddThresholdFlag(CLI::App& app, SharedFlags& flags, const std::string& lead
                  lead + " smallest difference of floors, in percent, that is a change (default: " +
                      NumberText(kDefaultThreshold * 100) + ")")
       ->type_name("PCT")
-      ->check(CLI::Range(0.01, 1000.0));
+      ->check(FiniteNumberFrom(0.01, 1000));
 }
 
 void AddFormatFlag(CLI::App& app, SharedFlags& flags) {

@@ -16,6 +16,7 @@
 
 #include "sweep/basics/usage_error.h"
 #include "sweep/command_line.h"
+#include "sweep/compare_run.h"
 #include "sweep/measured/mix.h"
 #include "sweep/measured/texts.h"
 #include "sweep/measured/workload.h"
@@ -157,6 +158,39 @@ TEST(SweepCommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
       EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
     EXPECT_TRUE(help.str().empty());
+  }
+}
+
+TEST(SweepCommandLine, RefusesEveryNumberThatIsNotFiniteForEachFloatingFlag) {
+  struct Flag {
+    std::vector<const char*> before;  // what the flag needs beside it
+    const char* name;
+  };
+  // The files are read only once the flags have been: none is needed here.
+  const Flag flags[] = {
+      {{"strlen_sweep"}, "--time-limit"},
+      {{"strlen_sweep", "--baseline", "_strlen"}, "--threshold"},
+      {{"compare", "old.json", "new.json"}, "--threshold"},
+  };
+  for (const Flag& flag : flags) {
+    for (const char* value : {"nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e999"}) {
+      std::vector<const char*> arguments = flag.before;
+      arguments.insert(arguments.end(), {flag.name, value});
+      const std::string what = std::string(arguments.front()) + " " + flag.name + " " + value;
+      const int count = static_cast<int>(arguments.size());
+      std::ostringstream help;
+      try {
+        if (arguments.front() == std::string_view("compare")) {
+          RunCompare(count, arguments.data(), help);
+        } else {
+          ParseCommandLine(count, arguments.data(), SweepRoutines(), help);
+        }
+        ADD_FAILURE() << "accepted " << what;
+      } catch (const UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find(flag.name), std::string::npos)
+            << what << ": " << error.what();
+      }
+    }
   }
 }
 

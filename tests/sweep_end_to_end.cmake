@@ -140,6 +140,7 @@ elseif(MODE STREQUAL "bad_input")
   # only routine has no cell at offset 1.
   foreach(flags IN ITEMS "--lengths;9-3" "--offsets;16" "--routines;nope" "--format;xml"
                          "--repetitions;0" "--bogus" "--lengths;2000000" "--time-limit;0"
+                         "--time-limit;nan" "--baseline;_strlen;--threshold;-inf"
                          "--mix;nosuchmix" "--mix;spec2017;--footprint;100"
                          "--routines;StrSizeA;--offsets;1")
     run_sweep(${flags} --output kept.json)
@@ -215,6 +216,12 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
   if(NOT exit_code STREQUAL "0" OR NOT output MATCHES "how 3 sweeps repeat"
      OR NOT output MATCHES "\nall +7 +")
     message(FATAL_ERROR "compare of three: exit code ${exit_code}, ${errors}\n${output}")
+  endif()
+  # A threshold that is no number is refused before any file is read.
+  run_sweep(compare ${old} ${old} --threshold nan)
+  expect_one_line_error("--threshold nan" "^strlen_sweep: --threshold: 'nan' is not a number")
+  if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")
+    message(FATAL_ERROR "--threshold nan: exit code ${exit_code}\n${output}")
   endif()
   file(WRITE ${WORK_DIR}/not_a_sweep.json "{\"benchmarks\": []}\n")
   foreach(bad IN ITEMS not_a_sweep.json no_such_file.json)
