@@ -82,7 +82,7 @@ std::vector<std::size_t> ParseRoutineList(std::string_view list,
 
 std::vector<std::size_t> ParseNumberList(std::string_view list, std::size_t largest,
                                          std::string_view what) {
-  std::vector<std::size_t> numbers;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
   for (const std::string_view item : SplitList(list)) {
     const std::size_t dash = item.find('-');
     const std::size_t first = ParseNumber(item.substr(0, dash), list, what);
@@ -96,10 +96,16 @@ std::vector<std::size_t> ParseNumberList(std::string_view list, std::size_t larg
       throw UsageError(std::string(what) + " " + std::to_string(last) +
                        " is beyond the largest supported, " + std::to_string(largest));
     }
-    for (std::size_t number = first; number <= last; ++number) numbers.push_back(number);
+    ranges.emplace_back(first, last);
   }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  // Each number once, however often the ranges name it: a list that names
+  // every length many times over holds no more than every length.
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::size_t> numbers;
+  for (const auto& [first, last] : ranges) {
+    const std::size_t from = numbers.empty() ? first : std::max(first, numbers.back() + 1);
+    for (std::size_t number = from; number <= last; ++number) numbers.push_back(number);
+  }
   return numbers;
 }
 
@@ -178,14 +184,31 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
                 "by a complete result, a device or FIFO is written in place, a link is followed");
 }
 
-// The routines to measure, and the grid's lengths and offsets.
-void ResolveGrid(const CLI::App& app, const FlagTexts& texts,
-                 std::span<const SweepRoutine> routines, SweepOptions& options) {
+// Grid flags and workload flags together: the first thing wrong, whatever
+// either of them holds.
+void CheckOneKindOfRun(const CLI::App& app) {
+  if (app.count("--mix") == 0) {
+    if (app.count("--footprint") != 0 || app.count("--dependence") != 0) {
+      throw UsageError("--footprint and --dependence describe workloads: give them with --mix");
+    }
+  } else if (app.count("--lengths") != 0 || app.count("--offsets") != 0) {
+    throw UsageError("--lengths and --offsets lay out the grid; --mix measures workloads instead");
+  }
+}
+
+// The routines to measure.
+void ResolveRoutines(const CLI::App& app, const FlagTexts& texts,
+                     std::span<const SweepRoutine> routines, SweepOptions& options) {
   if (app.count("--routines") == 0) {
     for (std::size_t i = 0; i < routines.size(); ++i) options.routines.push_back(i);
   } else {
     options.routines = ParseRoutineList(texts.routines, routines);
   }
+}
+
+// The grid's lengths and offsets, no more cells than a sweep can hold.
+void ResolveGrid(const CLI::App& app, const FlagTexts& texts,
+                 std::span<const SweepRoutine> routines, SweepOptions& options) {
   options.lengths = app.count("--lengths") == 0
                         ? DefaultLengths()
                         : ParseNumberList(texts.lengths, kLongestLength, "length");
@@ -196,6 +219,13 @@ void ResolveGrid(const CLI::App& app, const FlagTexts& texts,
   } else {
     options.offsets = ParseNumberList(texts.offsets, kOffsetCount - 1, "offset");
   }
+  const uint64_t cells =
+      GridCellCount(routines, options.routines, options.lengths.size(), options.offsets);
+  if (cells > kMostGridCells) {
+    throw UsageError("the grid has " + std::to_string(cells) + " cells, more than the " +
+                     std::to_string(kMostGridCells) +
+                     " a sweep can hold: measure fewer routines, lengths or offsets");
+  }
 }
 
 // The output's format and where it goes.
@@ -203,6 +233,9 @@ void ResolveOutput(const CLI::App& app, const FlagTexts& texts, SweepOptions& op
   CheckOutputFlags(app, texts.shared);
   options.format = OutputFormatNamed(texts.shared.format);
   options.output_path = texts.shared.output_path;
+  if (options.all_repetitions && options.format != OutputFormat::Json) {
+    throw UsageError("--all-repetitions lists the repetitions in JSON: give it with --format json");
+  }
 }
 
 // The routine every other is judged against, and the threshold.
@@ -221,18 +254,8 @@ void ResolveBaseline(const CLI::App& app, const FlagTexts& texts,
   }
 }
 
-// With --mix, the workloads: every mix at every footprint and dependence;
-// without it, no workload flag.
+// The workloads: every mix at every footprint and dependence.
 void ResolveWorkloads(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
-  if (app.count("--mix") == 0) {
-    if (app.count("--footprint") != 0 || app.count("--dependence") != 0) {
-      throw UsageError("--footprint and --dependence describe workloads: give them with --mix");
-    }
-    return;
-  }
-  if (app.count("--lengths") != 0 || app.count("--offsets") != 0) {
-    throw UsageError("--lengths and --offsets lay out the grid; --mix measures workloads instead");
-  }
   for (const std::string_view name : SplitList(texts.mixes)) {
     options.mixes.push_back(ParseMix(name, kLongestLength));
   }
@@ -297,10 +320,15 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   } catch (const CLI::ParseError& error) {
     throw UsageError(error.what());
   }
-  ResolveGrid(app, texts, routines, options);
-  ResolveOutput(app, texts, options);
+  CheckOneKindOfRun(app);
+  ResolveRoutines(app, texts, routines, options);
+  if (app.count("--mix") == 0) {
+    ResolveGrid(app, texts, routines, options);
+  } else {
+    ResolveWorkloads(app, texts, options);
+  }
   ResolveBaseline(app, texts, routines, options);
-  ResolveWorkloads(app, texts, options);
+  ResolveOutput(app, texts, options);
   return options;
 }
 

@@ -17,6 +17,7 @@
 #include "sweep/basics/usage_error.h"
 #include "sweep/command_line.h"
 #include "sweep/compare_run.h"
+#include "sweep/measured/grid.h"
 #include "sweep/measured/mix.h"
 #include "sweep/measured/texts.h"
 #include "sweep/measured/workload.h"
@@ -74,6 +75,9 @@ const BadCommandLine kBadCommandLines[] = {
     {{"--mix", "spec2017", "--footprint", "200"}, "too small for mix 'spec2017'"},
     {{"--mix", "spec2017", "--dependence", "sideways"}, "--dependence"},
     {{"--mix", "spec2017", "--lengths", "5"}, "--mix measures workloads instead"},
+    // The conflict is the first thing wrong, before what either flag holds.
+    {{"--mix", "spec2017", "--lengths", "9-3"}, "--mix measures workloads instead"},
+    {{"--mix", "nosuchmix", "--offsets", "99"}, "--mix measures workloads instead"},
     {{"--footprint", "16K"}, "give them with --mix"},
     {{"--dependence", "chained"}, "give them with --mix"},
     {{"--baseline", "nope"}, "unknown routine 'nope'"},
@@ -81,6 +85,13 @@ const BadCommandLine kBadCommandLines[] = {
      "--baseline 'QorbStrLen1A' is not one routine of the run"},
     {{"--baseline", "_strlen,StrSizeA"}, "is not one routine of the run"},
     {{"--threshold", "3"}, "--threshold judges against a --baseline"},
+    {{"--all-repetitions"}, "--all-repetitions lists the repetitions in JSON"},
+    {{"--all-repetitions", "--format", "csv"}, "--all-repetitions lists the repetitions in JSON"},
+    // More cells than a sweep can hold, refused before any is made.
+    {{"--lengths", "0-1048576", "--offsets", "all"}, "more than the 16384 a sweep can hold"},
+    {{"--routines", "_strlen", "--lengths", "0-1024", "--offsets", "all"},
+     "16400 cells, more than the 16384"},
+    {{"--routines", "StrSizeA,_strlen", "--lengths", "1-16384", "--offsets", "0"}, "32768 cells"},
     {{"--baseline", "_strlen", "--threshold", "0"}, "--threshold"},
 };
 
@@ -217,6 +228,22 @@ TEST(SweepCommandLine, ReadsListsRangesAndChoices) {
   EXPECT_EQ(options.format, OutputFormat::Json);
   EXPECT_EQ(options.output_path, "out.json");
   EXPECT_EQ(ParseValid({"--lengths", "1048576"}).lengths.back(), kLongestLength);
+}
+
+TEST(SweepCommandLine, TakesAGridOfAsManyCellsAsASweepCanHold) {
+  // 1,024 lengths at 16 offsets; an aligned-only routine at offset 0 alone.
+  EXPECT_EQ(ParseValid({"--routines", "_strlen", "--lengths", "0-1023", "--offsets", "all"})
+                .lengths.size(),
+            1024u);
+  EXPECT_EQ(ParseValid({"--routines", "StrSizeA", "--lengths", "1-16384", "--offsets", "all"})
+                .lengths.size(),
+            kMostGridCells);
+  EXPECT_EQ(ParseValid({"--all-repetitions", "--format", "json"}).all_repetitions, true);
+  // A list that names every length many times over holds each of them once.
+  std::string every_length_often;
+  for (int i = 0; i < 1000; ++i) every_length_often += "0-1048576,";
+  EXPECT_EQ(ParseNumberList(every_length_often + "5", kLongestLength, "length").size(),
+            kLongestLength + 1);
 }
 
 TEST(SweepCommandLine, HelpIsWrittenAndNoSweepRuns) {

@@ -141,6 +141,7 @@ elseif(MODE STREQUAL "bad_input")
   foreach(flags IN ITEMS "--lengths;9-3" "--offsets;16" "--routines;nope" "--format;xml"
                          "--repetitions;0" "--bogus" "--lengths;2000000" "--time-limit;0"
                          "--time-limit;nan" "--baseline;_strlen;--threshold;-inf"
+                         "--all-repetitions" "--lengths;0-1048576;--offsets;all"
                          "--mix;nosuchmix" "--mix;spec2017;--footprint;100"
                          "--routines;StrSizeA;--offsets;1")
     run_sweep(${flags} --output kept.json)
