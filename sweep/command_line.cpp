@@ -257,7 +257,15 @@ void ResolveBaseline(const CLI::App& app, const FlagTexts& texts,
 // The workloads: every mix at every footprint and dependence.
 void ResolveWorkloads(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
   for (const std::string_view name : SplitList(texts.mixes)) {
-    options.mixes.push_back(ParseMix(name, kLongestLength));
+    Mix mix = ParseMix(name, kLongestLength);
+    // The results name a workload's cells by its mix's name.
+    for (const Mix& earlier : options.mixes) {
+      if (earlier.name == mix.name) {
+        throw UsageError("--mix: two mixes named '" + mix.name +
+                         "', whose cells could not be told apart");
+      }
+    }
+    options.mixes.push_back(std::move(mix));
   }
   const std::string footprints = app.count("--footprint") == 0 ? "16K" : texts.footprints;
   for (const std::string_view footprint : SplitList(footprints)) {

@@ -157,6 +157,29 @@ TEST(SweepCommandLine, ReadsWorkloadsWithTheirDefaults) {
             std::vector<Dependence>{Dependence::Chained});
 }
 
+TEST(SweepCommandLine, RefusesTwoMixesOfOneNameWhoseCellsCouldNotBeToldApart) {
+  // A mix file goes by its base name: the same file by another path is
+  // another mix of the same name.
+  const MixFile file("12 1\n");
+  const std::string& path = file.Path();
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string elsewhere =
+      path.substr(0, slash + 1) + "." + path[slash] + path.substr(slash + 1);
+  for (const std::string& mixes :
+       {std::string("spec2017,spec2017"), std::string("uniform:1-5,spec2017,uniform:1-5"),
+        path + "," + elsewhere}) {
+    std::ostringstream help;
+    try {
+      Parse({"--mix", mixes.c_str()}, help);
+      ADD_FAILURE() << "accepted " << mixes;
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find("two mixes named '"), std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_EQ(ParseValid({"--mix", (path + ",spec2017").c_str()}).mixes.size(), 2u);
+}
+
 TEST(SweepCommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
   for (const BadCommandLine& bad : kBadCommandLines) {
     std::ostringstream help;

@@ -142,6 +142,7 @@ elseif(MODE STREQUAL "bad_input")
                          "--repetitions;0" "--bogus" "--lengths;2000000" "--time-limit;0"
                          "--time-limit;nan" "--baseline;_strlen;--threshold;-inf"
                          "--all-repetitions" "--lengths;0-1048576;--offsets;all"
+                         "--mix;spec2017,spec2017"
                          "--mix;nosuchmix" "--mix;spec2017;--footprint;100"
                          "--routines;StrSizeA;--offsets;1")
     run_sweep(${flags} --output kept.json)
@@ -225,7 +226,15 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
     message(FATAL_ERROR "--threshold nan: exit code ${exit_code}\n${output}")
   endif()
   file(WRITE ${WORK_DIR}/not_a_sweep.json "{\"benchmarks\": []}\n")
-  foreach(bad IN ITEMS not_a_sweep.json no_such_file.json)
+  # Row 1 under both its names: two cells that pair as one.
+  file(WRITE ${WORK_DIR}/row_one_twice.json [=[
+{"context": {"ticks_per_core_cycle": 0.5}, "benchmarks": [
+ {"run_name": "strlen/len:16/offset:0", "run_type": "aggregate", "aggregate_name": "min",
+  "core_cycles": 10.0, "confirmed": true},
+ {"run_name": "lstrlenA/len:16/offset:0", "run_type": "aggregate", "aggregate_name": "min",
+  "core_cycles": 10.0, "confirmed": true}]}
+]=])
+  foreach(bad IN ITEMS not_a_sweep.json no_such_file.json row_one_twice.json)
     run_sweep(compare ${old} ${bad})
     expect_one_line_error("compare with ${bad}" "^strlen_sweep: .*${bad}")
     if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")

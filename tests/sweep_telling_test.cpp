@@ -23,6 +23,7 @@
 #include "sweep/telling/formats.h"
 #include "sweep/telling/results_file.h"
 #include "sweep/telling/summary.h"
+#include "sweep/telling/sweep_file.h"
 #include "tests/support/sweep_fixtures.h"
 
 namespace {
@@ -54,6 +55,56 @@ TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
     }
   }
   EXPECT_EQ(ratio_ends.size(), 1u) << table;
+}
+
+// ---- Sweep files ------------------------------------------------------------
+
+// A sweep's JSON with a `min` aggregate for each of `names`, at two core
+// cycles a tick, each confirmed and settled, and one median.
+nlohmann::json SweepJson(const std::vector<std::string>& names) {
+  nlohmann::json benchmarks = nlohmann::json::array();
+  for (const std::string& name : names) {
+    benchmarks.push_back({{"name", name + "_min"},
+                          {"run_name", name},
+                          {"run_type", "aggregate"},
+                          {"aggregate_name", "min"},
+                          {"ticks", 5.0},
+                          {"core_cycles", 10.0},
+                          {"confirmed", true},
+                          {"settled", true},
+                          {"levels", {5.0, 6.0}}});
+  }
+  benchmarks.push_back({{"name", names.front() + "_median"},
+                        {"run_name", names.front()},
+                        {"run_type", "aggregate"},
+                        {"aggregate_name", "median"},
+                        {"core_cycles", 11.0}});
+  return {{"context", {{"ticks_per_core_cycle", 0.5}}}, {"benchmarks", benchmarks}};
+}
+
+TEST(SweepFiles, RefuseTwoCellsThatPairAsOneNamingTheFileAndTheCell) {
+  const std::vector<std::string> duplicates[] = {
+      {"strlen/len:16/offset:0", "_strlen/len:16/offset:0", "lstrlenA/len:16/offset:0"},
+      {"_strlen/mix:spec2017/footprint:16384/chained",
+       "_strlen/mix:spec2017/footprint:16384/chained"},
+  };
+  for (const std::vector<std::string>& names : duplicates) {
+    const ScratchFile file("sweep.json", SweepJson(names).dump());
+    try {
+      ReadSweepFile(file.Path());
+      ADD_FAILURE() << "accepted " << names.back() << " twice";
+    } catch (const UsageError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(file.Path()), std::string::npos) << message;
+      EXPECT_NE(message.find(names.back()), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+  const ScratchFile file("sweep.json",
+                         SweepJson({"strlen/len:16/offset:0", "strlen/len:16/offset:1"}).dump());
+  const SweepFile sweep = ReadSweepFile(file.Path());
+  ASSERT_EQ(sweep.cells.size(), 2u);
+  EXPECT_EQ(sweep.cells[1].floor.levels, (std::vector<double>{10, 12}));
 }
 
 // ---- Results ----------------------------------------------------------------

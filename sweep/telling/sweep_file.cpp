@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -44,6 +45,9 @@ SweepFile ReadSweepFile(const std::string& path) {
   }
   const double ticks_per_core_cycle = context["ticks_per_core_cycle"].get<double>();
   SweepFile sweep{path, {}};
+  // Each cell's name by the name it pairs by: two cells that pair as one
+  // would be judged against one cell of another sweep.
+  std::map<std::string, std::string> names;
   for (const Json& entry : json["benchmarks"]) {
     if (!entry.is_object() || entry.value("run_type", "") != "aggregate" ||
         entry.value("aggregate_name", "") != "min") {
@@ -64,6 +68,13 @@ SweepFile ReadSweepFile(const std::string& path) {
         cell.pairing_name =
             std::string("strlen") + (slash == std::string::npos ? "" : cell.name.substr(slash));
       }
+    }
+    const auto [earlier, first] = names.emplace(cell.pairing_name, cell.name);
+    if (!first) {
+      throw UsageError("'" + path + "' holds " +
+                       (earlier->second == cell.name
+                            ? "the cell " + cell.name + " twice"
+                            : earlier->second + " and " + cell.name + ", which pair as one cell"));
     }
     cell.floor.floor = entry["core_cycles"].get<double>();
     cell.floor.confirmed = entry["confirmed"].get<bool>();
