@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/telling/figures.h"
+#include "sweep/telling/tallies.h"
 
 namespace {
 
@@ -48,12 +49,7 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
   }
   table += Printed("\n%-22s %6s %9s %7s %7s %7s %7s\n", "routine", "cells", "geo mean", "faster",
                    "slower", "same", "unsure");
-  for (const auto& [routine, tally] : Tallies(cells)) {
-    table +=
-        Printed("%-22s %6zu %9.4f", routine.c_str(), tally.Cells(), tally.GeometricMeanRatio());
-    for (const Verdict verdict : kVerdicts) table += Printed(" %7zu", tally.Count(verdict));
-    table += "\n";
-  }
+  for (const auto& [routine, tally] : Tallies(cells)) table += TallyRow(routine, 22, tally);
   return table;
 }
 
@@ -83,13 +79,7 @@ std::string JsonOf(const SweepFile& old_sweep, const SweepFile& new_sweep, doubl
   }
   json["cells"] = std::move(entries);
   Json summary = Json::array();
-  for (const auto& [routine, tally] : Tallies(cells)) {
-    Json entry{{"routine", routine},
-               {"cells", tally.Cells()},
-               {"geometric_mean_ratio", tally.GeometricMeanRatio()}};
-    for (const Verdict verdict : kVerdicts) entry[VerdictName(verdict)] = tally.Count(verdict);
-    summary.push_back(std::move(entry));
-  }
+  for (const auto& [routine, tally] : Tallies(cells)) summary.push_back(TallyEntry(routine, tally));
   json["summary"] = std::move(summary);
   return json.dump(2) + "\n";
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "sweep/telling/figures.h"
+#include "sweep/telling/tallies.h"
 
 namespace {
 
@@ -154,11 +155,7 @@ std::string SummaryTable(const SweepSummary& summary) {
     text += Printed("\nagainst the baseline: %-8s %9s %7s %7s %7s %7s\n", "cells", "geo mean",
                     "faster", "slower", "same", "unsure");
     for (const BaselineCounts& counts : summary.baseline) {
-      text += Printed("%-30s %6zu %9.4f", counts.routine.c_str(), counts.changes.Cells(),
-                      counts.changes.GeometricMeanRatio());
-      for (const Verdict verdict : kVerdicts)
-        text += Printed(" %7zu", counts.changes.Count(verdict));
-      text += "\n";
+      text += TallyRow(counts.routine, 30, counts.changes);
     }
   }
   return text;
