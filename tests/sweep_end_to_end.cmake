@@ -219,6 +219,25 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
      OR NOT output MATCHES "\nall +7 +")
     message(FATAL_ERROR "compare of three: exit code ${exit_code}, ${errors}\n${output}")
   endif()
+  # Floors of no cost and below: unsure, with no ratio, and left out of the
+  # routine's mean, which has then nothing to take a mean of.
+  run_sweep(compare ${old} ${FIXTURES}/compare/degenerate.json --format csv)
+  set(expected "name,routine,old_core_cycles,new_core_cycles,ratio,verdict,reason
+_strlen/len:16/offset:0,_strlen,8.0000,0.0000,,unsure,a floor of no cost or below
+_strlen/len:191/offset:0,_strlen,20.0000,-3.0000,,unsure,a floor of no cost or below
+StrSizeA/len:1024/offset:0,StrSizeA,90.0000,45.0000,0.500000,faster,
+")
+  if(NOT exit_code STREQUAL "0" OR NOT output STREQUAL expected)
+    message(FATAL_ERROR "compare with floors of no cost: exit code ${exit_code}, ${errors}\n${output}")
+  endif()
+  run_sweep(compare ${old} ${FIXTURES}/compare/degenerate.json --format json)
+  string(JSON first_ratio TYPE "${output}" cells 0 ratio)
+  string(JSON strlen_mean TYPE "${output}" summary 0 geometric_mean_ratio)
+  string(JSON strsizea_mean GET "${output}" summary 1 geometric_mean_ratio)
+  if(NOT first_ratio STREQUAL "NULL" OR NOT strlen_mean STREQUAL "NULL"
+     OR NOT strsizea_mean EQUAL 0.5)
+    message(FATAL_ERROR "compare with floors of no cost as JSON:\n${output}")
+  endif()
   # A threshold that is no number is refused before any file is read.
   run_sweep(compare ${old} ${old} --threshold nan)
   expect_one_line_error("--threshold nan" "^strlen_sweep: --threshold: 'nan' is not a number")

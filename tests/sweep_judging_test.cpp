@@ -146,7 +146,7 @@ TEST(SweepVerdicts, CallAChangeOnlyWhereBothFloorsStandAndTheyLieBeyondTheThresh
         VerdictName(mirror(change.verdict)))
         << change.what << ", mirrored";
   }
-  EXPECT_DOUBLE_EQ(JudgeChange(floor(100), floor(120), kDefaultThreshold).ratio, 1.2);
+  EXPECT_DOUBLE_EQ(JudgeChange(floor(100), floor(120), kDefaultThreshold).ratio.value_or(0), 1.2);
   EXPECT_STREQ(JudgeChange(floor(100, {}, false), floor(120), 0.05).reason, "unconfirmed");
   EXPECT_STREQ(JudgeChange(floor(100, {119}), floor(120), 0.05).reason, "levels overlap");
   // The threshold is the caller's: 4 % apart is a change at 2 %, at 5 % it
@@ -155,6 +155,25 @@ TEST(SweepVerdicts, CallAChangeOnlyWhereBothFloorsStandAndTheyLieBeyondTheThresh
     EXPECT_NE(JudgeChange(low, high, 0.02).verdict, Verdict::Same) << low.floor;
     EXPECT_EQ(JudgeChange(low, high, 0.05).verdict, Verdict::Same) << low.floor;
   }
+}
+
+TEST(SweepVerdicts, GiveAFloorOfNoCostOrBelowNoRatioAndLeaveItOutOfTheMean) {
+  const auto floor = [](double cycles) { return FloorEvidence{cycles, true, true, {cycles}}; };
+  ChangeTally tally;
+  for (const auto& [old_cycles, new_cycles] :
+       {std::pair{0.0, 5.0}, {5.0, 0.0}, {-2.0, 5.0}, {5.0, -2.0}, {0.0, 0.0}}) {
+    const Change change = JudgeChange(floor(old_cycles), floor(new_cycles), kDefaultThreshold);
+    EXPECT_FALSE(change.ratio.has_value()) << old_cycles << " -> " << new_cycles;
+    EXPECT_EQ(change.verdict, Verdict::Unsure) << old_cycles << " -> " << new_cycles;
+    EXPECT_STREQ(change.reason, "a floor of no cost or below");
+    tally.Add(change);
+  }
+  EXPECT_FALSE(tally.GeometricMeanRatio().has_value());
+  tally.Add(JudgeChange(floor(100), floor(400), kDefaultThreshold));
+  tally.Add(JudgeChange(floor(100), floor(100), kDefaultThreshold));
+  EXPECT_EQ(tally.Cells(), 7u);
+  EXPECT_EQ(tally.Count(Verdict::Unsure), 5u);
+  EXPECT_DOUBLE_EQ(tally.GeometricMeanRatio().value_or(0), 2.0);
 }
 
 // ---- Statistics -------------------------------------------------------------

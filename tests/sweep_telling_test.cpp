@@ -30,6 +30,13 @@ namespace {
 
 using namespace sweep_fixtures;
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::istringstream stream(text);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
 // ---- Comparisons --------------------------------------------------------------
 
 TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
@@ -55,6 +62,51 @@ TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
     }
   }
   EXPECT_EQ(ratio_ends.size(), 1u) << table;
+}
+
+TEST(SweepVerdicts, CompareShowsNoRatioForAFloorOfNoCostOrBelowAndLeavesItOutOfTheMean) {
+  const auto cell = [](const std::string& name, double cycles) {
+    return SweepFileCell{name, name, name.substr(0, name.find('/')),
+                         FloorEvidence{cycles, true, true, {cycles}}};
+  };
+  // _strlen: floors of 0 and -2, and one that doubles, which alone makes
+  // its mean; QorbStrLen1A has no ratio at all.
+  const SweepFile old_sweep{
+      "old.json",
+      {cell("_strlen/len:0/offset:0", 8), cell("_strlen/len:5/offset:0", 20),
+       cell("_strlen/len:9/offset:0", 100), cell("QorbStrLen1A/len:9/offset:0", 0)}};
+  const SweepFile new_sweep{
+      "new.json",
+      {cell("_strlen/len:0/offset:0", 0), cell("_strlen/len:5/offset:0", -2),
+       cell("_strlen/len:9/offset:0", 200), cell("QorbStrLen1A/len:9/offset:0", 40)}};
+  const auto cells = CompareSweeps(old_sweep, new_sweep, kDefaultThreshold);
+  const std::vector<std::string> csv =
+      Lines(FormatComparison(OutputFormat::Csv, old_sweep, new_sweep, kDefaultThreshold, cells));
+  ASSERT_EQ(csv.size(), 5u);
+  EXPECT_EQ(csv[1],
+            "_strlen/len:0/offset:0,_strlen,8.0000,0.0000,,unsure,a floor of no cost or below");
+  EXPECT_EQ(csv[2],
+            "_strlen/len:5/offset:0,_strlen,20.0000,-2.0000,,unsure,a floor of no cost or below");
+  EXPECT_EQ(csv[3], "_strlen/len:9/offset:0,_strlen,100.0000,200.0000,2.000000,slower,");
+  const std::string table =
+      FormatComparison(OutputFormat::Table, old_sweep, new_sweep, kDefaultThreshold, cells);
+  EXPECT_NE(table.find("       8.00       0.00        -  unsure (a floor of no cost or below)\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(
+      table.find("\n_strlen                     3    2.0000       0       1       0       2\n"),
+      std::string::npos)
+      << table;
+  EXPECT_NE(
+      table.find("\nQorbStrLen1A                1         -       0       0       0       1\n"),
+      std::string::npos)
+      << table;
+  const nlohmann::json json = nlohmann::json::parse(
+      FormatComparison(OutputFormat::Json, old_sweep, new_sweep, kDefaultThreshold, cells));
+  EXPECT_TRUE(json["cells"][0]["ratio"].is_null()) << json["cells"][0];
+  EXPECT_TRUE(json["cells"][1]["ratio"].is_null()) << json["cells"][1];
+  EXPECT_EQ(json["summary"][0]["geometric_mean_ratio"], 2.0);
+  EXPECT_TRUE(json["summary"][1]["geometric_mean_ratio"].is_null()) << json["summary"][1];
 }
 
 // ---- Sweep files ------------------------------------------------------------
@@ -227,13 +279,6 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
   }
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::istringstream stream(text);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameText) {
   std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
   for (const auto& [length, ticks] : {std::pair{191, 60.0}, {1024, 400.0}}) {
@@ -249,7 +294,7 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameText) {
   // 0 has no baseline cell; the baseline's own cells say so.
   ASSERT_TRUE(cells[0].versus_baseline.has_value());
   EXPECT_EQ(cells[0].versus_baseline->verdict, Verdict::Slower);
-  EXPECT_DOUBLE_EQ(cells[0].versus_baseline->ratio, 76.0 / 60);
+  EXPECT_DOUBLE_EQ(cells[0].versus_baseline->ratio.value_or(0), 76.0 / 60);
   EXPECT_EQ(cells[1].versus_baseline->verdict, Verdict::Same);
   EXPECT_FALSE(cells[2].versus_baseline.has_value());
   EXPECT_FALSE(cells[2].is_baseline);
@@ -266,6 +311,59 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameText) {
   EXPECT_DOUBLE_EQ(json["benchmarks"][0]["ratio"], 76.0 / 60);
   EXPECT_EQ(json["benchmarks"][15]["verdict"], "baseline");
   EXPECT_NE(FormatTable(TestContext(), cells).find("  1.267 slower"), std::string::npos);
+}
+
+TEST(SweepResults, ShowNoRatioAgainstAFloorOfNoCostOrBelowAndLeaveItOutOfEveryMean) {
+  std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
+  cells[1].judgement.summary.min = -1;
+  for (const auto& [length, ticks] : {std::pair{0, 5.0}, {191, 0.0}, {1024, 400.0}}) {
+    CellResult baseline = cells.front();
+    baseline.routine = "_strlen";
+    baseline.length = static_cast<std::size_t>(length);
+    baseline.judgement.summary.min = ticks;
+    baseline.judgement.levels = {ticks};
+    cells.push_back(baseline);
+  }
+  CompareWithBaseline(cells, "_strlen", kDefaultThreshold);
+  // 76 against 0, -1 against 400: no ratio; StrSizeA 5 against 5.
+  const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
+  EXPECT_EQ(rows[1].substr(rows[1].size() - 8), ",,unsure");
+  EXPECT_EQ(rows[2].substr(rows[2].size() - 8), ",,unsure");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 16), ",1.000000,unsure");
+  const std::string table = FormatTable(TestContext(), cells);
+  const std::vector<std::string> table_rows = Lines(table);
+  const auto row_of = [&](const char* start) {
+    for (const std::string& row : table_rows) {
+      if (row.rfind(start, 0) == 0) return row;
+    }
+    return std::string();
+  };
+  EXPECT_NE(row_of("QorbStrLen1A             191").find("  - unsure"), std::string::npos) << table;
+  EXPECT_NE(row_of("QorbStrLen1A                        2").find("         -       0       0"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(row_of("StrSizeA                            1").find("    1.0000       0       0"),
+            std::string::npos)
+      << table;
+  const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
+  EXPECT_TRUE(json["benchmarks"][0]["ratio"].is_null()) << json["benchmarks"][0];
+  EXPECT_EQ(json["benchmarks"][0]["verdict"], "unsure");
+  EXPECT_EQ(json["benchmarks"][0]["reason"], "a floor of no cost or below");
+  const nlohmann::json& against = json["summary"]["against_baseline"];
+  EXPECT_TRUE(against[0]["geometric_mean_ratio"].is_null()) << against[0];
+  EXPECT_EQ(against[1]["geometric_mean_ratio"], 1.0);
+  // The fastest leave the floors of no cost out: _strlen measured nothing
+  // in 65-256, QorbStrLen1A nothing in 257-1024.
+  for (const Fastest& best : SummarizeSweep(TestContext(), cells).fastest) {
+    if (best.where == "65-256 unaligned") {
+      EXPECT_EQ(best.routine, "QorbStrLen1A");
+      EXPECT_DOUBLE_EQ(best.cycles, 152);
+    } else if (best.where == "257-1024 unaligned") {
+      EXPECT_EQ(best.routine, "_strlen");
+      EXPECT_DOUBLE_EQ(best.cycles, 800);
+    }
+    EXPECT_TRUE(std::isfinite(best.cycles) && best.cycles > 0) << best.where << " " << best.cycles;
+  }
 }
 
 TEST(SweepResults, SummarizeEachRoutineAndTheFastestPerBand) {

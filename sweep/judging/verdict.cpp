@@ -36,10 +36,10 @@ const char* VerdictName(Verdict verdict) {
 
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,
                    double threshold) {
-  const double ratio = new_floor.floor / old_floor.floor;
   if (!(old_floor.floor > 0) || !(new_floor.floor > 0)) {
-    return {ratio, Verdict::Unsure, "a floor of no cost"};
+    return {std::nullopt, Verdict::Unsure, "a floor of no cost or below"};
   }
+  const double ratio = new_floor.floor / old_floor.floor;
   if (!old_floor.confirmed || !new_floor.confirmed) {
     return {ratio, Verdict::Unsure, "unconfirmed"};
   }
@@ -57,10 +57,14 @@ Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floo
 
 void ChangeTally::Add(const Change& change) {
   ++cells_;
-  log_ratios_ += std::log(change.ratio);
+  if (change.ratio) {
+    ++ratios_;
+    log_ratios_ += std::log(*change.ratio);
+  }
   ++counts_[static_cast<std::size_t>(change.verdict)];
 }
 
-double ChangeTally::GeometricMeanRatio() const {
-  return cells_ == 0 ? 1 : std::exp(log_ratios_ / static_cast<double>(cells_));
+std::optional<double> ChangeTally::GeometricMeanRatio() const {
+  if (ratios_ == 0) return std::nullopt;
+  return std::exp(log_ratios_ / static_cast<double>(ratios_));
 }

@@ -30,8 +30,8 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
                       "\n" +
                       Printed(
                           "floors in core cycles per call; ratio new / old; same within "
-                          "%.1f %%; unsure where a floor is unconfirmed or unsettled or the "
-                          "cells' levels overlap\n\n",
+                          "%.1f %%; unsure where a floor is of no cost, unconfirmed or "
+                          "unsettled, or the cells' levels overlap\n\n",
                           threshold * 100);
   // The names' column as wide as the longest name: a workload's are long.
   int name_width = 44;
@@ -43,9 +43,10 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
   for (const ComparedCell& cell : cells) {
     const std::string reason =
         *cell.change.reason ? std::string(" (") + cell.change.reason + ")" : "";
-    table += Printed("%-*s %10.2f %10.2f %8.4f  %s%s\n", name_width, cell.name.c_str(),
-                     cell.old_floor, cell.new_floor, cell.change.ratio,
-                     VerdictName(cell.change.verdict), reason.c_str());
+    table +=
+        Printed("%-*s %10.2f %10.2f %8s  %s%s\n", name_width, cell.name.c_str(), cell.old_floor,
+                cell.new_floor, OptionalText(cell.change.ratio, "%.4f", "-").c_str(),
+                VerdictName(cell.change.verdict), reason.c_str());
   }
   table += Printed("\n%-22s %6s %9s %7s %7s %7s %7s\n", "routine", "cells", "geo mean", "faster",
                    "slower", "same", "unsure");
@@ -56,9 +57,10 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
 std::string Csv(std::span<const ComparedCell> cells) {
   std::string csv = "name,routine,old_core_cycles,new_core_cycles,ratio,verdict,reason\n";
   for (const ComparedCell& cell : cells) {
-    csv += Printed("%s,%s,%.4f,%.4f,%.6f,%s,%s\n", cell.name.c_str(), cell.routine.c_str(),
-                   cell.old_floor, cell.new_floor, cell.change.ratio,
-                   VerdictName(cell.change.verdict), cell.change.reason);
+    csv +=
+        Printed("%s,%s,%.4f,%.4f,%s,%s,%s\n", cell.name.c_str(), cell.routine.c_str(),
+                cell.old_floor, cell.new_floor, OptionalText(cell.change.ratio, "%.6f", "").c_str(),
+                VerdictName(cell.change.verdict), cell.change.reason);
   }
   return csv;
 }
@@ -73,7 +75,7 @@ std::string JsonOf(const SweepFile& old_sweep, const SweepFile& new_sweep, doubl
                        {"routine", cell.routine},
                        {"old_core_cycles", cell.old_floor},
                        {"new_core_cycles", cell.new_floor},
-                       {"ratio", cell.change.ratio},
+                       {"ratio", cell.change.ratio ? Json(*cell.change.ratio) : Json(nullptr)},
                        {"verdict", VerdictName(cell.change.verdict)},
                        {"reason", cell.change.reason}});
   }

@@ -111,7 +111,8 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
         if (cell.is_baseline) {
           entry["verdict"] = "baseline";
         } else if (cell.versus_baseline) {
-          entry["ratio"] = cell.versus_baseline->ratio;
+          const std::optional<double>& ratio = cell.versus_baseline->ratio;
+          entry["ratio"] = ratio ? Json(*ratio) : Json(nullptr);
           entry["verdict"] = VerdictName(cell.versus_baseline->verdict);
           entry["reason"] = cell.versus_baseline->reason;
         }
