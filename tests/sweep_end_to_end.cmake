@@ -253,7 +253,13 @@ StrSizeA/len:1024/offset:0,StrSizeA,90.0000,45.0000,0.500000,faster,
  {"run_name": "lstrlenA/len:16/offset:0", "run_type": "aggregate", "aggregate_name": "min",
   "core_cycles": 10.0, "confirmed": true}]}
 ]=])
-  foreach(bad IN ITEMS not_a_sweep.json no_such_file.json row_one_twice.json)
+  # A field of the wrong kind: a file that is not a sweep's, not a slower cell.
+  file(WRITE ${WORK_DIR}/settled_yes.json [=[
+{"context": {"ticks_per_core_cycle": 0.5}, "benchmarks": [
+ {"run_name": "strlen/len:16/offset:0", "run_type": "aggregate", "aggregate_name": "min",
+  "core_cycles": 10.0, "confirmed": true, "settled": "yes"}]}
+]=])
+  foreach(bad IN ITEMS not_a_sweep.json no_such_file.json row_one_twice.json settled_yes.json)
     run_sweep(compare ${old} ${bad})
     expect_one_line_error("compare with ${bad}" "^strlen_sweep: .*${bad}")
     if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -132,6 +133,60 @@ nlohmann::json SweepJson(const std::vector<std::string>& names) {
                         {"aggregate_name", "median"},
                         {"core_cycles", 11.0}});
   return {{"context", {{"ticks_per_core_cycle", 0.5}}}, {"benchmarks", benchmarks}};
+}
+
+TEST(SweepFiles, RefuseAFieldOfTheWrongKindInOneLineNamingTheFileAndTheField) {
+  using Json = nlohmann::json;
+  struct Case {
+    const char* field;  // what the message names
+    std::function<void(Json&)> spoil;
+  };
+  const Case cases[] = {
+      {"context", [](Json& json) { json = Json::array(); }},
+      {"context", [](Json& json) { json["context"] = "none"; }},
+      {"ticks_per_core_cycle", [](Json& json) { json["context"]["ticks_per_core_cycle"] = "2"; }},
+      {"benchmarks", [](Json& json) { json["benchmarks"] = Json::object(); }},
+      {"entry", [](Json& json) { json["benchmarks"][0] = 5; }},
+      {"run_type", [](Json& json) { json["benchmarks"][0]["run_type"] = 1; }},
+      {"aggregate_name", [](Json& json) { json["benchmarks"][0]["aggregate_name"] = false; }},
+      {"aggregate_name", [](Json& json) { json["benchmarks"][1]["aggregate_name"] = nullptr; }},
+      {"run_name", [](Json& json) { json["benchmarks"][0]["run_name"] = 7; }},
+      {"core_cycles", [](Json& json) { json["benchmarks"][0]["core_cycles"] = "10"; }},
+      {"core_cycles", [](Json& json) { json["benchmarks"][0].erase("core_cycles"); }},
+      {"confirmed", [](Json& json) { json["benchmarks"][0]["confirmed"] = "yes"; }},
+      {"settled", [](Json& json) { json["benchmarks"][0]["settled"] = "yes"; }},
+      {"levels", [](Json& json) { json["benchmarks"][0]["levels"] = 5.0; }},
+      {"levels",
+       [](Json& json) {
+         json["benchmarks"][0]["levels"] = {5.0, "6"};
+       }},
+  };
+  for (const Case& bad : cases) {
+    Json json = SweepJson({"strlen/len:16/offset:0"});
+    bad.spoil(json);
+    const ScratchFile file("sweep.json", json.dump());
+    try {
+      ReadSweepFile(file.Path());
+      ADD_FAILURE() << "accepted " << json.dump();
+    } catch (const UsageError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("'" + file.Path() + "' is not a sweep's JSON: "), std::string::npos)
+          << message;
+      EXPECT_NE(message.find(bad.field), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << json.dump() << ": escaped as " << error.what();
+    }
+  }
+  // Left out, a field is the older sweeps': settled, and the levels.
+  Json json = SweepJson({"strlen/len:16/offset:0"});
+  json["benchmarks"][0].erase("settled");
+  json["benchmarks"][0].erase("levels");
+  const ScratchFile file("sweep.json", json.dump());
+  const SweepFile sweep = ReadSweepFile(file.Path());
+  ASSERT_EQ(sweep.cells.size(), 1u);
+  EXPECT_TRUE(sweep.cells[0].floor.settled);
+  EXPECT_TRUE(sweep.cells[0].floor.levels.empty());
 }
 
 TEST(SweepFiles, RefuseTwoCellsThatPairAsOneNamingTheFileAndTheCell) {
