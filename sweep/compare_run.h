@@ -8,6 +8,6 @@
 // and `argv` begin with "compare"); writes --help to `help`. Returns the
 // exit code: 0 when no cell is slower, 1 when some is; with three or more
 // files, which it reports how well they repeat, 0. Throws UsageError
-// for bad input (a file that is not a sweep's JSON among it),
-// std::runtime_error when the results cannot be written.
+// for bad input (a file that is not a sweep's JSON among it), WriteError
+// when the results cannot be written.
 int RunCompare(int argc, const char* const* argv, std::ostream& help);

@@ -32,6 +32,10 @@
 #             the aligned-only routine's cells marked as measured at offset 0
 #   devices   (Windows) the reserved device names, bare, with an extension
 #             and in a folder, written in place: exit code 0 and no file made
+#   write_failure
+#             (Linux) results that cannot be written, to --output /dev/full
+#             or to a standard output there, by the sweep and by compare:
+#             exit code 3 and one line on standard error
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -336,6 +340,30 @@ elseif(MODE STREQUAL "devices")
     if(made)
       message(FATAL_ERROR "--output ${device} made ${made}")
     endif()
+  endforeach()
+elseif(MODE STREQUAL "write_failure")
+  set(old ${FIXTURES}/compare/old.json)
+  foreach(command IN ITEMS
+          "--routines;_strlen;--lengths;1;--offsets;0;--repetitions;1;--time-limit;0.1"
+          "compare;${old};${old}")
+    foreach(where IN ITEMS option standard_output)
+      if(where STREQUAL "option")
+        run_sweep(${command} --output /dev/full)
+        set(pattern "cannot write the results to '/dev/full': ")
+      else()
+        execute_process(COMMAND ${EMULATOR} ${SWEEP} ${command} OUTPUT_FILE /dev/full
+                        WORKING_DIRECTORY ${WORK_DIR}
+                        RESULT_VARIABLE exit_code ERROR_VARIABLE errors)
+        set(pattern "cannot write the results to standard output: ")
+      endif()
+      # A sweep this short may warn first that its figures may not repeat.
+      string(REGEX REPLACE "^strlen_sweep: warning: [^\n]*figures may not repeat[^\n]*\n" ""
+             errors "${errors}")
+      expect_one_line_error("${command} to ${where}" "^strlen_sweep: ${pattern}")
+      if(NOT exit_code STREQUAL "3")
+        message(FATAL_ERROR "${command} to ${where}: exit code ${exit_code}\n${errors}")
+      endif()
+    endforeach()
   endforeach()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sweep/basics/usage_error.h"
+#include "sweep/basics/write_error.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/judging/statistics.h"
 #include "sweep/judging/verdict.h"
@@ -520,6 +521,13 @@ TEST(SweepResultsFile, ReplacesAnExistingFileOnlyWithACompleteResult) {
   EXPECT_EQ(ReadAll(path), "new results\n");
   std::remove(path.c_str());
 }
+
+#ifndef _WIN32
+TEST(SweepResultsFile, CallsResultsThatCannotBeWrittenWholeAWriteError) {
+  ResultsDestination destination("/dev/full");
+  EXPECT_THROW(destination.Deliver("results\n"), WriteError);
+}
+#endif
 
 TEST(SweepResultsFile, RefusesAPlaceThatCannotBeWrittenBeforeAnySweep) {
   EXPECT_THROW(ResultsDestination(::testing::TempDir() + "no/such/folder/results.json"),
