@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -46,23 +47,29 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
   const OutputFormat output_format = OutputFormatNamed(flags.format);
   const double threshold = flags.threshold_percent / 100;
   const std::string& output_path = flags.output_path;
-  if (files.size() >= 3) {
-    std::vector<SweepFile> sweeps;
-    for (const std::string& file : files) sweeps.push_back(ReadSweepFile(file));
-    ResultsDestination destination(output_path);
+  std::vector<SweepFile> sweeps;
+  for (const std::string& file : files) sweeps.push_back(ReadSweepFile(file));
+  if (CellsShared(sweeps).shared == 0) {
+    std::string names;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      names += (i == 0 ? "'" : i + 1 == files.size() ? "' and '" : "', '") + files[i];
+    }
+    throw UsageError(names + "' share no cell");
+  }
+  ResultsDestination destination(output_path);
+  if (sweeps.size() >= 3) {
     destination.Deliver(FormatRepeatability(output_format, sweeps, threshold));
     return 0;
   }
-  const SweepFile old_sweep = ReadSweepFile(files[0]);
-  const SweepFile new_sweep = ReadSweepFile(files[1]);
-  const std::vector<ComparedCell> cells = CompareSweeps(old_sweep, new_sweep, threshold);
-  if (cells.empty()) {
-    throw UsageError("'" + files[0] + "' and '" + files[1] + "' share no cell");
+  const Comparison comparison = CompareSweeps(sweeps[0], sweeps[1], threshold);
+  destination.Deliver(FormatComparison(output_format, sweeps[0], sweeps[1], threshold, comparison));
+  // The table and the JSON say it; CSV has no room for it.
+  if (output_format == OutputFormat::Csv && comparison.left_out != 0) {
+    std::cerr << "strlen_sweep: " << comparison.left_out
+              << " cells left out, which only one of the two sweeps holds\n";
   }
-  ResultsDestination destination(output_path);
-  destination.Deliver(FormatComparison(output_format, old_sweep, new_sweep, threshold, cells));
   return std::any_of(
-             cells.begin(), cells.end(),
+             comparison.cells.begin(), comparison.cells.end(),
              [](const ComparedCell& cell) { return cell.change.verdict == Verdict::Slower; })
              ? 1
              : 0;

@@ -211,6 +211,20 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
   if(NOT exit_code STREQUAL "1" OR NOT verdicts STREQUAL expected)
     message(FATAL_ERROR "compare: exit code ${exit_code}, ${errors}\n${verdicts}")
   endif()
+  # The cell only old holds and the one only new holds are left out, and
+  # said to be: CSV has no room for it but standard error.
+  expect_one_line_error("the cells left out of the CSV"
+                        "^strlen_sweep: 2 cells left out, which only one of the two sweeps holds\n$")
+  run_sweep(compare ${old} ${new})
+  if(NOT output MATCHES "^strlen_sweep compare: [^\n]*: 7 cells in both, 2 left out, "
+     OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "the cells left out of the table: ${errors}\n${output}")
+  endif()
+  run_sweep(compare ${old} ${new} --format json)
+  string(JSON left_out GET "${output}" context left_out_cells)
+  if(NOT left_out EQUAL 2 OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "the cells left out of the JSON: ${errors}\n${output}")
+  endif()
   # No cell slower: exit code 0; a table with the routines' summary.
   run_sweep(compare ${old} ${old})
   if(NOT exit_code STREQUAL "0" OR NOT output MATCHES "_strlen +2 +1.0000 +0 +0 +2 +0")
@@ -220,9 +234,22 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
   # its cells; new shares seven of them.
   run_sweep(compare ${old} ${old} ${new})
   if(NOT exit_code STREQUAL "0" OR NOT output MATCHES "how 3 sweeps repeat"
-     OR NOT output MATCHES "\nall +7 +")
+     OR NOT output MATCHES "\nall +7 +" OR NOT output MATCHES "7 cells in all of them, 2 left out")
     message(FATAL_ERROR "compare of three: exit code ${exit_code}, ${errors}\n${output}")
   endif()
+  # Three that share no cell, as two that share none: nothing to compare.
+  file(WRITE ${WORK_DIR}/other_cell.json [=[
+{"context": {"ticks_per_core_cycle": 0.5}, "benchmarks": [
+ {"run_name": "strlen/len:17/offset:0", "run_type": "aggregate", "aggregate_name": "min",
+  "core_cycles": 10.0, "confirmed": true}]}
+]=])
+  foreach(files IN ITEMS "${old};other_cell.json" "${old};${new};other_cell.json")
+    run_sweep(compare ${files})
+    expect_one_line_error("compare ${files}" "^strlen_sweep: .*share no cell")
+    if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")
+      message(FATAL_ERROR "compare ${files}: exit code ${exit_code}\n${output}")
+    endif()
+  endforeach()
   # Floors of no cost and below: unsure, with no ratio, and left out of the
   # routine's mean, which has then nothing to take a mean of.
   run_sweep(compare ${old} ${FIXTURES}/compare/degenerate.json --format csv)

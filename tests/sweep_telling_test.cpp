@@ -43,11 +43,10 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
   const Change same{1.0, Verdict::Same, ""};
-  const std::vector<ComparedCell> cells = {
-      {"strlen/len:5/offset:0", "strlen", 8.5, 8.5, same},
-      {"StringLength_Mmx_Min/mix:spec2017/footprint:16384/independent", "StringLength_Mmx_Min",
-       23.5, 23.5, same},
-  };
+  const Comparison cells{{{"strlen/len:5/offset:0", "strlen", 8.5, 8.5, same},
+                          {"StringLength_Mmx_Min/mix:spec2017/footprint:16384/independent",
+                           "StringLength_Mmx_Min", 23.5, 23.5, same}},
+                         0};
   const std::string table =
       FormatComparison(OutputFormat::Table, {"old.json", {}}, {"new.json", {}}, 0.05, cells);
   // Every cell's row, and the heading, put its ratio's last digit in one column.
@@ -81,7 +80,7 @@ TEST(SweepVerdicts, CompareShowsNoRatioForAFloorOfNoCostOrBelowAndLeavesItOutOfT
       "new.json",
       {cell("_strlen/len:0/offset:0", 0), cell("_strlen/len:5/offset:0", -2),
        cell("_strlen/len:9/offset:0", 200), cell("QorbStrLen1A/len:9/offset:0", 40)}};
-  const auto cells = CompareSweeps(old_sweep, new_sweep, kDefaultThreshold);
+  const Comparison cells = CompareSweeps(old_sweep, new_sweep, kDefaultThreshold);
   const std::vector<std::string> csv =
       Lines(FormatComparison(OutputFormat::Csv, old_sweep, new_sweep, kDefaultThreshold, cells));
   ASSERT_EQ(csv.size(), 5u);
@@ -109,6 +108,45 @@ TEST(SweepVerdicts, CompareShowsNoRatioForAFloorOfNoCostOrBelowAndLeavesItOutOfT
   EXPECT_TRUE(json["cells"][1]["ratio"].is_null()) << json["cells"][1];
   EXPECT_EQ(json["summary"][0]["geometric_mean_ratio"], 2.0);
   EXPECT_TRUE(json["summary"][1]["geometric_mean_ratio"].is_null()) << json["summary"][1];
+}
+
+TEST(SweepVerdicts, CompareSaysHowManyCellsItLeftOutThatOnlySomeSweepsHold) {
+  const auto sweep = [](const char* path, std::initializer_list<const char*> names) {
+    SweepFile file{path, {}};
+    for (const std::string name : names) {
+      file.cells.push_back(
+          {name, name, name.substr(0, name.find('/')), FloorEvidence{10, true, true, {10}}});
+    }
+    return file;
+  };
+  // a and d are old's alone, e and f new's.
+  const SweepFile old_sweep = sweep("old.json", {"strlen/len:1/offset:0", "a/len:1/offset:0",
+                                                 "b/len:1/offset:0", "d/len:1/offset:0"});
+  const SweepFile new_sweep = sweep("new.json", {"b/len:1/offset:0", "strlen/len:1/offset:0",
+                                                 "e/len:1/offset:0", "f/len:1/offset:0"});
+  const Comparison comparison = CompareSweeps(old_sweep, new_sweep, kDefaultThreshold);
+  EXPECT_EQ(comparison.cells.size(), 2u);
+  EXPECT_EQ(comparison.left_out, 4u);
+  EXPECT_EQ(Lines(FormatComparison(OutputFormat::Table, old_sweep, new_sweep, kDefaultThreshold,
+                                   comparison))[0],
+            "strlen_sweep compare: new.json against old.json: 2 cells in both, 4 left out, which "
+            "only one of them holds");
+  EXPECT_EQ(nlohmann::json::parse(FormatComparison(OutputFormat::Json, old_sweep, new_sweep,
+                                                   kDefaultThreshold,
+                                                   comparison))["context"]["left_out_cells"],
+            4);
+  // Three: b and strlen are in all of them; a, d, e and f left out.
+  const SweepFile third =
+      sweep("third.json", {"strlen/len:1/offset:0", "b/len:1/offset:0", "e/len:1/offset:0"});
+  const SweepFile sweeps[] = {old_sweep, new_sweep, third};
+  EXPECT_EQ(CellsShared(sweeps).shared, 2u);
+  EXPECT_EQ(CellsShared(sweeps).left_out, 4u);
+  EXPECT_NE(FormatRepeatability(OutputFormat::Table, sweeps, kDefaultThreshold)
+                .find(": 2 cells in all of them, 4 left out, which only some of them hold\n"),
+            std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(FormatRepeatability(
+                OutputFormat::Json, sweeps, kDefaultThreshold))["context"]["left_out_cells"],
+            4);
 }
 
 // ---- Sweep files ------------------------------------------------------------
