@@ -159,7 +159,7 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
       ->check(CLI::IsMember({"independent", "chained", "both"}));
   app.add_option("--repetitions", options.repetitions,
                  "The fewest measurements of each cell, in passes over the whole grid; cells "
-                 "whose floor is not confirmed are measured on (default: " +
+                 "whose floor has not settled are measured on, within the time limit (default: " +
                      std::to_string(options.repetitions) + ")")
       ->type_name("K")
       ->check(CLI::Range(1, 1000000));

@@ -73,9 +73,11 @@ void CheckOutputFlags(const CLI::App& app, const SharedFlags& flags);
 
 // Reads the command line. With --help, writes the help text to `help` and
 // returns nothing. Throws UsageError for an unknown flag, routine, format,
-// mix or dependence, a malformed list, a number out of range, zero
-// repetitions, a time limit that is not a positive number of seconds, a
-// footprint too small for a mix, or grid and workload flags together.
+// mix or dependence, a malformed list, a number out of range or not finite,
+// zero repetitions, a footprint too small for a mix, two mixes of one name,
+// a grid of more than kMostGridCells cells, --threshold without --baseline
+// or --all-repetitions without JSON, or grid and workload flags together
+// (found first, whatever the flags hold).
 std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                                              std::span<const SweepRoutine> routines,
                                              std::ostream& help);

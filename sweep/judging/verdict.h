@@ -38,14 +38,13 @@ struct Change {
 };
 
 // The change from `old_floor` to `new_floor`, decided in this order:
-// `unsure` when a floor is of no cost or below (and no ratio), or
-// unconfirmed, however close the
-// two are; `same` when they lie within `threshold` of each other (the
-// higher over the lower, less 1, so that the change and its mirror get
-// mirror verdicts); `unsure` when a floor is unsettled, or when a level of
-// the lower cell above its floor lies within `threshold` of the higher
-// floor (the difference may be a state the processor chose, not the code);
-// otherwise `faster` or `slower`.
+// `unsure` when a floor is of no cost or below (with no ratio), then when
+// a floor is unconfirmed, however close the two are; `same` when they lie
+// within `threshold` of each other (the higher over the lower, less 1, so
+// that a change and its mirror get mirror verdicts); `unsure` when a floor
+// is unsettled, then when a level of the lower cell above its floor lies
+// within `threshold` of the higher floor (the difference may be a state
+// the processor chose, not the code); otherwise `faster` or `slower`.
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,
                    double threshold);
 
