@@ -3,8 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 
+#include "sweep/basics/number_text.h"
 #include "sweep/measured/grid.h"
 
 namespace {
@@ -20,11 +21,20 @@ std::size_t ParseNumber(std::string_view text, std::string_view list, std::strin
   return value;
 }
 
-// A number of seconds as the help gives it: "25", "2.5".
-std::string Printed(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", seconds);
-  return text;
+// A check that a flag's value is a finite number from `least` to `most`.
+// CLI::Range alone lets NaN through: it compares false with both bounds.
+CLI::Validator FiniteNumberFrom(double least, double most) {
+  const std::string range = NumberText(least) + " to " + NumberText(most);
+  return CLI::Validator(
+      [least, most, range](std::string& text) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < least ||
+            value > most) {
+          return "'" + text + "' is not a number from " + range;
+        }
+        return "";
+      },
+      "FLOAT in [" + NumberText(least) + " - " + NumberText(most) + "]");
 }
 
 std::string RoutineNames(std::span<const SweepRoutine> routines) {
@@ -72,7 +82,7 @@ std::vector<std::size_t> ParseRoutineList(std::string_view list,
 
 std::vector<std::size_t> ParseNumberList(std::string_view list, std::size_t largest,
                                          std::string_view what) {
-  std::vector<std::size_t> numbers;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
   for (const std::string_view item : SplitList(list)) {
     const std::size_t dash = item.find('-');
     const std::size_t first = ParseNumber(item.substr(0, dash), list, what);
@@ -86,11 +96,216 @@ std::vector<std::size_t> ParseNumberList(std::string_view list, std::size_t larg
       throw UsageError(std::string(what) + " " + std::to_string(last) +
                        " is beyond the largest supported, " + std::to_string(largest));
     }
-    for (std::size_t number = first; number <= last; ++number) numbers.push_back(number);
+    ranges.emplace_back(first, last);
   }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  // Each number once, however often the ranges name it: a list that names
+  // every length many times over holds no more than every length.
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::size_t> numbers;
+  for (const auto& [first, last] : ranges) {
+    const std::size_t from = numbers.empty() ? first : std::max(first, numbers.back() + 1);
+    for (std::size_t number = from; number <= last; ++number) numbers.push_back(number);
+  }
   return numbers;
+}
+
+namespace {
+
+// The flags' texts as given, before they are resolved into SweepOptions.
+struct FlagTexts {
+  std::string routines;
+  std::string lengths;
+  std::string offsets;
+  std::string mixes;
+  std::string footprints;
+  std::string dependence = "both";
+  std::string baseline;
+  SharedFlags shared;
+};
+
+// Declares every flag of the sweep on `app`: the numbers and the flag of
+// the options straight into `options`, the rest into `texts`.
+void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTexts& texts,
+                  SweepOptions& options) {
+  app.get_formatter()->column_width(34);
+  // Paths like /tmp/sweep.json are files, not Windows-style options.
+  app.allow_windows_style_options(false);
+  app.add_option("--routines", texts.routines,
+                 "Routines to measure, comma-separated (default: all): " + RoutineNames(routines))
+      ->type_name("NAME,...");
+  app.add_option("--lengths", texts.lengths,
+                 "Text lengths: numbers and ranges A-B, comma-separated, up to " +
+                     std::to_string(kLongestLength) +
+                     " (default: 0-64, then four steps per "
+                     "doubling up to 4096, and 191)")
+      ->type_name("LIST");
+  app.add_option("--offsets", texts.offsets,
+                 "Start offsets modulo 16 as a list like --lengths, or 'all' for 0-15 (default: "
+                 "0,1,4,7); routines that need aligned texts run at offset 0 only")
+      ->type_name("LIST|all");
+  app.add_option("--mix", texts.mixes,
+                 "Measure workloads instead of the grid: texts drawn from these mixes, "
+                 "comma-separated: spec2017, uniform:A-B, or a file of lines 'LENGTH WEIGHT "
+                 "[OFFSET]'")
+      ->type_name("NAME,...");
+  app.add_option("--footprint", texts.footprints,
+                 "With --mix: the bytes the texts are spread over, comma-separated, with K and M "
+                 "suffixes (default: 16K)")
+      ->type_name("SIZE,...");
+  app.add_option("--dependence", texts.dependence,
+                 "With --mix: independent calls (throughput), chained ones (each waits for the "
+                 "result before: latency) or both (default)")
+      ->type_name("KIND")
+      ->check(CLI::IsMember({"independent", "chained", "both"}));
+  app.add_option("--repetitions", options.repetitions,
+                 "The fewest measurements of each cell, in passes over the whole grid; cells "
+                 "whose floor has not settled are measured on, within the time limit (default: " +
+                     std::to_string(options.repetitions) + ")")
+      ->type_name("K")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--time-limit", options.time_limit_seconds,
+                 "The most seconds the sweep takes, unless its fewest repetitions take longer "
+                 "(default: " +
+                     NumberText(kGridTimeLimitSeconds) + ", with --mix " +
+                     NumberText(kWorkloadTimeLimitSeconds) + ")")
+      ->type_name("SECONDS")
+      ->check(FiniteNumberFrom(0.001, 1e6));
+  AddFormatFlag(app, texts.shared);
+  app.add_option("--baseline", texts.baseline,
+                 "A routine of the run against which every other routine's cells get the ratio "
+                 "of their floors and a verdict: faster, slower, same or unsure")
+      ->type_name("NAME");
+  AddThresholdFlag(app, texts.shared, "With --baseline: the");
+  app.add_flag("--all-repetitions", options.all_repetitions,
+               "With --format json: every repetition that counts as an iteration entry before "
+               "its cell's aggregates (default: the aggregates alone)");
+  AddOutputFlag(app, texts.shared,
+                "Write the results to FILE (default: standard output): a file is replaced only "
+                "by a complete result, a device or FIFO is written in place, a link is followed");
+}
+
+// Grid flags and workload flags together: the first thing wrong, whatever
+// either of them holds.
+void CheckOneKindOfRun(const CLI::App& app) {
+  if (app.count("--mix") == 0) {
+    if (app.count("--footprint") != 0 || app.count("--dependence") != 0) {
+      throw UsageError("--footprint and --dependence describe workloads: give them with --mix");
+    }
+  } else if (app.count("--lengths") != 0 || app.count("--offsets") != 0) {
+    throw UsageError("--lengths and --offsets lay out the grid; --mix measures workloads instead");
+  }
+}
+
+// The routines to measure.
+void ResolveRoutines(const CLI::App& app, const FlagTexts& texts,
+                     std::span<const SweepRoutine> routines, SweepOptions& options) {
+  if (app.count("--routines") == 0) {
+    for (std::size_t i = 0; i < routines.size(); ++i) options.routines.push_back(i);
+  } else {
+    options.routines = ParseRoutineList(texts.routines, routines);
+  }
+}
+
+// The grid's lengths and offsets, no more cells than a sweep can hold.
+void ResolveGrid(const CLI::App& app, const FlagTexts& texts,
+                 std::span<const SweepRoutine> routines, SweepOptions& options) {
+  options.lengths = app.count("--lengths") == 0
+                        ? DefaultLengths()
+                        : ParseNumberList(texts.lengths, kLongestLength, "length");
+  if (app.count("--offsets") == 0) {
+    options.offsets = DefaultOffsets();
+  } else if (texts.offsets == "all") {
+    options.offsets = ParseNumberList("0-15", kOffsetCount - 1, "offset");
+  } else {
+    options.offsets = ParseNumberList(texts.offsets, kOffsetCount - 1, "offset");
+  }
+  const uint64_t cells =
+      GridCellCount(routines, options.routines, options.lengths.size(), options.offsets);
+  if (cells > kMostGridCells) {
+    throw UsageError("the grid has " + std::to_string(cells) + " cells, more than the " +
+                     std::to_string(kMostGridCells) +
+                     " a sweep can hold: measure fewer routines, lengths or offsets");
+  }
+}
+
+// The output's format and where it goes.
+void ResolveOutput(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
+  CheckOutputFlags(app, texts.shared);
+  options.format = OutputFormatNamed(texts.shared.format);
+  options.output_path = texts.shared.output_path;
+  if (options.all_repetitions && options.format != OutputFormat::Json) {
+    throw UsageError("--all-repetitions lists the repetitions in JSON: give it with --format json");
+  }
+}
+
+// The routine every other is judged against, and the threshold.
+void ResolveBaseline(const CLI::App& app, const FlagTexts& texts,
+                     std::span<const SweepRoutine> routines, SweepOptions& options) {
+  options.threshold = texts.shared.threshold_percent / 100;
+  if (app.count("--baseline") != 0) {
+    const std::vector<std::size_t> named = ParseRoutineList(texts.baseline, routines);
+    if (named.size() != 1 || std::find(options.routines.begin(), options.routines.end(),
+                                       named.front()) == options.routines.end()) {
+      throw UsageError("--baseline '" + texts.baseline + "' is not one routine of the run");
+    }
+    options.baseline = named.front();
+  } else if (app.count("--threshold") != 0) {
+    throw UsageError("--threshold judges against a --baseline: give one");
+  }
+}
+
+// The workloads: every mix at every footprint and dependence.
+void ResolveWorkloads(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
+  for (const std::string_view name : SplitList(texts.mixes)) {
+    Mix mix = ParseMix(name, kLongestLength);
+    // The results name a workload's cells by its mix's name.
+    for (const Mix& earlier : options.mixes) {
+      if (earlier.name == mix.name) {
+        throw UsageError("--mix: two mixes named '" + mix.name +
+                         "', whose cells could not be told apart");
+      }
+    }
+    options.mixes.push_back(std::move(mix));
+  }
+  const std::string footprints = app.count("--footprint") == 0 ? "16K" : texts.footprints;
+  for (const std::string_view footprint : SplitList(footprints)) {
+    options.footprints.push_back(ParseFootprint(footprint));
+  }
+  std::sort(options.footprints.begin(), options.footprints.end());
+  options.footprints.erase(std::unique(options.footprints.begin(), options.footprints.end()),
+                           options.footprints.end());
+  for (const Mix& mix : options.mixes) {
+    for (const std::size_t footprint : options.footprints) CheckFootprint(mix, footprint);
+  }
+  if (texts.dependence != "chained") options.dependences.push_back(Dependence::Independent);
+  if (texts.dependence != "independent") options.dependences.push_back(Dependence::Chained);
+  if (app.count("--time-limit") == 0) options.time_limit_seconds = kWorkloadTimeLimitSeconds;
+}
+
+}  // namespace
+
+void AddThresholdFlag(CLI::App& app, SharedFlags& flags, const std::string& lead) {
+  app.add_option("--threshold", flags.threshold_percent,
+                 lead + " smallest difference of floors, in percent, that is a change (default: " +
+                     NumberText(kDefaultThreshold * 100) + ")")
+      ->type_name("PCT")
+      ->check(FiniteNumberFrom(0.01, 1000));
+}
+
+void AddFormatFlag(CLI::App& app, SharedFlags& flags) {
+  app.add_option("--format", flags.format, "Output format: table (default), csv or json")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember(kOutputFormatNames));
+}
+
+void AddOutputFlag(CLI::App& app, SharedFlags& flags, const std::string& help) {
+  app.add_option("--output", flags.output_path, help)->type_name("FILE");
+}
+
+void CheckOutputFlags(const CLI::App& app, const SharedFlags& flags) {
+  if (flags.output_path.empty() && app.count("--output") != 0) {
+    throw UsageError("--output needs a file name");
+  }
 }
 
 std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
@@ -102,82 +317,9 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
       "each cell's floor, median and quartiles in time-stamp-counter ticks, core cycles and "
       "nanoseconds per call.",
       "strlen_sweep"};
-  app.get_formatter()->column_width(34);
-  // Paths like /tmp/sweep.json are files, not Windows-style options.
-  app.allow_windows_style_options(false);
-
-  std::string routine_list;
-  std::string length_list;
-  std::string offset_list;
+  FlagTexts texts;
   SweepOptions options;
-  std::string format = "table";
-
-  app.add_option("--routines", routine_list,
-                 "Routines to measure, comma-separated (default: all): " + RoutineNames(routines))
-      ->type_name("NAME,...");
-  app.add_option("--lengths", length_list,
-                 "Text lengths: numbers and ranges A-B, comma-separated, up to " +
-                     std::to_string(kLongestLength) +
-                     " (default: 0-64, then four steps per "
-                     "doubling up to 4096, and 191)")
-      ->type_name("LIST");
-  app.add_option("--offsets", offset_list,
-                 "Start offsets modulo 16 as a list like --lengths, or 'all' for 0-15 (default: "
-                 "0,1,4,7); routines that need aligned texts run at offset 0 only")
-      ->type_name("LIST|all");
-  std::string mix_list;
-  std::string footprint_list;
-  std::string dependence = "both";
-  app.add_option("--mix", mix_list,
-                 "Measure workloads instead of the grid: texts drawn from these mixes, "
-                 "comma-separated: spec2017, uniform:A-B, or a file of lines 'LENGTH WEIGHT "
-                 "[OFFSET]'")
-      ->type_name("NAME,...");
-  app.add_option("--footprint", footprint_list,
-                 "With --mix: the bytes the texts are spread over, comma-separated, with K and M "
-                 "suffixes (default: 16K)")
-      ->type_name("SIZE,...");
-  app.add_option("--dependence", dependence,
-                 "With --mix: independent calls (throughput), chained ones (each waits for the "
-                 "result before: latency) or both (default)")
-      ->type_name("KIND")
-      ->check(CLI::IsMember({"independent", "chained", "both"}));
-  app.add_option("--repetitions", options.repetitions,
-                 "The fewest measurements of each cell, in passes over the whole grid; cells "
-                 "whose floor is not confirmed are measured on (default: " +
-                     std::to_string(options.repetitions) + ")")
-      ->type_name("K")
-      ->check(CLI::Range(1, 1000000));
-  app.add_option("--time-limit", options.time_limit_seconds,
-                 "The most seconds the sweep takes, unless its fewest repetitions take longer "
-                 "(default: " +
-                     Printed(kGridTimeLimitSeconds) + ", with --mix " +
-                     Printed(kWorkloadTimeLimitSeconds) + ")")
-      ->type_name("SECONDS")
-      ->check(CLI::Range(0.001, 1e6));
-  app.add_option("--format", format, "Output format: table (default), csv or json")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember(kOutputFormatNames));
-  std::string baseline;
-  double threshold_percent = kDefaultThreshold * 100;
-  app.add_option("--baseline", baseline,
-                 "A routine of the run against which every other routine's cells get the ratio "
-                 "of their floors and a verdict: faster, slower, same or unsure")
-      ->type_name("NAME");
-  app.add_option("--threshold", threshold_percent,
-                 "With --baseline: the smallest difference of floors, in percent, that is a "
-                 "change (default: " +
-                     Printed(kDefaultThreshold * 100) + ")")
-      ->type_name("PCT")
-      ->check(CLI::Range(0.01, 1000.0));
-  app.add_flag("--all-repetitions", options.all_repetitions,
-               "With --format json: every repetition that counts as an iteration entry before "
-               "its cell's aggregates (default: the aggregates alone)");
-  app.add_option("--output", options.output_path,
-                 "Write the results to FILE (default: standard output): a file is replaced only "
-                 "by a complete result, a device or FIFO is written in place, a link is followed")
-      ->type_name("FILE");
-
+  DeclareFlags(app, routines, texts, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -186,63 +328,15 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   } catch (const CLI::ParseError& error) {
     throw UsageError(error.what());
   }
-
-  options.format = OutputFormatNamed(format);
-  if (app.count("--routines") == 0) {
-    for (std::size_t i = 0; i < routines.size(); ++i) options.routines.push_back(i);
-  } else {
-    options.routines = ParseRoutineList(routine_list, routines);
-  }
-  options.lengths = app.count("--lengths") == 0
-                        ? DefaultLengths()
-                        : ParseNumberList(length_list, kLongestLength, "length");
-  if (app.count("--offsets") == 0) {
-    options.offsets = DefaultOffsets();
-  } else if (offset_list == "all") {
-    options.offsets = ParseNumberList("0-15", kOffsetCount - 1, "offset");
-  } else {
-    options.offsets = ParseNumberList(offset_list, kOffsetCount - 1, "offset");
-  }
-  if (options.output_path.empty() && app.count("--output") != 0) {
-    throw UsageError("--output needs a file name");
-  }
-  options.threshold = threshold_percent / 100;
-  if (app.count("--baseline") != 0) {
-    const std::vector<std::size_t> named = ParseRoutineList(baseline, routines);
-    if (named.size() != 1 || std::find(options.routines.begin(), options.routines.end(),
-                                       named.front()) == options.routines.end()) {
-      throw UsageError("--baseline '" + baseline + "' is not one routine of the run");
-    }
-    options.baseline = named.front();
-  } else if (app.count("--threshold") != 0) {
-    throw UsageError("--threshold judges against a --baseline: give one");
-  }
-
+  CheckOneKindOfRun(app);
+  ResolveRoutines(app, texts, routines, options);
   if (app.count("--mix") == 0) {
-    if (app.count("--footprint") != 0 || app.count("--dependence") != 0) {
-      throw UsageError("--footprint and --dependence describe workloads: give them with --mix");
-    }
-    return options;
+    ResolveGrid(app, texts, routines, options);
+  } else {
+    ResolveWorkloads(app, texts, options);
   }
-  if (app.count("--lengths") != 0 || app.count("--offsets") != 0) {
-    throw UsageError("--lengths and --offsets lay out the grid; --mix measures workloads instead");
-  }
-  for (const std::string_view name : SplitList(mix_list)) {
-    options.mixes.push_back(ParseMix(name, kLongestLength));
-  }
-  if (app.count("--footprint") == 0) footprint_list = "16K";
-  for (const std::string_view footprint : SplitList(footprint_list)) {
-    options.footprints.push_back(ParseFootprint(footprint));
-  }
-  std::sort(options.footprints.begin(), options.footprints.end());
-  options.footprints.erase(std::unique(options.footprints.begin(), options.footprints.end()),
-                           options.footprints.end());
-  for (const Mix& mix : options.mixes) {
-    for (const std::size_t footprint : options.footprints) CheckFootprint(mix, footprint);
-  }
-  if (dependence != "chained") options.dependences.push_back(Dependence::Independent);
-  if (dependence != "independent") options.dependences.push_back(Dependence::Chained);
-  if (app.count("--time-limit") == 0) options.time_limit_seconds = kWorkloadTimeLimitSeconds;
+  ResolveBaseline(app, texts, routines, options);
+  ResolveOutput(app, texts, options);
   return options;
 }
 

@@ -45,11 +45,39 @@ struct SweepOptions {
   std::string output_path;  // empty: standard output
 };
 
+namespace CLI {
+class App;
+}
+
+// The flags the sweep and compare share, as given: the threshold of a
+// change, the output's format and where it goes.
+struct SharedFlags {
+  double threshold_percent = kDefaultThreshold * 100;
+  std::string format = "table";
+  std::string output_path;  // empty: standard output
+};
+
+// Adds --threshold to `app`, its help beginning with `lead` ("The", "With
+// --baseline: the").
+void AddThresholdFlag(CLI::App& app, SharedFlags& flags, const std::string& lead);
+
+// Adds --format to `app`.
+void AddFormatFlag(CLI::App& app, SharedFlags& flags);
+
+// Adds --output to `app`, with `help` as its help.
+void AddOutputFlag(CLI::App& app, SharedFlags& flags, const std::string& help);
+
+// Once `app` has parsed: throws UsageError for an --output without a file
+// name.
+void CheckOutputFlags(const CLI::App& app, const SharedFlags& flags);
+
 // Reads the command line. With --help, writes the help text to `help` and
 // returns nothing. Throws UsageError for an unknown flag, routine, format,
-// mix or dependence, a malformed list, a number out of range, zero
-// repetitions, a time limit that is not a positive number of seconds, a
-// footprint too small for a mix, or grid and workload flags together.
+// mix or dependence, a malformed list, a number out of range or not finite,
+// zero repetitions, a footprint too small for a mix, two mixes of one name,
+// a grid of more than kMostGridCells cells, --threshold without --baseline
+// or --all-repetitions without JSON, or grid and workload flags together
+// (found first, whatever the flags hold).
 std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                                              std::span<const SweepRoutine> routines,
                                              std::ostream& help);

@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "sweep/basics/usage_error.h"
+#include "sweep/command_line.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/telling/comparison.h"
 #include "sweep/telling/formats.h"
@@ -22,26 +24,17 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
   // Paths like /tmp/sweep.json are files, not Windows-style options.
   app.allow_windows_style_options(false);
   std::vector<std::string> files;
-  double threshold_percent = kDefaultThreshold * 100;
-  std::string format = "table";
-  std::string output_path;
+  SharedFlags flags;
   app.add_option("OLD.json NEW.json", files,
                  "The sweep before and the sweep after; with three or more, how well they "
                  "repeat")
       ->required()
       ->expected(2, 1000);
-  app.add_option("--threshold", threshold_percent,
-                 "The smallest difference of floors, in percent, that is a change (default: " +
-                     std::to_string(static_cast<int>(kDefaultThreshold * 100)) + ")")
-      ->type_name("PCT")
-      ->check(CLI::Range(0.01, 1000.0));
-  app.add_option("--format", format, "Output format: table (default), csv or json")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember(kOutputFormatNames));
-  app.add_option("--output", output_path,
-                 "Write the comparison to FILE (default: standard output), as the sweep writes "
-                 "its results")
-      ->type_name("FILE");
+  AddThresholdFlag(app, flags, "The");
+  AddFormatFlag(app, flags);
+  AddOutputFlag(app, flags,
+                "Write the comparison to FILE (default: standard output), as the sweep writes "
+                "its results");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -50,28 +43,33 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
   } catch (const CLI::ParseError& error) {
     throw UsageError(error.what());
   }
-  if (output_path.empty() && app.count("--output") != 0) {
-    throw UsageError("--output needs a file name");
+  CheckOutputFlags(app, flags);
+  const OutputFormat output_format = OutputFormatNamed(flags.format);
+  const double threshold = flags.threshold_percent / 100;
+  const std::string& output_path = flags.output_path;
+  std::vector<SweepFile> sweeps;
+  for (const std::string& file : files) sweeps.push_back(ReadSweepFile(file));
+  if (CellsShared(sweeps).shared == 0) {
+    std::string names;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      names += (i == 0 ? "'" : i + 1 == files.size() ? "' and '" : "', '") + files[i];
+    }
+    throw UsageError(names + "' share no cell");
   }
-  const OutputFormat output_format = OutputFormatNamed(format);
-  const double threshold = threshold_percent / 100;
-  if (files.size() >= 3) {
-    std::vector<SweepFile> sweeps;
-    for (const std::string& file : files) sweeps.push_back(ReadSweepFile(file));
-    ResultsDestination destination(output_path);
+  ResultsDestination destination(output_path);
+  if (sweeps.size() >= 3) {
     destination.Deliver(FormatRepeatability(output_format, sweeps, threshold));
     return 0;
   }
-  const SweepFile old_sweep = ReadSweepFile(files[0]);
-  const SweepFile new_sweep = ReadSweepFile(files[1]);
-  const std::vector<ComparedCell> cells = CompareSweeps(old_sweep, new_sweep, threshold);
-  if (cells.empty()) {
-    throw UsageError("'" + files[0] + "' and '" + files[1] + "' share no cell");
+  const Comparison comparison = CompareSweeps(sweeps[0], sweeps[1], threshold);
+  destination.Deliver(FormatComparison(output_format, sweeps[0], sweeps[1], threshold, comparison));
+  // The table and the JSON say it; CSV has no room for it.
+  if (output_format == OutputFormat::Csv && comparison.left_out != 0) {
+    std::cerr << "strlen_sweep: " << comparison.left_out
+              << " cells left out, which only one of the two sweeps holds\n";
   }
-  ResultsDestination destination(output_path);
-  destination.Deliver(FormatComparison(output_format, old_sweep, new_sweep, threshold, cells));
   return std::any_of(
-             cells.begin(), cells.end(),
+             comparison.cells.begin(), comparison.cells.end(),
              [](const ComparedCell& cell) { return cell.change.verdict == Verdict::Slower; })
              ? 1
              : 0;

@@ -7,7 +7,9 @@
 // Runs the comparison the command line after "compare" asks for (`argc`
 // and `argv` begin with "compare"); writes --help to `help`. Returns the
 // exit code: 0 when no cell is slower, 1 when some is; with three or more
-// files, which it reports how well they repeat, 0. Throws UsageError
-// for bad input (a file that is not a sweep's JSON among it),
-// std::runtime_error when the results cannot be written.
+// files, which it reports how well they repeat, 0. Says on standard error
+// how many cells it left out when the CSV has no room for it. Throws
+// UsageError for bad input (a file that is not a sweep's JSON among it, or
+// files that share no cell), WriteError when the results cannot be
+// written.
 int RunCompare(int argc, const char* const* argv, std::ostream& help);

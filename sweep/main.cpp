@@ -2,8 +2,9 @@
 // offsets (the grid), or on workloads of texts drawn from a mix, each cell
 // measured repeatedly, so that its figures repeat from one run to the next.
 // Standard output carries the results alone; errors go to standard error
-// with exit code 2 for bad input and 1 for a failed sweep. "strlen_sweep
-// compare OLD.json NEW.json" compares two sweeps instead.
+// with exit code 2 for bad input, 3 for results that could not be written
+// and 1 for a failed sweep. "strlen_sweep compare OLD.json NEW.json"
+// compares two sweeps instead.
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "platform/machine.h"
 #include "sweep/basics/usage_error.h"
+#include "sweep/basics/write_error.h"
 #include "sweep/command_line.h"
 #include "sweep/compare_run.h"
 #include "sweep/measured/routine_table.h"
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
   } catch (const UsageError& error) {
     std::cerr << "strlen_sweep: " << error.what() << "\n";
     return 2;
+  } catch (const WriteError& error) {
+    std::cerr << "strlen_sweep: " << error.what() << "\n";
+    return 3;
   } catch (const std::exception& error) {
     std::cerr << "strlen_sweep: " << error.what() << "\n";
     return 1;

@@ -98,11 +98,13 @@ def device(major, minor):
     return make
 
 
-def check_device(expected_exit, complaint):
+def check_device(expected_exits, complaint):
+    """expected_exits: the exit code of each program, by name."""
     def check(program, folder, path, result, state):
         status = os.lstat(os.path.join(folder, path))
         if not stat.S_ISCHR(status.st_mode):
             return f"no longer a character device: mode {status.st_mode:o}"
+        expected_exit = expected_exits[program.__name__]
         if result.returncode != expected_exit:
             return f"exit code {result.returncode}, expected {expected_exit}: {result.stderr}"
         errors = [line for line in result.stderr.splitlines() if ": warning: " not in line]
@@ -183,8 +185,10 @@ def check_refused(program, folder, path, result, state):
 CASES = [
     ("a new file", None, new_file, check_new_file),
     ("an existing file of mode 600", None, private_file, check_private_file),
-    ("a character device", "root", device(1, 3), check_device(0, "")),
-    ("a device whose writes fail", "root", device(1, 7), check_device(1, "No space left")),
+    ("a character device", "root", device(1, 3), check_device({"sweep": 0, "plot": 0}, "")),
+    # The sweep's results that cannot be written have an exit code of their own.
+    ("a device whose writes fail", "root", device(1, 7),
+     check_device({"sweep": 3, "plot": 1}, "No space left")),
     ("a FIFO with a reader", None, fifo_with_reader, check_fifo),
     ("a symbolic link to a file elsewhere", None, link_to_elsewhere, check_link),
     ("a dangling symbolic link", None, dangling_link, check_link),

@@ -16,6 +16,8 @@
 
 #include "sweep/basics/usage_error.h"
 #include "sweep/command_line.h"
+#include "sweep/compare_run.h"
+#include "sweep/measured/grid.h"
 #include "sweep/measured/mix.h"
 #include "sweep/measured/texts.h"
 #include "sweep/measured/workload.h"
@@ -73,6 +75,9 @@ const BadCommandLine kBadCommandLines[] = {
     {{"--mix", "spec2017", "--footprint", "200"}, "too small for mix 'spec2017'"},
     {{"--mix", "spec2017", "--dependence", "sideways"}, "--dependence"},
     {{"--mix", "spec2017", "--lengths", "5"}, "--mix measures workloads instead"},
+    // The conflict is the first thing wrong, before what either flag holds.
+    {{"--mix", "spec2017", "--lengths", "9-3"}, "--mix measures workloads instead"},
+    {{"--mix", "nosuchmix", "--offsets", "99"}, "--mix measures workloads instead"},
     {{"--footprint", "16K"}, "give them with --mix"},
     {{"--dependence", "chained"}, "give them with --mix"},
     {{"--baseline", "nope"}, "unknown routine 'nope'"},
@@ -80,6 +85,13 @@ const BadCommandLine kBadCommandLines[] = {
      "--baseline 'QorbStrLen1A' is not one routine of the run"},
     {{"--baseline", "_strlen,StrSizeA"}, "is not one routine of the run"},
     {{"--threshold", "3"}, "--threshold judges against a --baseline"},
+    {{"--all-repetitions"}, "--all-repetitions lists the repetitions in JSON"},
+    {{"--all-repetitions", "--format", "csv"}, "--all-repetitions lists the repetitions in JSON"},
+    // More cells than a sweep can hold, refused before any is made.
+    {{"--lengths", "0-1048576", "--offsets", "all"}, "more than the 16384 a sweep can hold"},
+    {{"--routines", "_strlen", "--lengths", "0-1024", "--offsets", "all"},
+     "16400 cells, more than the 16384"},
+    {{"--routines", "StrSizeA,_strlen", "--lengths", "1-16384", "--offsets", "0"}, "32768 cells"},
     {{"--baseline", "_strlen", "--threshold", "0"}, "--threshold"},
 };
 
@@ -90,6 +102,7 @@ TEST(SweepCommandLine, RejectsABadMixFileNamingItsLine) {
   };
   const Case cases[] = {
       {"12 5\nseven 1\n", "line 2: expected 'LENGTH WEIGHT [OFFSET]'"},
+      {"12\n", "line 1: expected 'LENGTH WEIGHT [OFFSET]'"},
       {"# lengths\n12 0\n", "line 2: a weight must be above zero"},
       {"12 -3\n", "line 1: a weight must be above zero"},
       {"12 lots\n", "line 1: the weight 'lots' is not a number"},
@@ -144,6 +157,29 @@ TEST(SweepCommandLine, ReadsWorkloadsWithTheirDefaults) {
             std::vector<Dependence>{Dependence::Chained});
 }
 
+TEST(SweepCommandLine, RefusesTwoMixesOfOneNameWhoseCellsCouldNotBeToldApart) {
+  // A mix file goes by its base name: the same file by another path is
+  // another mix of the same name.
+  const MixFile file("12 1\n");
+  const std::string& path = file.Path();
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string elsewhere =
+      path.substr(0, slash + 1) + "." + path[slash] + path.substr(slash + 1);
+  for (const std::string& mixes :
+       {std::string("spec2017,spec2017"), std::string("uniform:1-5,spec2017,uniform:1-5"),
+        path + "," + elsewhere}) {
+    std::ostringstream help;
+    try {
+      Parse({"--mix", mixes.c_str()}, help);
+      ADD_FAILURE() << "accepted " << mixes;
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find("two mixes named '"), std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_EQ(ParseValid({"--mix", (path + ",spec2017").c_str()}).mixes.size(), 2u);
+}
+
 TEST(SweepCommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
   for (const BadCommandLine& bad : kBadCommandLines) {
     std::ostringstream help;
@@ -156,6 +192,39 @@ TEST(SweepCommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
       EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
     EXPECT_TRUE(help.str().empty());
+  }
+}
+
+TEST(SweepCommandLine, RefusesEveryNumberThatIsNotFiniteForEachFloatingFlag) {
+  struct Flag {
+    std::vector<const char*> before;  // what the flag needs beside it
+    const char* name;
+  };
+  // The files are read only once the flags have been: none is needed here.
+  const Flag flags[] = {
+      {{"strlen_sweep"}, "--time-limit"},
+      {{"strlen_sweep", "--baseline", "_strlen"}, "--threshold"},
+      {{"compare", "old.json", "new.json"}, "--threshold"},
+  };
+  for (const Flag& flag : flags) {
+    for (const char* value : {"nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e999"}) {
+      std::vector<const char*> arguments = flag.before;
+      arguments.insert(arguments.end(), {flag.name, value});
+      const std::string what = std::string(arguments.front()) + " " + flag.name + " " + value;
+      const int count = static_cast<int>(arguments.size());
+      std::ostringstream help;
+      try {
+        if (arguments.front() == std::string_view("compare")) {
+          RunCompare(count, arguments.data(), help);
+        } else {
+          ParseCommandLine(count, arguments.data(), SweepRoutines(), help);
+        }
+        ADD_FAILURE() << "accepted " << what;
+      } catch (const UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find(flag.name), std::string::npos)
+            << what << ": " << error.what();
+      }
+    }
   }
 }
 
@@ -182,6 +251,22 @@ TEST(SweepCommandLine, ReadsListsRangesAndChoices) {
   EXPECT_EQ(options.format, OutputFormat::Json);
   EXPECT_EQ(options.output_path, "out.json");
   EXPECT_EQ(ParseValid({"--lengths", "1048576"}).lengths.back(), kLongestLength);
+}
+
+TEST(SweepCommandLine, TakesAGridOfAsManyCellsAsASweepCanHold) {
+  // 1,024 lengths at 16 offsets; an aligned-only routine at offset 0 alone.
+  EXPECT_EQ(ParseValid({"--routines", "_strlen", "--lengths", "0-1023", "--offsets", "all"})
+                .lengths.size(),
+            1024u);
+  EXPECT_EQ(ParseValid({"--routines", "StrSizeA", "--lengths", "1-16384", "--offsets", "all"})
+                .lengths.size(),
+            kMostGridCells);
+  EXPECT_EQ(ParseValid({"--all-repetitions", "--format", "json"}).all_repetitions, true);
+  // A list that names every length many times over holds each of them once.
+  std::string every_length_often;
+  for (int i = 0; i < 1000; ++i) every_length_often += "0-1048576,";
+  EXPECT_EQ(ParseNumberList(every_length_often + "5", kLongestLength, "length").size(),
+            kLongestLength + 1);
 }
 
 TEST(SweepCommandLine, HelpIsWrittenAndNoSweepRuns) {

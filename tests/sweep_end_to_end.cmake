@@ -37,6 +37,10 @@
 #             the aligned-only routine's cells marked as measured at offset 0
 #   devices   (Windows) the reserved device names, bare, with an extension
 #             and in a folder, written in place: exit code 0 and no file made
+#   write_failure
+#             (Linux) results that cannot be written, to --output /dev/full
+#             or to a standard output there, by the sweep and by compare:
+#             exit code 3 and one line on standard error
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -145,6 +149,9 @@ elseif(MODE STREQUAL "bad_input")
   # only routine has no cell at offset 1.
   foreach(flags IN ITEMS "--lengths;9-3" "--offsets;16" "--routines;nope" "--format;xml"
                          "--repetitions;0" "--bogus" "--lengths;2000000" "--time-limit;0"
+                         "--time-limit;nan" "--baseline;_strlen;--threshold;-inf"
+                         "--all-repetitions" "--lengths;0-1048576;--offsets;all"
+                         "--mix;spec2017,spec2017"
                          "--mix;nosuchmix" "--mix;spec2017;--footprint;100"
                          "--routines;StrSizeA;--offsets;1")
     run_sweep(${flags} --output kept.json)
@@ -209,6 +216,20 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
   if(NOT exit_code STREQUAL "1" OR NOT verdicts STREQUAL expected)
     message(FATAL_ERROR "compare: exit code ${exit_code}, ${errors}\n${verdicts}")
   endif()
+  # The cell only old holds and the one only new holds are left out, and
+  # said to be: CSV has no room for it but standard error.
+  expect_one_line_error("the cells left out of the CSV"
+                        "^strlen_sweep: 2 cells left out, which only one of the two sweeps holds\n$")
+  run_sweep(compare ${old} ${new})
+  if(NOT output MATCHES "^strlen_sweep compare: [^\n]*: 7 cells in both, 2 left out, "
+     OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "the cells left out of the table: ${errors}\n${output}")
+  endif()
+  run_sweep(compare ${old} ${new} --format json)
+  string(JSON left_out GET "${output}" context left_out_cells)
+  if(NOT left_out EQUAL 2 OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "the cells left out of the JSON: ${errors}\n${output}")
+  endif()
   # No cell slower: exit code 0; a table with the routines' summary.
   run_sweep(compare ${old} ${old})
   if(NOT exit_code STREQUAL "0" OR NOT output MATCHES "_strlen +2 +1.0000 +0 +0 +2 +0")
@@ -218,11 +239,63 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
   # its cells; new shares seven of them.
   run_sweep(compare ${old} ${old} ${new})
   if(NOT exit_code STREQUAL "0" OR NOT output MATCHES "how 3 sweeps repeat"
-     OR NOT output MATCHES "\nall +7 +")
+     OR NOT output MATCHES "\nall +7 +" OR NOT output MATCHES "7 cells in all of them, 2 left out")
     message(FATAL_ERROR "compare of three: exit code ${exit_code}, ${errors}\n${output}")
   endif()
+  # Three that share no cell, as two that share none: nothing to compare.
+  file(WRITE ${WORK_DIR}/other_cell.json [=[
+{"context": {"ticks_per_core_cycle": 0.5}, "benchmarks": [
+ {"run_name": "strlen/len:17/offset:0", "run_type": "aggregate", "aggregate_name": "min",
+  "core_cycles": 10.0, "confirmed": true}]}
+]=])
+  foreach(files IN ITEMS "${old};other_cell.json" "${old};${new};other_cell.json")
+    run_sweep(compare ${files})
+    expect_one_line_error("compare ${files}" "^strlen_sweep: .*share no cell")
+    if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")
+      message(FATAL_ERROR "compare ${files}: exit code ${exit_code}\n${output}")
+    endif()
+  endforeach()
+  # Floors of no cost and below: unsure, with no ratio, and left out of the
+  # routine's mean, which has then nothing to take a mean of.
+  run_sweep(compare ${old} ${FIXTURES}/compare/degenerate.json --format csv)
+  set(expected "name,routine,old_core_cycles,new_core_cycles,ratio,verdict,reason
+_strlen/len:16/offset:0,_strlen,8.0000,0.0000,,unsure,a floor of no cost or below
+_strlen/len:191/offset:0,_strlen,20.0000,-3.0000,,unsure,a floor of no cost or below
+StrSizeA/len:1024/offset:0,StrSizeA,90.0000,45.0000,0.500000,faster,
+")
+  if(NOT exit_code STREQUAL "0" OR NOT output STREQUAL expected)
+    message(FATAL_ERROR "compare with floors of no cost: exit code ${exit_code}, ${errors}\n${output}")
+  endif()
+  run_sweep(compare ${old} ${FIXTURES}/compare/degenerate.json --format json)
+  string(JSON first_ratio TYPE "${output}" cells 0 ratio)
+  string(JSON strlen_mean TYPE "${output}" summary 0 geometric_mean_ratio)
+  string(JSON strsizea_mean GET "${output}" summary 1 geometric_mean_ratio)
+  if(NOT first_ratio STREQUAL "NULL" OR NOT strlen_mean STREQUAL "NULL"
+     OR NOT strsizea_mean EQUAL 0.5)
+    message(FATAL_ERROR "compare with floors of no cost as JSON:\n${output}")
+  endif()
+  # A threshold that is no number is refused before any file is read.
+  run_sweep(compare ${old} ${old} --threshold nan)
+  expect_one_line_error("--threshold nan" "^strlen_sweep: --threshold: 'nan' is not a number")
+  if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")
+    message(FATAL_ERROR "--threshold nan: exit code ${exit_code}\n${output}")
+  endif()
   file(WRITE ${WORK_DIR}/not_a_sweep.json "{\"benchmarks\": []}\n")
-  foreach(bad IN ITEMS not_a_sweep.json no_such_file.json)
+  # Row 1 under both its names: two cells that pair as one.
+  file(WRITE ${WORK_DIR}/row_one_twice.json [=[
+{"context": {"ticks_per_core_cycle": 0.5}, "benchmarks": [
+ {"run_name": "strlen/len:16/offset:0", "run_type": "aggregate", "aggregate_name": "min",
+  "core_cycles": 10.0, "confirmed": true},
+ {"run_name": "lstrlenA/len:16/offset:0", "run_type": "aggregate", "aggregate_name": "min",
+  "core_cycles": 10.0, "confirmed": true}]}
+]=])
+  # A field of the wrong kind: a file that is not a sweep's, not a slower cell.
+  file(WRITE ${WORK_DIR}/settled_yes.json [=[
+{"context": {"ticks_per_core_cycle": 0.5}, "benchmarks": [
+ {"run_name": "strlen/len:16/offset:0", "run_type": "aggregate", "aggregate_name": "min",
+  "core_cycles": 10.0, "confirmed": true, "settled": "yes"}]}
+]=])
+  foreach(bad IN ITEMS not_a_sweep.json no_such_file.json row_one_twice.json settled_yes.json)
     run_sweep(compare ${old} ${bad})
     expect_one_line_error("compare with ${bad}" "^strlen_sweep: .*${bad}")
     if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")
@@ -312,6 +385,30 @@ elseif(MODE STREQUAL "devices")
     if(made)
       message(FATAL_ERROR "--output ${device} made ${made}")
     endif()
+  endforeach()
+elseif(MODE STREQUAL "write_failure")
+  set(old ${FIXTURES}/compare/old.json)
+  foreach(command IN ITEMS
+          "--routines;_strlen;--lengths;1;--offsets;0;--repetitions;1;--time-limit;0.1"
+          "compare;${old};${old}")
+    foreach(where IN ITEMS option standard_output)
+      if(where STREQUAL "option")
+        run_sweep(${command} --output /dev/full)
+        set(pattern "cannot write the results to '/dev/full': ")
+      else()
+        execute_process(COMMAND ${EMULATOR} ${SWEEP} ${command} OUTPUT_FILE /dev/full
+                        WORKING_DIRECTORY ${WORK_DIR}
+                        RESULT_VARIABLE exit_code ERROR_VARIABLE errors)
+        set(pattern "cannot write the results to standard output: ")
+      endif()
+      # A sweep this short may warn first that its figures may not repeat.
+      string(REGEX REPLACE "^strlen_sweep: warning: [^\n]*figures may not repeat[^\n]*\n" ""
+             errors "${errors}")
+      expect_one_line_error("${command} to ${where}" "^strlen_sweep: ${pattern}")
+      if(NOT exit_code STREQUAL "3")
+        message(FATAL_ERROR "${command} to ${where}: exit code ${exit_code}\n${errors}")
+      endif()
+    endforeach()
   endforeach()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")

@@ -113,10 +113,12 @@ TEST(SweepVerdicts, CallAChangeOnlyWhereBothFloorsStandAndTheyLieBeyondTheThresh
     FloorEvidence new_floor;
     Verdict verdict;
   };
+  // No case lies on the threshold itself: which side a quotient there
+  // falls on is the arithmetic's, not the rule's.
   const Case cases[] = {
       {"identical floors", floor(100), floor(100), Verdict::Same},
       {"apart by less than the threshold", floor(100), floor(104.9), Verdict::Same},
-      {"apart by exactly the threshold", floor(100), floor(105), Verdict::Same},
+      {"apart by a little more, slower", floor(100), floor(105.2), Verdict::Slower},
       {"apart by more, slower", floor(100), floor(106), Verdict::Slower},
       {"apart by more, faster", floor(100), floor(94), Verdict::Faster},
       {"one side unconfirmed", floor(100, {}, false), floor(150), Verdict::Unsure},
@@ -125,17 +127,53 @@ TEST(SweepVerdicts, CallAChangeOnlyWhereBothFloorsStandAndTheyLieBeyondTheThresh
       {"levels apart", floor(100, {140}), floor(120, {160}), Verdict::Slower},
       {"the new cell has a level at the old floor", floor(100), floor(80, {101}), Verdict::Unsure},
       {"the old cell has a level at the new floor", floor(100, {119}), floor(120), Verdict::Unsure},
+      {"a level just above the other's floor", floor(100, {124}), floor(120), Verdict::Unsure},
       {"a floor of no cost", floor(0), floor(5), Verdict::Unsure},
   };
+  // The mirror of a change, new against old, is the mirror verdict.
+  const auto mirror = [](Verdict verdict) {
+    return verdict == Verdict::Faster   ? Verdict::Slower
+           : verdict == Verdict::Slower ? Verdict::Faster
+                                        : verdict;
+  };
   for (const Case& change : cases) {
-    EXPECT_EQ(JudgeChange(change.old_floor, change.new_floor, kDefaultThreshold).verdict,
-              change.verdict)
+    EXPECT_STREQ(
+        VerdictName(JudgeChange(change.old_floor, change.new_floor, kDefaultThreshold).verdict),
+        VerdictName(change.verdict))
         << change.what;
+    EXPECT_STREQ(
+        VerdictName(JudgeChange(change.new_floor, change.old_floor, kDefaultThreshold).verdict),
+        VerdictName(mirror(change.verdict)))
+        << change.what << ", mirrored";
   }
-  EXPECT_DOUBLE_EQ(JudgeChange(floor(100), floor(120), kDefaultThreshold).ratio, 1.2);
+  EXPECT_DOUBLE_EQ(JudgeChange(floor(100), floor(120), kDefaultThreshold).ratio.value_or(0), 1.2);
   EXPECT_STREQ(JudgeChange(floor(100, {}, false), floor(120), 0.05).reason, "unconfirmed");
-  // The threshold is the caller's.
-  EXPECT_EQ(JudgeChange(floor(100), floor(104), 0.02).verdict, Verdict::Slower);
+  EXPECT_STREQ(JudgeChange(floor(100, {119}), floor(120), 0.05).reason, "levels overlap");
+  // The threshold is the caller's: 4 % apart is a change at 2 %, at 5 % it
+  // is not, whichever floor is the lower.
+  for (const auto& [low, high] : {std::pair{floor(100), floor(104)}, {floor(104), floor(100)}}) {
+    EXPECT_NE(JudgeChange(low, high, 0.02).verdict, Verdict::Same) << low.floor;
+    EXPECT_EQ(JudgeChange(low, high, 0.05).verdict, Verdict::Same) << low.floor;
+  }
+}
+
+TEST(SweepVerdicts, GiveAFloorOfNoCostOrBelowNoRatioAndLeaveItOutOfTheMean) {
+  const auto floor = [](double cycles) { return FloorEvidence{cycles, true, true, {cycles}}; };
+  ChangeTally tally;
+  for (const auto& [old_cycles, new_cycles] :
+       {std::pair{0.0, 5.0}, {5.0, 0.0}, {-2.0, 5.0}, {5.0, -2.0}, {0.0, 0.0}}) {
+    const Change change = JudgeChange(floor(old_cycles), floor(new_cycles), kDefaultThreshold);
+    EXPECT_FALSE(change.ratio.has_value()) << old_cycles << " -> " << new_cycles;
+    EXPECT_EQ(change.verdict, Verdict::Unsure) << old_cycles << " -> " << new_cycles;
+    EXPECT_STREQ(change.reason, "a floor of no cost or below");
+    tally.Add(change);
+  }
+  EXPECT_FALSE(tally.GeometricMeanRatio().has_value());
+  tally.Add(JudgeChange(floor(100), floor(400), kDefaultThreshold));
+  tally.Add(JudgeChange(floor(100), floor(100), kDefaultThreshold));
+  EXPECT_EQ(tally.Cells(), 7u);
+  EXPECT_EQ(tally.Count(Verdict::Unsure), 5u);
+  EXPECT_DOUBLE_EQ(tally.GeometricMeanRatio().value_or(0), 2.0);
 }
 
 // ---- Statistics -------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "sweep/basics/usage_error.h"
+#include "sweep/basics/write_error.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/judging/statistics.h"
 #include "sweep/judging/verdict.h"
@@ -23,21 +25,28 @@
 #include "sweep/telling/formats.h"
 #include "sweep/telling/results_file.h"
 #include "sweep/telling/summary.h"
+#include "sweep/telling/sweep_file.h"
 #include "tests/support/sweep_fixtures.h"
 
 namespace {
 
 using namespace sweep_fixtures;
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::istringstream stream(text);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
 // ---- Comparisons --------------------------------------------------------------
 
 TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
   const Change same{1.0, Verdict::Same, ""};
-  const std::vector<ComparedCell> cells = {
-      {"strlen/len:5/offset:0", "strlen", 8.5, 8.5, same},
-      {"StringLength_Mmx_Min/mix:spec2017/footprint:16384/independent", "StringLength_Mmx_Min",
-       23.5, 23.5, same},
-  };
+  const Comparison cells{{{"strlen/len:5/offset:0", "strlen", 8.5, 8.5, same},
+                          {"StringLength_Mmx_Min/mix:spec2017/footprint:16384/independent",
+                           "StringLength_Mmx_Min", 23.5, 23.5, same}},
+                         0};
   const std::string table =
       FormatComparison(OutputFormat::Table, {"old.json", {}}, {"new.json", {}}, 0.05, cells);
   // Every cell's row, and the heading, put its ratio's last digit in one column.
@@ -54,6 +63,194 @@ TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
     }
   }
   EXPECT_EQ(ratio_ends.size(), 1u) << table;
+}
+
+TEST(SweepVerdicts, CompareShowsNoRatioForAFloorOfNoCostOrBelowAndLeavesItOutOfTheMean) {
+  const auto cell = [](const std::string& name, double cycles) {
+    return SweepFileCell{name, name, name.substr(0, name.find('/')),
+                         FloorEvidence{cycles, true, true, {cycles}}};
+  };
+  // _strlen: floors of 0 and -2, and one that doubles, which alone makes
+  // its mean; QorbStrLen1A has no ratio at all.
+  const SweepFile old_sweep{
+      "old.json",
+      {cell("_strlen/len:0/offset:0", 8), cell("_strlen/len:5/offset:0", 20),
+       cell("_strlen/len:9/offset:0", 100), cell("QorbStrLen1A/len:9/offset:0", 0)}};
+  const SweepFile new_sweep{
+      "new.json",
+      {cell("_strlen/len:0/offset:0", 0), cell("_strlen/len:5/offset:0", -2),
+       cell("_strlen/len:9/offset:0", 200), cell("QorbStrLen1A/len:9/offset:0", 40)}};
+  const Comparison cells = CompareSweeps(old_sweep, new_sweep, kDefaultThreshold);
+  const std::vector<std::string> csv =
+      Lines(FormatComparison(OutputFormat::Csv, old_sweep, new_sweep, kDefaultThreshold, cells));
+  ASSERT_EQ(csv.size(), 5u);
+  EXPECT_EQ(csv[1],
+            "_strlen/len:0/offset:0,_strlen,8.0000,0.0000,,unsure,a floor of no cost or below");
+  EXPECT_EQ(csv[2],
+            "_strlen/len:5/offset:0,_strlen,20.0000,-2.0000,,unsure,a floor of no cost or below");
+  EXPECT_EQ(csv[3], "_strlen/len:9/offset:0,_strlen,100.0000,200.0000,2.000000,slower,");
+  const std::string table =
+      FormatComparison(OutputFormat::Table, old_sweep, new_sweep, kDefaultThreshold, cells);
+  EXPECT_NE(table.find("       8.00       0.00        -  unsure (a floor of no cost or below)\n"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(
+      table.find("\n_strlen                     3    2.0000       0       1       0       2\n"),
+      std::string::npos)
+      << table;
+  EXPECT_NE(
+      table.find("\nQorbStrLen1A                1         -       0       0       0       1\n"),
+      std::string::npos)
+      << table;
+  const nlohmann::json json = nlohmann::json::parse(
+      FormatComparison(OutputFormat::Json, old_sweep, new_sweep, kDefaultThreshold, cells));
+  EXPECT_TRUE(json["cells"][0]["ratio"].is_null()) << json["cells"][0];
+  EXPECT_TRUE(json["cells"][1]["ratio"].is_null()) << json["cells"][1];
+  EXPECT_EQ(json["summary"][0]["geometric_mean_ratio"], 2.0);
+  EXPECT_TRUE(json["summary"][1]["geometric_mean_ratio"].is_null()) << json["summary"][1];
+}
+
+TEST(SweepVerdicts, CompareSaysHowManyCellsItLeftOutThatOnlySomeSweepsHold) {
+  const auto sweep = [](const char* path, std::initializer_list<const char*> names) {
+    SweepFile file{path, {}};
+    for (const std::string name : names) {
+      file.cells.push_back(
+          {name, name, name.substr(0, name.find('/')), FloorEvidence{10, true, true, {10}}});
+    }
+    return file;
+  };
+  // a and d are old's alone, e and f new's.
+  const SweepFile old_sweep = sweep("old.json", {"strlen/len:1/offset:0", "a/len:1/offset:0",
+                                                 "b/len:1/offset:0", "d/len:1/offset:0"});
+  const SweepFile new_sweep = sweep("new.json", {"b/len:1/offset:0", "strlen/len:1/offset:0",
+                                                 "e/len:1/offset:0", "f/len:1/offset:0"});
+  const Comparison comparison = CompareSweeps(old_sweep, new_sweep, kDefaultThreshold);
+  EXPECT_EQ(comparison.cells.size(), 2u);
+  EXPECT_EQ(comparison.left_out, 4u);
+  EXPECT_EQ(Lines(FormatComparison(OutputFormat::Table, old_sweep, new_sweep, kDefaultThreshold,
+                                   comparison))[0],
+            "strlen_sweep compare: new.json against old.json: 2 cells in both, 4 left out, which "
+            "only one of them holds");
+  EXPECT_EQ(nlohmann::json::parse(FormatComparison(OutputFormat::Json, old_sweep, new_sweep,
+                                                   kDefaultThreshold,
+                                                   comparison))["context"]["left_out_cells"],
+            4);
+  // Three: b and strlen are in all of them; a, d, e and f left out.
+  const SweepFile third =
+      sweep("third.json", {"strlen/len:1/offset:0", "b/len:1/offset:0", "e/len:1/offset:0"});
+  const SweepFile sweeps[] = {old_sweep, new_sweep, third};
+  EXPECT_EQ(CellsShared(sweeps).shared, 2u);
+  EXPECT_EQ(CellsShared(sweeps).left_out, 4u);
+  EXPECT_NE(FormatRepeatability(OutputFormat::Table, sweeps, kDefaultThreshold)
+                .find(": 2 cells in all of them, 4 left out, which only some of them hold\n"),
+            std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(FormatRepeatability(
+                OutputFormat::Json, sweeps, kDefaultThreshold))["context"]["left_out_cells"],
+            4);
+}
+
+// ---- Sweep files ------------------------------------------------------------
+
+// A sweep's JSON with a `min` aggregate for each of `names`, at two core
+// cycles a tick, each confirmed and settled, and one median.
+nlohmann::json SweepJson(const std::vector<std::string>& names) {
+  nlohmann::json benchmarks = nlohmann::json::array();
+  for (const std::string& name : names) {
+    benchmarks.push_back({{"name", name + "_min"},
+                          {"run_name", name},
+                          {"run_type", "aggregate"},
+                          {"aggregate_name", "min"},
+                          {"ticks", 5.0},
+                          {"core_cycles", 10.0},
+                          {"confirmed", true},
+                          {"settled", true},
+                          {"levels", {5.0, 6.0}}});
+  }
+  benchmarks.push_back({{"name", names.front() + "_median"},
+                        {"run_name", names.front()},
+                        {"run_type", "aggregate"},
+                        {"aggregate_name", "median"},
+                        {"core_cycles", 11.0}});
+  return {{"context", {{"ticks_per_core_cycle", 0.5}}}, {"benchmarks", benchmarks}};
+}
+
+TEST(SweepFiles, RefuseAFieldOfTheWrongKindInOneLineNamingTheFileAndTheField) {
+  using Json = nlohmann::json;
+  struct Case {
+    const char* field;  // what the message names
+    std::function<void(Json&)> spoil;
+  };
+  const Case cases[] = {
+      {"context", [](Json& json) { json = Json::array(); }},
+      {"context", [](Json& json) { json["context"] = "none"; }},
+      {"ticks_per_core_cycle", [](Json& json) { json["context"]["ticks_per_core_cycle"] = "2"; }},
+      {"benchmarks", [](Json& json) { json["benchmarks"] = Json::object(); }},
+      {"entry", [](Json& json) { json["benchmarks"][0] = 5; }},
+      {"run_type", [](Json& json) { json["benchmarks"][0]["run_type"] = 1; }},
+      {"aggregate_name", [](Json& json) { json["benchmarks"][0]["aggregate_name"] = false; }},
+      {"aggregate_name", [](Json& json) { json["benchmarks"][1]["aggregate_name"] = nullptr; }},
+      {"run_name", [](Json& json) { json["benchmarks"][0]["run_name"] = 7; }},
+      {"core_cycles", [](Json& json) { json["benchmarks"][0]["core_cycles"] = "10"; }},
+      {"core_cycles", [](Json& json) { json["benchmarks"][0].erase("core_cycles"); }},
+      {"confirmed", [](Json& json) { json["benchmarks"][0]["confirmed"] = "yes"; }},
+      {"settled", [](Json& json) { json["benchmarks"][0]["settled"] = "yes"; }},
+      {"levels", [](Json& json) { json["benchmarks"][0]["levels"] = 5.0; }},
+      {"levels",
+       [](Json& json) {
+         json["benchmarks"][0]["levels"] = {5.0, "6"};
+       }},
+  };
+  for (const Case& bad : cases) {
+    Json json = SweepJson({"strlen/len:16/offset:0"});
+    bad.spoil(json);
+    const ScratchFile file("sweep.json", json.dump());
+    try {
+      ReadSweepFile(file.Path());
+      ADD_FAILURE() << "accepted " << json.dump();
+    } catch (const UsageError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("'" + file.Path() + "' is not a sweep's JSON: "), std::string::npos)
+          << message;
+      EXPECT_NE(message.find(bad.field), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << json.dump() << ": escaped as " << error.what();
+    }
+  }
+  // Left out, a field is the older sweeps': settled, and the levels.
+  Json json = SweepJson({"strlen/len:16/offset:0"});
+  json["benchmarks"][0].erase("settled");
+  json["benchmarks"][0].erase("levels");
+  const ScratchFile file("sweep.json", json.dump());
+  const SweepFile sweep = ReadSweepFile(file.Path());
+  ASSERT_EQ(sweep.cells.size(), 1u);
+  EXPECT_TRUE(sweep.cells[0].floor.settled);
+  EXPECT_TRUE(sweep.cells[0].floor.levels.empty());
+}
+
+TEST(SweepFiles, RefuseTwoCellsThatPairAsOneNamingTheFileAndTheCell) {
+  const std::vector<std::string> duplicates[] = {
+      {"strlen/len:16/offset:0", "_strlen/len:16/offset:0", "lstrlenA/len:16/offset:0"},
+      {"_strlen/mix:spec2017/footprint:16384/chained",
+       "_strlen/mix:spec2017/footprint:16384/chained"},
+  };
+  for (const std::vector<std::string>& names : duplicates) {
+    const ScratchFile file("sweep.json", SweepJson(names).dump());
+    try {
+      ReadSweepFile(file.Path());
+      ADD_FAILURE() << "accepted " << names.back() << " twice";
+    } catch (const UsageError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(file.Path()), std::string::npos) << message;
+      EXPECT_NE(message.find(names.back()), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+  const ScratchFile file("sweep.json",
+                         SweepJson({"strlen/len:16/offset:0", "strlen/len:16/offset:1"}).dump());
+  const SweepFile sweep = ReadSweepFile(file.Path());
+  ASSERT_EQ(sweep.cells.size(), 2u);
+  EXPECT_EQ(sweep.cells[1].floor.levels, (std::vector<double>{10, 12}));
 }
 
 // ---- Results ----------------------------------------------------------------
@@ -176,13 +373,6 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
   }
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::istringstream stream(text);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameText) {
   std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
   for (const auto& [length, ticks] : {std::pair{191, 60.0}, {1024, 400.0}}) {
@@ -198,7 +388,7 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameText) {
   // 0 has no baseline cell; the baseline's own cells say so.
   ASSERT_TRUE(cells[0].versus_baseline.has_value());
   EXPECT_EQ(cells[0].versus_baseline->verdict, Verdict::Slower);
-  EXPECT_DOUBLE_EQ(cells[0].versus_baseline->ratio, 76.0 / 60);
+  EXPECT_DOUBLE_EQ(cells[0].versus_baseline->ratio.value_or(0), 76.0 / 60);
   EXPECT_EQ(cells[1].versus_baseline->verdict, Verdict::Same);
   EXPECT_FALSE(cells[2].versus_baseline.has_value());
   EXPECT_FALSE(cells[2].is_baseline);
@@ -233,6 +423,59 @@ TEST(SweepResults, JudgeAWorkloadCellOnlyAgainstTheBaselinesCellOfTheSameTexts) 
   EXPECT_FALSE(cells[1].versus_baseline.has_value());
   ASSERT_TRUE(cells[2].versus_baseline.has_value());
   EXPECT_EQ(cells[2].versus_baseline->verdict, Verdict::Same);
+}
+
+TEST(SweepResults, ShowNoRatioAgainstAFloorOfNoCostOrBelowAndLeaveItOutOfEveryMean) {
+  std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
+  cells[1].judgement.summary.min = -1;
+  for (const auto& [length, ticks] : {std::pair{0, 5.0}, {191, 0.0}, {1024, 400.0}}) {
+    CellResult baseline = cells.front();
+    baseline.routine = "_strlen";
+    baseline.length = static_cast<std::size_t>(length);
+    baseline.judgement.summary.min = ticks;
+    baseline.judgement.levels = {ticks};
+    cells.push_back(baseline);
+  }
+  CompareWithBaseline(cells, "_strlen", kDefaultThreshold);
+  // 76 against 0, -1 against 400: no ratio; StrSizeA 5 against 5.
+  const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
+  EXPECT_EQ(rows[1].substr(rows[1].size() - 8), ",,unsure");
+  EXPECT_EQ(rows[2].substr(rows[2].size() - 8), ",,unsure");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 16), ",1.000000,unsure");
+  const std::string table = FormatTable(TestContext(), cells);
+  const std::vector<std::string> table_rows = Lines(table);
+  const auto row_of = [&](const char* start) {
+    for (const std::string& row : table_rows) {
+      if (row.rfind(start, 0) == 0) return row;
+    }
+    return std::string();
+  };
+  EXPECT_NE(row_of("QorbStrLen1A             191").find("  - unsure"), std::string::npos) << table;
+  EXPECT_NE(row_of("QorbStrLen1A                        2").find("         -       0       0"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(row_of("StrSizeA                            1").find("    1.0000       0       0"),
+            std::string::npos)
+      << table;
+  const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
+  EXPECT_TRUE(json["benchmarks"][0]["ratio"].is_null()) << json["benchmarks"][0];
+  EXPECT_EQ(json["benchmarks"][0]["verdict"], "unsure");
+  EXPECT_EQ(json["benchmarks"][0]["reason"], "a floor of no cost or below");
+  const nlohmann::json& against = json["summary"]["against_baseline"];
+  EXPECT_TRUE(against[0]["geometric_mean_ratio"].is_null()) << against[0];
+  EXPECT_EQ(against[1]["geometric_mean_ratio"], 1.0);
+  // The fastest leave the floors of no cost out: _strlen measured nothing
+  // in 65-256, QorbStrLen1A nothing in 257-1024.
+  for (const Fastest& best : SummarizeSweep(TestContext(), cells).fastest) {
+    if (best.where == "65-256 unaligned") {
+      EXPECT_EQ(best.routine, "QorbStrLen1A");
+      EXPECT_DOUBLE_EQ(best.cycles, 152);
+    } else if (best.where == "257-1024 unaligned") {
+      EXPECT_EQ(best.routine, "_strlen");
+      EXPECT_DOUBLE_EQ(best.cycles, 800);
+    }
+    EXPECT_TRUE(std::isfinite(best.cycles) && best.cycles > 0) << best.where << " " << best.cycles;
+  }
 }
 
 TEST(SweepResults, SummarizeEachRoutineAndTheFastestPerBand) {
@@ -335,6 +578,13 @@ TEST(SweepResultsFile, ReplacesAnExistingFileOnlyWithACompleteResult) {
   EXPECT_EQ(ReadAll(path), "new results\n");
   std::remove(path.c_str());
 }
+
+#ifndef _WIN32
+TEST(SweepResultsFile, CallsResultsThatCannotBeWrittenWholeAWriteError) {
+  ResultsDestination destination("/dev/full");
+  EXPECT_THROW(destination.Deliver("results\n"), WriteError);
+}
+#endif
 
 TEST(SweepResultsFile, RefusesAPlaceThatCannotBeWrittenBeforeAnySweep) {
   EXPECT_THROW(ResultsDestination(::testing::TempDir() + "no/such/folder/results.json"),

@@ -1,13 +1,19 @@
 #include "sweep/judging/verdict.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Whether a level of `cell` lies within `threshold` of `floor`.
-bool SatNear(const FloorEvidence& cell, double floor, double threshold) {
-  for (const double level : cell.levels) {
-    if (std::fabs(level / floor - 1) <= threshold) return true;
+// How far apart two floors lie, relative to the lower: the same whichever
+// of the two is the old one.
+double Apart(double one, double other) { return std::max(one, other) / std::min(one, other) - 1; }
+
+// Whether a level of `cell` above its floor lies within `threshold` of
+// `floor`.
+bool HasLevelNear(const FloorEvidence& cell, double floor, double threshold) {
+  for (std::size_t i = 1; i < cell.levels.size(); ++i) {
+    if (Apart(cell.levels[i], floor) <= threshold) return true;
   }
   return false;
 }
@@ -30,18 +36,20 @@ const char* VerdictName(Verdict verdict) {
 
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,
                    double threshold) {
-  const double ratio = new_floor.floor / old_floor.floor;
   if (!(old_floor.floor > 0) || !(new_floor.floor > 0)) {
-    return {ratio, Verdict::Unsure, "a floor of no cost"};
+    return {std::nullopt, Verdict::Unsure, "a floor of no cost or below"};
   }
+  const double ratio = new_floor.floor / old_floor.floor;
   if (!old_floor.confirmed || !new_floor.confirmed) {
     return {ratio, Verdict::Unsure, "unconfirmed"};
   }
-  if (std::fabs(ratio - 1) <= threshold) return {ratio, Verdict::Same, ""};
+  if (Apart(old_floor.floor, new_floor.floor) <= threshold) return {ratio, Verdict::Same, ""};
   if (!old_floor.settled || !new_floor.settled) return {ratio, Verdict::Unsure, "unsettled"};
+  // The higher cell's levels all lie above its own floor, beyond the
+  // threshold from the lower floor; only the lower cell's can reach across.
   const FloorEvidence& lower = ratio < 1 ? new_floor : old_floor;
   const FloorEvidence& higher = ratio < 1 ? old_floor : new_floor;
-  if (SatNear(higher, lower.floor, threshold) || SatNear(lower, higher.floor, threshold)) {
+  if (HasLevelNear(lower, higher.floor, threshold)) {
     return {ratio, Verdict::Unsure, "levels overlap"};
   }
   return {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, ""};
@@ -49,10 +57,14 @@ Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floo
 
 void ChangeTally::Add(const Change& change) {
   ++cells_;
-  log_ratios_ += std::log(change.ratio);
+  if (change.ratio) {
+    ++ratios_;
+    log_ratios_ += std::log(*change.ratio);
+  }
   ++counts_[static_cast<std::size_t>(change.verdict)];
 }
 
-double ChangeTally::GeometricMeanRatio() const {
-  return cells_ == 0 ? 1 : std::exp(log_ratios_ / static_cast<double>(cells_));
+std::optional<double> ChangeTally::GeometricMeanRatio() const {
+  if (ratios_ == 0) return std::nullopt;
+  return std::exp(log_ratios_ / static_cast<double>(ratios_));
 }

@@ -32,6 +32,18 @@ std::vector<Cell> BuildGrid(std::span<const SweepRoutine> routines,
   return cells;
 }
 
+uint64_t GridCellCount(std::span<const SweepRoutine> routines,
+                       std::span<const std::size_t> routine_indices, std::size_t lengths,
+                       std::span<const std::size_t> offsets) {
+  uint64_t cells = 0;
+  for (const std::size_t routine : routine_indices) {
+    for (const std::size_t offset : offsets) {
+      if (offset % routines[routine].facts.start_alignment == 0) cells += lengths;
+    }
+  }
+  return cells;
+}
+
 std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routines,
                                            std::span<const Cell> cells) {
   for (const Cell& cell : cells) {

@@ -28,6 +28,14 @@ struct Cell {
   std::size_t offset;
 };
 
+// The most cells a grid may have. In a long sweep each cell keeps up to
+// 16 KiB of measurements, and while the JSON is written some 30 KB more:
+// 16,384 cells take some 750 MB at most, within the 2 GiB a 32-bit process
+// can count on everywhere (Windows gives it no more), with room for the
+// texts and the program. The default grid is 2,340 cells, and at every
+// offset 8,820.
+inline constexpr std::size_t kMostGridCells = 16384;
+
 // The cells for the routines with the given indices (in that order), each
 // at every offset it accepts (the aligned-only routines at offset 0 alone)
 // and every length: routine by routine, offsets ascending, lengths
@@ -36,6 +44,12 @@ std::vector<Cell> BuildGrid(std::span<const SweepRoutine> routines,
                             std::span<const std::size_t> routine_indices,
                             std::span<const std::size_t> lengths,
                             std::span<const std::size_t> offsets);
+
+// How many cells BuildGrid makes of these routines at `lengths` lengths
+// and these offsets, counted without making them.
+uint64_t GridCellCount(std::span<const SweepRoutine> routines,
+                       std::span<const std::size_t> routine_indices, std::size_t lengths,
+                       std::span<const std::size_t> offsets);
 
 // A routine's result that is not the length of the cell's text.
 struct WrongResult {

@@ -4,11 +4,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "sweep/basics/number_text.h"
 #include "sweep/basics/seeded_draws.h"
 #include "sweep/basics/usage_error.h"
 #include "sweep/measured/texts.h"
@@ -52,13 +53,6 @@ Mix Spec2017() {
 // Weights are kept as whole numbers of millionths; their total stays far
 // below what a 64-bit draw can pick from.
 constexpr uint64_t kLargestTotalWeight = uint64_t{1} << 62;
-
-// "1e+09": a weight as the messages give it.
-std::string Printed(double weight) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", weight);
-  return text;
-}
 
 // A whole number that is all of `text`, or nothing.
 bool ReadNumber(std::string_view text, std::size_t& number) {
@@ -112,7 +106,7 @@ Mix FromFile(const std::string& path, std::size_t longest) {
     double weight = 0;
     std::size_t offset = 0;
     char* weight_end = nullptr;
-    if (fields.size() > 3 || !ReadNumber(fields[0], length)) {
+    if (fields.size() < 2 || fields.size() > 3 || !ReadNumber(fields[0], length)) {
       throw UsageError(where + "expected 'LENGTH WEIGHT [OFFSET]'");
     }
     weight = std::strtod(fields[1].c_str(), &weight_end);
@@ -122,7 +116,7 @@ Mix FromFile(const std::string& path, std::size_t longest) {
     if (weight <= 0) throw UsageError(where + "a weight must be above zero");
     if (weight > kLargestMixWeight) {
       throw UsageError(where + "the weight '" + fields[1] + "' is beyond the largest supported, " +
-                       Printed(kLargestMixWeight));
+                       NumberText(kLargestMixWeight));
     }
     if (length > longest) {
       throw UsageError(where + "length " + std::to_string(length) +
@@ -136,7 +130,7 @@ Mix FromFile(const std::string& path, std::size_t longest) {
     if (whole == 0) throw UsageError(where + "a weight must be above zero");
     if (whole > kLargestTotalWeight - total_weight) {
       throw UsageError(where + "the weights add up to more than the largest supported total, " +
-                       Printed(static_cast<double>(kLargestTotalWeight) / 1e6));
+                       NumberText(static_cast<double>(kLargestTotalWeight) / 1e6));
     }
     total_weight += whole;
     mix.entries.push_back({length, whole, fields.size() == 3 ? OneOffset(offset) : AnyOffset()});

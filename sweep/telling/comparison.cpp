@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sweep/telling/figures.h"
+#include "sweep/telling/tallies.h"
 
 namespace {
 
@@ -24,13 +25,15 @@ std::vector<std::pair<std::string, ChangeTally>> Tallies(std::span<const Compare
 }
 
 std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold,
-                  std::span<const ComparedCell> cells) {
+                  const Comparison& comparison) {
+  const std::span<const ComparedCell> cells = comparison.cells;
   std::string table = "strlen_sweep compare: " + new_sweep.path + " against " + old_sweep.path +
-                      "\n" +
+                      Printed(": %zu cells in both, %zu left out, which only one of them holds\n",
+                              cells.size(), comparison.left_out) +
                       Printed(
                           "floors in core cycles per call; ratio new / old; same within "
-                          "%.1f %%; unsure where a floor is unconfirmed or unsettled or the "
-                          "cells' levels overlap\n\n",
+                          "%.1f %%; unsure where a floor is of no cost, unconfirmed or "
+                          "unsettled, or the cells' levels overlap\n\n",
                           threshold * 100);
   // The names' column as wide as the longest name: a workload's are long.
   int name_width = 44;
@@ -42,54 +45,49 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
   for (const ComparedCell& cell : cells) {
     const std::string reason =
         *cell.change.reason ? std::string(" (") + cell.change.reason + ")" : "";
-    table += Printed("%-*s %10.2f %10.2f %8.4f  %s%s\n", name_width, cell.name.c_str(),
-                     cell.old_floor, cell.new_floor, cell.change.ratio,
-                     VerdictName(cell.change.verdict), reason.c_str());
+    table +=
+        Printed("%-*s %10.2f %10.2f %8s  %s%s\n", name_width, cell.name.c_str(), cell.old_floor,
+                cell.new_floor, OptionalText(cell.change.ratio, "%.4f", "-").c_str(),
+                VerdictName(cell.change.verdict), reason.c_str());
   }
   table += Printed("\n%-22s %6s %9s %7s %7s %7s %7s\n", "routine", "cells", "geo mean", "faster",
                    "slower", "same", "unsure");
-  for (const auto& [routine, tally] : Tallies(cells)) {
-    table +=
-        Printed("%-22s %6zu %9.4f", routine.c_str(), tally.Cells(), tally.GeometricMeanRatio());
-    for (const Verdict verdict : kVerdicts) table += Printed(" %7zu", tally.Count(verdict));
-    table += "\n";
-  }
+  for (const auto& [routine, tally] : Tallies(cells)) table += TallyRow(routine, 22, tally);
   return table;
 }
 
 std::string Csv(std::span<const ComparedCell> cells) {
   std::string csv = "name,routine,old_core_cycles,new_core_cycles,ratio,verdict,reason\n";
   for (const ComparedCell& cell : cells) {
-    csv += Printed("%s,%s,%.4f,%.4f,%.6f,%s,%s\n", cell.name.c_str(), cell.routine.c_str(),
-                   cell.old_floor, cell.new_floor, cell.change.ratio,
-                   VerdictName(cell.change.verdict), cell.change.reason);
+    csv +=
+        Printed("%s,%s,%.4f,%.4f,%s,%s,%s\n", cell.name.c_str(), cell.routine.c_str(),
+                cell.old_floor, cell.new_floor, OptionalText(cell.change.ratio, "%.6f", "").c_str(),
+                VerdictName(cell.change.verdict), cell.change.reason);
   }
   return csv;
 }
 
 std::string JsonOf(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold,
-                   std::span<const ComparedCell> cells) {
+                   const Comparison& comparison) {
+  const std::span<const ComparedCell> cells = comparison.cells;
   Json json;
-  json["context"] = {{"old", old_sweep.path}, {"new", new_sweep.path}, {"threshold", threshold}};
+  json["context"] = {{"old", old_sweep.path},
+                     {"new", new_sweep.path},
+                     {"threshold", threshold},
+                     {"left_out_cells", comparison.left_out}};
   Json entries = Json::array();
   for (const ComparedCell& cell : cells) {
     entries.push_back({{"name", cell.name},
                        {"routine", cell.routine},
                        {"old_core_cycles", cell.old_floor},
                        {"new_core_cycles", cell.new_floor},
-                       {"ratio", cell.change.ratio},
+                       {"ratio", cell.change.ratio ? Json(*cell.change.ratio) : Json(nullptr)},
                        {"verdict", VerdictName(cell.change.verdict)},
                        {"reason", cell.change.reason}});
   }
   json["cells"] = std::move(entries);
   Json summary = Json::array();
-  for (const auto& [routine, tally] : Tallies(cells)) {
-    Json entry{{"routine", routine},
-               {"cells", tally.Cells()},
-               {"geometric_mean_ratio", tally.GeometricMeanRatio()}};
-    for (const Verdict verdict : kVerdicts) entry[VerdictName(verdict)] = tally.Count(verdict);
-    summary.push_back(std::move(entry));
-  }
+  for (const auto& [routine, tally] : Tallies(cells)) summary.push_back(TallyEntry(routine, tally));
   json["summary"] = std::move(summary);
   return json.dump(2) + "\n";
 }
@@ -126,9 +124,10 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
     }
   }
   std::rotate(routines.begin(), routines.begin() + 1, routines.end());  // "all" last
+  const SharedCells shared = CellsShared(sweeps);
   std::vector<ChangeTally> pairs(sweeps.size() - 1);
   for (std::size_t i = 1; i < sweeps.size(); ++i) {
-    for (const ComparedCell& cell : CompareSweeps(sweeps[i - 1], sweeps[i], threshold)) {
+    for (const ComparedCell& cell : CompareSweeps(sweeps[i - 1], sweeps[i], threshold).cells) {
       pairs[i - 1].Add(cell.change);
     }
   }
@@ -139,7 +138,8 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
     Json json;
     Json files = Json::array();
     for (const SweepFile& sweep : sweeps) files.push_back(sweep.path);
-    json["context"] = {{"files", files}, {"threshold", threshold}};
+    json["context"] = {
+        {"files", files}, {"threshold", threshold}, {"left_out_cells", shared.left_out}};
     Json agreement = Json::array();
     for (const Agreement& routine : routines) {
       agreement.push_back({{"routine", routine.routine},
@@ -158,9 +158,10 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
     return json.dump(2) + "\n";
   }
   std::string text = Printed(
-      "strlen_sweep compare: how %zu sweeps repeat, their floors in core "
-      "cycles across all of them\n\n%-22s %6s %10s %10s\n",
-      sweeps.size(), "routine", "cells", "within 1%", "within 3%");
+      "strlen_sweep compare: how %zu sweeps repeat, their floors in core cycles across all of "
+      "them: %zu cells in all of them, %zu left out, which only some of them hold\n\n"
+      "%-22s %6s %10s %10s\n",
+      sweeps.size(), shared.shared, shared.left_out, "routine", "cells", "within 1%", "within 3%");
   for (const Agreement& routine : routines) {
     text += Printed("%-22s %6zu %9.1f%% %9.1f%%\n", routine.routine.c_str(), routine.cells,
                     share(routine.within_1, routine.cells), share(routine.within_3, routine.cells));
@@ -178,30 +179,44 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
   return text;
 }
 
-std::vector<ComparedCell> CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep,
-                                        double threshold) {
+Comparison CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold) {
   std::map<std::string, const SweepFileCell*> old_cells;
   for (const SweepFileCell& cell : old_sweep.cells) old_cells[cell.pairing_name] = &cell;
-  std::vector<ComparedCell> compared;
+  Comparison comparison;
   for (const SweepFileCell& cell : new_sweep.cells) {
     const auto old_cell = old_cells.find(cell.pairing_name);
     if (old_cell == old_cells.end()) continue;
-    compared.push_back({cell.name, cell.routine, old_cell->second->floor.floor, cell.floor.floor,
-                        JudgeChange(old_cell->second->floor, cell.floor, threshold)});
+    comparison.cells.push_back({cell.name, cell.routine, old_cell->second->floor.floor,
+                                cell.floor.floor,
+                                JudgeChange(old_cell->second->floor, cell.floor, threshold)});
   }
-  return compared;
+  // A sweep file holds no two cells that pair as one (ReadSweepFile).
+  comparison.left_out =
+      old_sweep.cells.size() + new_sweep.cells.size() - 2 * comparison.cells.size();
+  return comparison;
+}
+
+SharedCells CellsShared(std::span<const SweepFile> sweeps) {
+  std::map<std::string, std::size_t> holders;
+  for (const SweepFile& sweep : sweeps) {
+    for (const SweepFileCell& cell : sweep.cells) ++holders[cell.pairing_name];
+  }
+  SharedCells cells;
+  for (const auto& [name, count] : holders)
+    ++(count == sweeps.size() ? cells.shared : cells.left_out);
+  return cells;
 }
 
 std::string FormatComparison(OutputFormat format, const SweepFile& old_sweep,
                              const SweepFile& new_sweep, double threshold,
-                             std::span<const ComparedCell> cells) {
+                             const Comparison& comparison) {
   switch (format) {
     case OutputFormat::Csv:
-      return Csv(cells);
+      return Csv(comparison.cells);
     case OutputFormat::Json:
-      return JsonOf(old_sweep, new_sweep, threshold, cells);
+      return JsonOf(old_sweep, new_sweep, threshold, comparison);
     case OutputFormat::Table:
       break;
   }
-  return Table(old_sweep, new_sweep, threshold, cells);
+  return Table(old_sweep, new_sweep, threshold, comparison);
 }

@@ -1,6 +1,7 @@
 // Two sweeps compared cell by cell, as a table, CSV or JSON.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,23 +18,37 @@ struct ComparedCell {
   Change change;
 };
 
-// The cells of `old_sweep` and `new_sweep` that both hold, paired by name
-// (row 1's two names as one), in the new sweep's order, each judged with
-// `threshold`.
-std::vector<ComparedCell> CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep,
-                                        double threshold);
+// Two sweeps' cells paired by name (row 1's two names as one).
+struct Comparison {
+  std::vector<ComparedCell> cells;  // those both hold, in the new sweep's order, each judged
+  std::size_t left_out = 0;         // the cells only one of the two holds
+};
 
-// How well three or more sweeps repeat, over the cells they all hold: per
-// routine and in all, the share of cells whose floors (core cycles) lie
-// within 1 % and within 3 % of each other across every sweep, and the
-// verdicts between each sweep and the next, in `format`.
+// The cells of `old_sweep` and `new_sweep` that both hold, each judged
+// with `threshold`, and how many are left out.
+Comparison CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold);
+
+// How many cells every one of several sweeps holds, and how many some of
+// them hold but not all, which are left out.
+struct SharedCells {
+  std::size_t shared = 0;
+  std::size_t left_out = 0;
+};
+SharedCells CellsShared(std::span<const SweepFile> sweeps);
+
+// How well three or more sweeps repeat: per routine and in all, over the
+// cells they all hold, the share whose floors (core cycles) lie within 1 %
+// and within 3 % of each other across every sweep; then the verdicts
+// between each sweep and the next, each pair over the cells the two of
+// them hold; and how many cells were left out, in `format`.
 std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> sweeps,
                                 double threshold);
 
-// The comparison in `format`: per cell the floors in core cycles, the ratio
-// new / old, the verdict and why it is unsure; then per routine the
-// geometric mean of its ratios and how many cells are faster, slower, same
-// and unsure.
+// The comparison in `format`: how many cells were left out (the table's
+// heading, the JSON's context; CSV has no room for it); per cell the floors
+// in core cycles, the ratio new / old, the verdict and why it is unsure;
+// then per routine the geometric mean of its ratios and how many cells are
+// faster, slower, same and unsure.
 std::string FormatComparison(OutputFormat format, const SweepFile& old_sweep,
                              const SweepFile& new_sweep, double threshold,
-                             std::span<const ComparedCell> cells);
+                             const Comparison& comparison);

@@ -38,7 +38,7 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
     if (cell.is_baseline) {
       csv += ",,baseline";
     } else if (cell.versus_baseline) {
-      csv += Printed(",%.6f,%s", cell.versus_baseline->ratio,
+      csv += Printed(",%s,%s", OptionalText(cell.versus_baseline->ratio, "%.6f", "").c_str(),
                      VerdictName(cell.versus_baseline->verdict));
     } else if (baseline) {
       csv += ",,";

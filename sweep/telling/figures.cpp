@@ -1,5 +1,10 @@
 #include "sweep/telling/figures.h"
 
+std::string OptionalText(const std::optional<double>& value, const char* format,
+                         const char* absent) {
+  return value ? Printed(format, *value) : std::string(absent);
+}
+
 double CoreCycles(const SweepContext& context, double ticks) {
   return ticks / context.calibration.ticks_per_core_cycle;
 }
@@ -38,6 +43,6 @@ bool HasBaseline(std::span<const CellResult> cells) {
 std::string BaselineText(const CellResult& cell, const char* ratio_format, const char* separator) {
   if (cell.is_baseline) return std::string(separator) + "baseline";
   if (!cell.versus_baseline) return separator;
-  return Printed(ratio_format, cell.versus_baseline->ratio) + separator +
+  return OptionalText(cell.versus_baseline->ratio, ratio_format, "-") + separator +
          VerdictName(cell.versus_baseline->verdict);
 }

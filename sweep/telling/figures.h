@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ std::string Printed(const char* format, Values... values) {
   return text;
 }
 
+// `value` in `format`, or `absent` where there is none: a ratio against a
+// floor of no cost is no number to print.
+std::string OptionalText(const std::optional<double>& value, const char* format,
+                         const char* absent);
+
 // A cost per call of `ticks`, in core cycles and nanoseconds.
 double CoreCycles(const SweepContext& context, double ticks);
 double Nanoseconds(const SweepContext& context, double ticks);
@@ -35,8 +41,9 @@ std::string FootprintText(std::size_t bytes);
 bool HasBaseline(std::span<const CellResult> cells);
 
 // A cell's ratio to the baseline's floor and its verdict, in `ratio_format`
-// and with `separator` between: "1.023 same", or "baseline", or "" where
-// the baseline measured no such cell.
+// and with `separator` between: "1.023 same", "- unsure" where a floor is
+// of no cost, or "baseline", or "" where the baseline measured no such
+// cell.
 std::string BaselineText(const CellResult& cell, const char* ratio_format, const char* separator);
 
 // "233.5 / 250.6" or "233.5;250.6": the levels, each in `format`, with

@@ -5,6 +5,7 @@
 #include "sweep/telling/figures.h"
 #include "sweep/telling/formats.h"
 #include "sweep/telling/summary.h"
+#include "sweep/telling/tallies.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
         if (cell.is_baseline) {
           entry["verdict"] = "baseline";
         } else if (cell.versus_baseline) {
-          entry["ratio"] = cell.versus_baseline->ratio;
+          const std::optional<double>& ratio = cell.versus_baseline->ratio;
+          entry["ratio"] = ratio ? Json(*ratio) : Json(nullptr);
           entry["verdict"] = VerdictName(cell.versus_baseline->verdict);
           entry["reason"] = cell.versus_baseline->reason;
         }
@@ -141,12 +143,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
   }
   Json baseline = Json::array();
   for (const BaselineCounts& counts : summary.baseline) {
-    Json entry{{"routine", counts.routine},
-               {"cells", counts.changes.Cells()},
-               {"geometric_mean_ratio", counts.changes.GeometricMeanRatio()}};
-    for (const Verdict verdict : kVerdicts)
-      entry[VerdictName(verdict)] = counts.changes.Count(verdict);
-    baseline.push_back(std::move(entry));
+    baseline.push_back(TallyEntry(counts.routine, counts.changes));
   }
   json["summary"] = {{"routines", std::move(routines)},
                      {"fastest", std::move(fastest)},

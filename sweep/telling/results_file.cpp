@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <stdexcept>
 
 #include "platform/machine.h"
 #include "sweep/basics/usage_error.h"
+#include "sweep/basics/write_error.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void ResultsDestination::Deliver(std::string_view results) {
   const bool written = std::fwrite(results.data(), 1, results.size(), file) == results.size();
   if (file_ == nullptr) {
     if (!written || std::fflush(stdout) != 0) {
-      throw std::runtime_error("cannot write the results to standard output: " + Reason());
+      throw WriteError("cannot write the results to standard output: " + Reason());
     }
     return;
   }
@@ -64,12 +64,12 @@ void ResultsDestination::Deliver(std::string_view results) {
   if (std::fclose(file) != 0 || !written) {
     const std::string reason = Reason();
     if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
-    throw std::runtime_error("cannot write the results to '" + path_ + "': " + reason);
+    throw WriteError("cannot write the results to '" + path_ + "': " + reason);
   }
   if (temporary_path_.empty()) return;
   if (!MoveFileOver(temporary_path_, target_)) {
     const std::string reason = Reason();
     std::remove(temporary_path_.c_str());
-    throw std::runtime_error("cannot put the results in place as '" + path_ + "': " + reason);
+    throw WriteError("cannot put the results in place as '" + path_ + "': " + reason);
   }
 }

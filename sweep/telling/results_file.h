@@ -22,7 +22,7 @@ class ResultsDestination {
 
   // Writes `results` whole: to standard output or the device, or to the
   // temporary file, which then takes the target's place in one rename.
-  // Throws std::runtime_error if the results could not be written whole.
+  // Throws WriteError if the results could not be written whole.
   void Deliver(std::string_view results);
 
  private:

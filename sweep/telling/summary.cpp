@@ -6,6 +6,7 @@
 #include <set>
 
 #include "sweep/telling/figures.h"
+#include "sweep/telling/tallies.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ constexpr Band kBands[] = {{0, 16, "0-16"},
                            {257, 1024, "257-1024"},
                            {1025, SIZE_MAX, "1025-"}};
 
+// Whether a cell's floor costs anything: a floor of no cost or below is
+// left out of every mean, where it would make one of no cost or no number.
+bool HasCost(const CellResult& cell) { return cell.judgement.summary.min > 0; }
+
 // The routines in the cells' order.
 std::vector<std::string> RoutinesOf(std::span<const CellResult> cells) {
   std::vector<std::string> routines;
@@ -30,7 +35,7 @@ std::vector<std::string> RoutinesOf(std::span<const CellResult> cells) {
 }
 
 // The fastest of `groups` (each routine's floors, keyed by what they
-// measured): over the keys every routine holds.
+// measured, every one above zero): over the keys every routine holds.
 template <class Key>
 void AddFastest(const std::string& where,
                 const std::map<std::string, std::map<Key, double>>& groups,
@@ -49,7 +54,7 @@ void AddFastest(const std::string& where,
   std::vector<std::pair<double, std::string>> ranked;
   for (const auto& [routine, floors] : groups) {
     double logs = 0;
-    for (const Key& key : common) logs += std::log(std::max(floors.at(key), 1e-9));
+    for (const Key& key : common) logs += std::log(floors.at(key));
     ranked.emplace_back(std::exp(logs / static_cast<double>(common.size())), routine);
   }
   std::sort(ranked.begin(), ranked.end());
@@ -91,7 +96,7 @@ SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellRes
         std::map<std::string, std::map<std::pair<std::size_t, std::size_t>, double>> groups;
         for (const CellResult& cell : cells) {
           if (cell.length < band.first || cell.length > band.last) continue;
-          if ((cell.offset == 0) != aligned) continue;
+          if ((cell.offset == 0) != aligned || !HasCost(cell)) continue;
           groups[std::string(cell.routine)][{cell.length, cell.offset}] =
               CoreCycles(context, cell.judgement.summary.min);
         }
@@ -107,6 +112,7 @@ SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellRes
       const std::string where =
           key.mix + " " + FootprintText(key.footprint) + " " + DependenceName(key.dependence);
       if (workloads_seen.count(where) == 0) order.push_back(where);
+      if (!HasCost(cell)) continue;
       workloads_seen[where][std::string(cell.routine)][0] =
           CoreCycles(context, cell.judgement.summary.min);
     }
@@ -154,11 +160,7 @@ std::string SummaryTable(const SweepSummary& summary) {
     text += Printed("\nagainst the baseline: %-8s %9s %7s %7s %7s %7s\n", "cells", "geo mean",
                     "faster", "slower", "same", "unsure");
     for (const BaselineCounts& counts : summary.baseline) {
-      text += Printed("%-30s %6zu %9.4f", counts.routine.c_str(), counts.changes.Cells(),
-                      counts.changes.GeometricMeanRatio());
-      for (const Verdict verdict : kVerdicts)
-        text += Printed(" %7zu", counts.changes.Count(verdict));
-      text += "\n";
+      text += TallyRow(counts.routine, 30, counts.changes);
     }
   }
   return text;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -15,7 +16,104 @@ using Json = nlohmann::json;
 // The routine of row 1 under either of its names.
 constexpr const char* kSystemFunctionNames[] = {"strlen", "lstrlenA"};
 
-bool IsNumber(const Json& value) { return value.is_number(); }
+// Reads one sweep file's JSON; every field it reads is checked for its
+// kind before it is read, and a wrong one is a UsageError beginning with
+// `not_a_sweep`.
+class SweepReader {
+ public:
+  explicit SweepReader(std::string not_a_sweep) : not_a_sweep_(std::move(not_a_sweep)) {}
+
+  [[noreturn]] void Refuse(const std::string& why) const { throw UsageError(not_a_sweep_ + why); }
+
+  // The text `key` of `entry`, "" when it has none.
+  std::string OptionalText(const Json& entry, const char* key) const {
+    const auto found = entry.find(key);
+    if (found == entry.end()) return "";
+    if (!found->is_string()) Refuse(std::string("an entry's ") + key + " is not a text");
+    return found->get<std::string>();
+  }
+
+  // The field `key` of the minimum `entry` of the cell `name`, which must
+  // be there and pass `is_kind`, said as `kind` when it does not.
+  const Json& Field(const Json& entry, const std::string& name, const char* key,
+                    bool (Json::*is_kind)() const noexcept, const char* kind) const {
+    const auto found = entry.find(key);
+    if (found == entry.end() || !((*found).*is_kind)()) {
+      Refuse("the minimum of " + name + " has no " + key + " " + kind);
+    }
+    return *found;
+  }
+
+ private:
+  std::string not_a_sweep_;
+};
+
+SweepFile SweepOf(const std::string& path, const Json& json, const SweepReader& reader) {
+  if (!json.is_object() || !json.contains("context") || !json["context"].is_object() ||
+      !json.contains("benchmarks") || !json["benchmarks"].is_array()) {
+    reader.Refuse("no context and benchmarks");
+  }
+  const Json& context = json["context"];
+  if (!context.contains("ticks_per_core_cycle") || !context["ticks_per_core_cycle"].is_number() ||
+      !(context["ticks_per_core_cycle"].get<double>() > 0)) {
+    reader.Refuse("its context has no ticks_per_core_cycle");
+  }
+  const double ticks_per_core_cycle = context["ticks_per_core_cycle"].get<double>();
+  SweepFile sweep{path, {}};
+  // Each cell's name by the name it pairs by: two cells that pair as one
+  // would be judged against one cell of another sweep.
+  std::map<std::string, std::string> names;
+  for (const Json& entry : json["benchmarks"]) {
+    if (!entry.is_object()) reader.Refuse("an entry of its benchmarks is not an object");
+    if (reader.OptionalText(entry, "run_type") != "aggregate" ||
+        reader.OptionalText(entry, "aggregate_name") != "min") {
+      continue;
+    }
+    const auto run_name = entry.find("run_name");
+    if (run_name == entry.end() || !run_name->is_string()) {
+      reader.Refuse("a minimum has no run_name text");
+    }
+    SweepFileCell cell;
+    cell.name = run_name->get<std::string>();
+    const std::size_t slash = cell.name.find('/');
+    cell.routine = cell.name.substr(0, slash);
+    cell.pairing_name = cell.name;
+    for (const char* name : kSystemFunctionNames) {
+      if (cell.routine == name) {
+        cell.pairing_name =
+            std::string("strlen") + (slash == std::string::npos ? "" : cell.name.substr(slash));
+      }
+    }
+    const auto [earlier, first] = names.emplace(cell.pairing_name, cell.name);
+    if (!first) {
+      throw UsageError("'" + path + "' holds " +
+                       (earlier->second == cell.name
+                            ? "the cell " + cell.name + " twice"
+                            : earlier->second + " and " + cell.name + ", which pair as one cell"));
+    }
+    cell.floor.floor =
+        reader.Field(entry, cell.name, "core_cycles", &Json::is_number, "number").get<double>();
+    cell.floor.confirmed =
+        reader.Field(entry, cell.name, "confirmed", &Json::is_boolean, "true or false").get<bool>();
+    // Sweeps from before floors settled say nothing of it, nor of levels.
+    cell.floor.settled =
+        !entry.contains("settled") ||
+        reader.Field(entry, cell.name, "settled", &Json::is_boolean, "true or false").get<bool>();
+    if (entry.contains("levels")) {
+      const Json& levels =
+          reader.Field(entry, cell.name, "levels", &Json::is_array, "list of numbers");
+      for (const Json& level : levels) {
+        if (!level.is_number()) {
+          reader.Refuse("the minimum of " + cell.name + " has no levels list of numbers");
+        }
+        cell.floor.levels.push_back(level.get<double>() / ticks_per_core_cycle);
+      }
+    }
+    sweep.cells.push_back(std::move(cell));
+  }
+  if (sweep.cells.empty()) reader.Refuse("it holds no cell's minimum");
+  return sweep;
+}
 
 }  // namespace
 
@@ -33,50 +131,12 @@ SweepFile ReadSweepFile(const std::string& path) {
   } catch (const Json::exception&) {
     throw UsageError(not_a_sweep + "it is not complete JSON");
   }
-  if (!json.is_object() || !json.contains("context") || !json["context"].is_object() ||
-      !json.contains("benchmarks") || !json["benchmarks"].is_array()) {
-    throw UsageError(not_a_sweep + "no context and benchmarks");
+  const SweepReader reader(not_a_sweep);
+  try {
+    return SweepOf(path, json, reader);
+  } catch (const Json::exception& error) {
+    // Every field is checked before it is read; should one slip through,
+    // it is still a file that is not a sweep's, never a failed comparison.
+    throw UsageError(not_a_sweep + error.what());
   }
-  const Json& context = json["context"];
-  if (!context.contains("ticks_per_core_cycle") || !IsNumber(context["ticks_per_core_cycle"]) ||
-      !(context["ticks_per_core_cycle"].get<double>() > 0)) {
-    throw UsageError(not_a_sweep + "its context has no ticks_per_core_cycle");
-  }
-  const double ticks_per_core_cycle = context["ticks_per_core_cycle"].get<double>();
-  SweepFile sweep{path, {}};
-  for (const Json& entry : json["benchmarks"]) {
-    if (!entry.is_object() || entry.value("run_type", "") != "aggregate" ||
-        entry.value("aggregate_name", "") != "min") {
-      continue;
-    }
-    if (!entry.contains("run_name") || !entry["run_name"].is_string() ||
-        !entry.contains("core_cycles") || !IsNumber(entry["core_cycles"]) ||
-        !entry.contains("confirmed") || !entry["confirmed"].is_boolean()) {
-      throw UsageError(not_a_sweep + "a minimum without its name, core cycles or confirmation");
-    }
-    SweepFileCell cell;
-    cell.name = entry["run_name"].get<std::string>();
-    const std::size_t slash = cell.name.find('/');
-    cell.routine = cell.name.substr(0, slash);
-    cell.pairing_name = cell.name;
-    for (const char* name : kSystemFunctionNames) {
-      if (cell.routine == name) {
-        cell.pairing_name =
-            std::string("strlen") + (slash == std::string::npos ? "" : cell.name.substr(slash));
-      }
-    }
-    cell.floor.floor = entry["core_cycles"].get<double>();
-    cell.floor.confirmed = entry["confirmed"].get<bool>();
-    // Sweeps from before floors settled say nothing of it.
-    cell.floor.settled = entry.value("settled", true);
-    if (entry.contains("levels") && entry["levels"].is_array()) {
-      for (const Json& level : entry["levels"]) {
-        if (IsNumber(level))
-          cell.floor.levels.push_back(level.get<double>() / ticks_per_core_cycle);
-      }
-    }
-    sweep.cells.push_back(std::move(cell));
-  }
-  if (sweep.cells.empty()) throw UsageError(not_a_sweep + "it holds no cell's minimum");
-  return sweep;
 }

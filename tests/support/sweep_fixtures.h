@@ -48,17 +48,26 @@ inline std::vector<std::size_t> AllRoutines() {
   return all;
 }
 
-// A mix file in the temporary folder, removed again at the end of the test.
-class MixFile {
+// A file of `text` in the temporary folder, removed again at the end of
+// the test.
+class ScratchFile {
  public:
-  explicit MixFile(const std::string& lines) : path_(ScratchPath("mix.txt")) {
-    std::ofstream(path_, std::ios::binary) << lines;
+  ScratchFile(const std::string& stem, const std::string& text) : path_(ScratchPath(stem)) {
+    std::ofstream(path_, std::ios::binary) << text;
   }
-  ~MixFile() { std::remove(path_.c_str()); }
+  ~ScratchFile() { std::remove(path_.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
+};
+
+// A mix file of `lines`.
+class MixFile : public ScratchFile {
+ public:
+  explicit MixFile(const std::string& lines) : ScratchFile("mix.txt", lines) {}
 };
 
 inline uint32_t NoLength(const char*) { return 0; }
