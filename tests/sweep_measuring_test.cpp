@@ -139,6 +139,20 @@ TEST(SweepMeasurement, SizesCallsToTheTargetWithinBoundsInWholeSteps) {
   }
 }
 
+TEST(SweepMeasurement, SizesCallsAlikeWhenADisturbanceLengthensOneTryOfEachProbe) {
+  // 8 ticks a call; the first try at each call count meets an exit to the
+  // hypervisor of 40,000 ticks in its timed run, which alone would make 16
+  // calls look long enough.
+  int runs = 0;
+  const CellRunner runner{
+      [&](uint32_t calls) {
+        const int64_t disturbance = runs++ % 3 == 0 ? 40000 : 0;
+        return RunTicks{3000 + 5 * int64_t{calls}, 3000 + 13 * int64_t{calls} + disturbance};
+      },
+      1};
+  EXPECT_EQ(ChooseCalls(runner), static_cast<uint32_t>(kTargetNetTicks / 8));
+}
+
 TEST(SweepMeasurement, MeasuresEveryCellEveryPassAtItsOwnCostLessItsCleanestEmptyRun) {
   const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
   const std::vector<Cell> cells = FakeGrid(routines);
@@ -437,19 +451,40 @@ TEST(SweepCellRecords, KeepAnEvenSampleAndTheLowestThatCount) {
   EXPECT_TRUE(IsConfirmed(kept));
 }
 
-TEST(SweepCellRecords, SubtractTheCleanestEmptyRunOfThoseThatCount) {
-  CellRecords records;
-  records.Add({0, 10, true}, 3);
-  records.Add({1, 12, false}, 1);  // its clock moved: its empty run is not the loop's cost
-  records.Add({2, 11, true}, 2.5f);
-  const std::vector<Repetition> kept = records.Repetitions(1);
-  ASSERT_EQ(kept.size(), 3u);
-  EXPECT_DOUBLE_EQ(kept[0].ticks, 7.5);
-  EXPECT_DOUBLE_EQ(kept[1].ticks, 9.5);
-  EXPECT_FALSE(kept[1].counts);
-  // None counting: the cleanest of all.
-  const std::vector<Repetition> none = RecordsOf({{10, false}, {12, false}}).Repetitions(1);
-  EXPECT_DOUBLE_EQ(none[0].ticks, 9);
+TEST(SweepCellRecords, SubtractTheCleanestEmptyRunOfThoseThatCountWhenThreeDo) {
+  struct Measured {
+    float timed;
+    bool counts;
+    float empty;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Measured> measured;
+    double empty;  // subtracted from every timed run
+  };
+  const Case cases[] = {
+      // A measurement across a change of clock may misjudge its empty run.
+      {"three that count",
+       {{10, true, 3}, {12, false, 1}, {11, true, 2.5f}, {10, true, 2.8f}},
+       2.5},
+      // The one that counts had its empty run disturbed: subtracting it
+      // would make every figure negative.
+      {"one that counts", {{9, true, 17}, {10, false, 0.8f}, {9.5, false, 0.9f}}, 0.8},
+      {"none that counts", {{10, false, 3}, {12, false, 1}}, 1},
+  };
+  for (const Case& test : cases) {
+    CellRecords records;
+    int64_t pass = 0;
+    for (const Measured& measured : test.measured) {
+      records.Add({pass++, measured.timed, measured.counts}, measured.empty);
+    }
+    const std::vector<Repetition> kept = records.Repetitions(2);
+    ASSERT_EQ(kept.size(), test.measured.size()) << test.what;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_NEAR(kept[i].ticks, (test.measured[i].timed - test.empty) * 2, 1e-6) << test.what;
+      EXPECT_EQ(kept[i].counts, test.measured[i].counts) << test.what;
+    }
+  }
 }
 
 TEST(SweepPassSchedule, MeasuresEveryCellAtFirstThenWhatHasNotSettledAndEndsByTheRules) {

@@ -9,6 +9,13 @@ namespace {
 constexpr int64_t kSizingTicks = kTargetNetTicks / 8;
 constexpr uint32_t kFirstProbeCalls = 16;
 constexpr uint32_t kProbeGrowth = 8;
+// Each probe's net ticks are its fewest timed ticks less its fewest empty
+// ones, of this many tries: a disturbance only adds ticks, and one that
+// fell into a lone probe's timed run (in a virtual machine an exit to the
+// hypervisor can cost tens of thousands of ticks) made it look long enough
+// with a few dozen calls, which left the cell with measurements far
+// shorter than the framing's jitter.
+constexpr int kSizingTries = 3;
 
 // The framing is found from the fewest ticks of this many empty runs of one
 // step and of two.
@@ -20,8 +27,14 @@ uint32_t ChooseCalls(const CellRunner& runner) {
   const uint32_t step = std::max<uint32_t>(runner.calls_step, 1);
   uint32_t calls = std::max(kFirstProbeCalls / step, uint32_t{1}) * step;
   auto net_ticks = [&] {
-    const RunTicks runs = runner.run(calls);
-    return runs.timed - runs.empty;
+    int64_t timed = INT64_MAX;
+    int64_t empty = INT64_MAX;
+    for (int attempt = 0; attempt < kSizingTries; ++attempt) {
+      const RunTicks runs = runner.run(calls);
+      timed = std::min(timed, runs.timed);
+      empty = std::min(empty, runs.empty);
+    }
+    return timed - empty;
   };
   int64_t ticks = net_ticks();
   while (ticks < kSizingTicks && calls < kMostCalls) {

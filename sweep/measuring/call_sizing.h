@@ -20,7 +20,8 @@ inline constexpr uint32_t kFewestCalls = 1;
 inline constexpr uint32_t kMostCalls = 1 << 18;
 
 // The calls per measurement of a cell: probes with growing call counts
-// (from one step) until a probe is long enough to size from, then scales
+// (from one step), each tried a few times, until a probe is long enough to
+// size from, then scales
 // to kTargetNetTicks, the net ticks (timed run less empty run) a
 // measurement aims at, in whole steps, within kFewestCalls and kMostCalls
 // but never below one step.

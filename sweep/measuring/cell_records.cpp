@@ -4,8 +4,8 @@
 
 void CellRecords::Add(const Record& record, float empty) {
   if (record.counts) {
-    cleanest_empty_ = any_counted_ ? std::min(cleanest_empty_, empty) : empty;
-    any_counted_ = true;
+    cleanest_empty_ = counted_ != 0 ? std::min(cleanest_empty_, empty) : empty;
+    ++counted_;
     const auto place =
         std::upper_bound(lowest_.begin(), lowest_.end(), record.timed,
                          [](float timed, const Record& kept) { return timed < kept.timed; });
@@ -43,7 +43,7 @@ std::vector<Repetition> CellRecords::Repetitions(double chain_ticks) const {
   }
   std::sort(kept.begin(), kept.end(),
             [](const Record& a, const Record& b) { return a.pass < b.pass; });
-  const double empty = any_counted_ ? cleanest_empty_ : cleanest_any_empty_;
+  const double empty = counted_ >= kConfirmingRepetitions ? cleanest_empty_ : cleanest_any_empty_;
   std::vector<Repetition> repetitions;
   repetitions.reserve(kept.size());
   for (const Record& record : kept) {

@@ -42,10 +42,14 @@ class CellRecords {
   double LowestTimed() const;
 
   // The records kept, in the order taken, in ticks at `chain_ticks` a
-  // chain: each its timed run less the cell's cleanest empty run (whatever
+  // chain: each its timed run less the cell's cleanest empty run. Whatever
   // else the machine does only adds ticks to a run, so the cleanest is the
-  // loop's own cost, and subtracting a disturbed one would make a figure
-  // too low; of the measurements that count, or of all when none does).
+  // loop's own cost, and subtracting a disturbed one would make every
+  // figure too low. It is the cleanest of the measurements that count when
+  // there are kConfirmingRepetitions of them; of fewer, all of which may
+  // have been disturbed, it is the cleanest of all measurements (whose
+  // empty run a change of clock can misjudge by a step of the clock, some
+  // tenth of a tick, where a disturbance can add tens of ticks).
   std::vector<Repetition> Repetitions(double chain_ticks) const;
 
  private:
@@ -54,8 +58,8 @@ class CellRecords {
   uint64_t stride_ = 1;
   uint64_t measured_ = 0;
   float cleanest_empty_;      // of the measurements that count
-  float cleanest_any_empty_;  // of all, for a cell none of whose does
+  float cleanest_any_empty_;  // of all
   float lowest_any_timed_;
-  bool any_counted_ = false;
+  std::size_t counted_ = 0;  // measurements that count
   bool any_empty_ = false;
 };
