@@ -118,9 +118,11 @@ ForkReport SampleReport() {
   measurement.seconds = 4.75;
   measurement.ended_settled = true;
   measurement.cells.resize(2);
-  measurement.cells[0] = {
-      1000, {{3.1415926535897931, true, 0}, {1e-300, false, 7}}, 12, true, false};
-  measurement.cells[1] = {7, {{-2.5, true, 3}}, 4, false, false};
+  measurement.call_probe_ticks = {0, 2.4375, 2.25};
+  measurement.impossible = 2;
+  measurement.cells[0] = {1000, {{3.1415926535897931, true, 0}, {1e-300, false, 7}}, 12, 2, true,
+                          false};
+  measurement.cells[1] = {7, {{-2.5, true, 3}}, 4, 0, false, false};
   return report;
 }
 
@@ -137,12 +139,15 @@ TEST(SweepForkReports, ReadBackExactlyWhatTheForkWrote) {
   EXPECT_EQ(got.passes, 123456789012);
   EXPECT_EQ(got.seconds, 4.75);
   EXPECT_TRUE(got.ended_settled);
+  EXPECT_EQ(got.call_probe_ticks, sent.measurement.call_probe_ticks);
+  EXPECT_EQ(got.impossible, 2u);
   ASSERT_EQ(got.cells.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const CellFigures& cell = got.cells[i];
     const CellFigures& was = sent.measurement.cells[i];
     EXPECT_EQ(cell.calls, was.calls);
     EXPECT_EQ(cell.measurements, was.measurements);
+    EXPECT_EQ(cell.impossible, was.impossible);
     EXPECT_EQ(cell.confirmed, was.confirmed);
     EXPECT_EQ(cell.settled, was.settled);
     ASSERT_EQ(cell.repetitions.size(), was.repetitions.size());
@@ -174,7 +179,7 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
       {"another program's output", "strlen_sweep fork report 1", "hello", 2},
       {"a number that is not one", "4.75", "4.75x", 2},
       {"a flag that is not one", " 1 2.44512", " 2 2.44512", 2},
-      {"fewer repetitions than it says", "cell 7 4 0 0 1 ", "cell 7 4 0 0 2 ", 2},
+      {"fewer repetitions than it says", "cell 7 4 0 0 0 1 ", "cell 7 4 0 0 0 2 ", 2},
       {"more on a line", "end\n", "end now\n", 2},
       {"lines after its end", "end\n", "end\nmore\n", 2},
       {"not the sweep's cells", "", "", 3},

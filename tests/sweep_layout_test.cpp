@@ -213,6 +213,7 @@ TEST(SweepWorkloads, LayEveryTextOutAsItsRoutinesNeedAndVisitEveryOneAlike) {
     const std::vector<const char*>& sequence = layout.Sequence();
     EXPECT_GE(sequence.size(), kFewestSequenceEntries);
     EXPECT_EQ(sequence.size() % texts.size(), 0u);
+    EXPECT_EQ(sequence.size() % 2, 0u);  // the walk takes entries in pairs
     std::map<const char*, std::size_t> visits;
     for (const char* text : sequence) ++visits[text];
     EXPECT_EQ(visits.size(), texts.size());
@@ -287,39 +288,63 @@ uint32_t CdeclWalkProbe(const char* text) {
 template <CallConvention Convention, auto Probe>
 void ExpectWalksFollowTheSequence() {
   static const char texts[4][8] = {"a", "bb", "ccc", "dddd"};
-  const std::vector<const char*> sequence{texts[2], texts[0], texts[3], texts[1], texts[0]};
-  constexpr uint32_t kCalls = 12;  // over the end of the sequence and round again
+  const std::vector<const char*> sequence{texts[2], texts[0], texts[3],
+                                          texts[1], texts[0], texts[2]};
+  const std::size_t size = sequence.size();
+  // Two entries a pass: over the end of the sequence and round again.
+  constexpr uint32_t kPasses = 7;
   for (const bool chained : {false, true}) {
-    // Each measurement begins where the one before ended.
-    Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0, texts};
+    // Each measurement begins where the one before ended: the reference
+    // loop calls on the first entry of each pass, the timed loop on both.
+    Walk walk{sequence.data(), sequence.data() + size, sequence.data(), 0, texts};
     probe_addresses.clear();
     for (int measurement = 0; measurement < 2; ++measurement) {
       if (chained) {
-        MeasureWalkTicks<Convention, Probe, true>(walk, kCalls);
+        MeasureWalkTicks<Convention, Probe, true>(walk, kPasses);
       } else {
-        MeasureWalkTicks<Convention, Probe, false>(walk, kCalls);
+        MeasureWalkTicks<Convention, Probe, false>(walk, kPasses);
       }
     }
-    ASSERT_EQ(probe_addresses.size(), 2 * kCalls);
-    for (uint32_t i = 0; i < 2 * kCalls; ++i) {
-      EXPECT_EQ(probe_addresses[i], sequence[i % sequence.size()]) << "call " << i;
+    ASSERT_EQ(probe_addresses.size(), 2 * 3 * kPasses);
+    for (uint32_t measurement = 0; measurement < 2; ++measurement) {
+      const std::size_t first = measurement * 2 * kPasses;
+      const std::size_t at = measurement * 3 * kPasses;
+      for (uint32_t pass = 0; pass < kPasses; ++pass) {
+        EXPECT_EQ(probe_addresses[at + pass], sequence[(first + 2 * pass) % size])
+            << "reference call " << pass << " of measurement " << measurement;
+      }
+      for (uint32_t call = 0; call < 2 * kPasses; ++call) {
+        EXPECT_EQ(probe_addresses[at + kPasses + call], sequence[(first + call) % size])
+            << "timed call " << call << " of measurement " << measurement;
+      }
     }
-    EXPECT_EQ(walk.position, sequence.data() + (2 * kCalls) % sequence.size());
+    EXPECT_EQ(walk.position, sequence.data() + (2 * 2 * kPasses) % size);
   }
-  // With a mask of all ones, each chained address is the entry plus the
-  // result before: the next call cannot start before the last returned.
-  Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), ~0u, texts};
+  // With a mask of all ones, each chained address of the timed loop is the
+  // entry plus the result before: the next call cannot start before the
+  // last returned. The reference loop computes the second entry's address
+  // from the first call's result as well, and the next pass's first from
+  // that address, so that its chain of addresses is as long.
+  Walk walk{sequence.data(), sequence.data() + size, sequence.data(), ~0u, texts};
   probe_addresses.clear();
-  MeasureWalkTicks<Convention, Probe, true>(walk, kCalls);
-  ASSERT_EQ(probe_addresses.size(), kCalls);
-  for (uint32_t i = 1; i < kCalls; ++i) {
-    EXPECT_EQ(probe_addresses[i], sequence[i % sequence.size()] + kProbeResult) << "call " << i;
+  MeasureWalkTicks<Convention, Probe, true>(walk, kPasses);
+  ASSERT_EQ(probe_addresses.size(), 3 * kPasses);
+  for (uint32_t pass = 1; pass < kPasses; ++pass) {
+    const auto second_before = reinterpret_cast<std::uintptr_t>(sequence[(2 * pass - 1) % size]);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(probe_addresses[pass]),
+              reinterpret_cast<std::uintptr_t>(sequence[(2 * pass) % size]) + second_before +
+                  kProbeResult)
+        << "reference call " << pass;
+  }
+  for (uint32_t call = 1; call < 2 * kPasses; ++call) {
+    EXPECT_EQ(probe_addresses[kPasses + call], sequence[call % size] + kProbeResult)
+        << "timed call " << call;
   }
 }
 
 TEST(SweepWalks, LeaveTheFpuUsableAfterTheMmxRoutine) {
-  const char* const text = "my other brother";
-  Walk walk{&text, &text + 1, &text, 0, text};
+  const char* const text[] = {"my other brother", "my other brother"};
+  Walk walk{text, text + 2, text, 0, text[0]};
   MeasureWalkTicks<CallConvention::Stdcall, &StringLength_Mmx_Min, false>(walk, 1000);
   volatile double half = 0.5;
   EXPECT_EQ(half * 3.0, 1.5);

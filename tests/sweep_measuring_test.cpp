@@ -33,7 +33,7 @@ using namespace sweep_fixtures;
 // ---- Measurement ------------------------------------------------------------
 
 // A stand-in machine for MeasureGrid: routines whose cost per call differs
-// from cell to cell, a core clock that runs slower in stretches, empty runs
+// from cell to cell, a core clock that runs slower in stretches, reference runs
 // that a disturbance lengthens, and a clock of seconds that moves on one
 // second per measurement.
 struct FakeMachine {
@@ -46,6 +46,10 @@ struct FakeMachine {
   // theirs, twelve times, once sized: each lower floor is confirmed by its
   // third measurement, and falls at the next. The clock holds throughout.
   bool falling = false;
+  // The fifth measurement of the cells of length 7 has a timed run of a
+  // tenth of a tick a call more than its reference run: less than any
+  // call costs.
+  bool impossible = false;
   std::map<std::pair<std::size_t, std::size_t>, int> cell_recorded;  // measured once sized
   bool measuring = false;  // sizing is over: seconds move on
   int seconds = 0;
@@ -80,7 +84,7 @@ RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
   if (fake.measuring) ++fake.seconds;
   if (fake.measuring) fake.calls_measured[{length, offset}].insert(calls);
   const double empty = kFakeFramingTicks + kFakeEmptyTicksPerPass * calls * fake.slowness;
-  // Every cell's empty run is disturbed in every measurement but each
+  // Every cell's reference run is disturbed in every measurement but each
   // third of its own, wherever the passes' order puts them.
   const double disturbance = nth % 3 == 1 ? 0 : 50000;
   double cost = FakeCost(length, offset);
@@ -92,13 +96,28 @@ RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
     const int recorded = fake.cell_recorded[{length, offset}]++;
     cost *= 1 - 0.01 * std::min(recorded / 3, 12);
   }
+  if (fake.impossible && fake.measuring && length == 7 &&
+      fake.cell_recorded[{length, offset}]++ == 4) {
+    return {std::llround(empty), std::llround(empty + 0.1 * calls * fake.slowness)};
+  }
   return {std::llround(empty + disturbance), std::llround(empty + cost * calls * fake.slowness)};
 }
 
 uint32_t FakeLength(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
 
+// The stand-in's call probe: 2 ticks a call on top of the loop's own.
+constexpr double kFakeProbeTicks = 2;
+CellRunner FakeCallProbe(CallConvention) {
+  return {[](uint32_t calls) {
+            const double reference = kFakeFramingTicks + (kFakeEmptyTicksPerPass + 3) * calls;
+            return RunTicks{std::llround(reference * fake.slowness),
+                            std::llround((reference + kFakeProbeTicks * calls) * fake.slowness)};
+          },
+          1};
+}
+
 Instruments FakeInstruments() {
-  return {&FakeAddChain, [] { return static_cast<double>(fake.seconds); }};
+  return {&FakeAddChain, [] { return static_cast<double>(fake.seconds); }, &FakeCallProbe};
 }
 
 std::vector<Cell> FakeGrid(std::span<const SweepRoutine> routines) {
@@ -182,7 +201,7 @@ TEST(SweepMeasurement, MeasuresEveryCellEveryPassAtItsOwnCostLessItsCleanestEmpt
     ASSERT_GE(passes.size(), static_cast<std::size_t>(fewest));
     for (int pass = 0; pass < fewest; ++pass) EXPECT_EQ(passes[pass], pass);
     // A slow stretch of the clock is taken out; a measurement across a
-    // change of clock does not count; disturbed empty runs change nothing.
+    // change of clock does not count; disturbed reference runs change nothing.
     std::size_t steady = 0;
     for (const Repetition& repetition : figures.repetitions) {
       if (!repetition.counts) continue;
@@ -307,6 +326,27 @@ RunTicks SlippingRun(Walk&, uint32_t calls, bool) {
   return ticks;
 }
 
+TEST(SweepMeasurement, CountsAMeasurementBelowWhatACallCostsAsImpossibleAndKeepsItNowhere) {
+  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+  const std::vector<Cell> cells = FakeGrid(routines);
+  fake = {};
+  fake.impossible = true;
+  const Measurement measurement = MeasureGrid(
+      routines, cells, {6, 200}, FakeInstruments(),
+      [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+  EXPECT_EQ(measurement.impossible, 2u);  // one in each of the two cells of length 7
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const CellFigures& cell = measurement.cells[i];
+    EXPECT_EQ(cell.impossible, cells[i].length == 7 ? 1u : 0u);
+    EXPECT_EQ(cell.measurements, cell.repetitions.size() + cell.impossible);
+    EXPECT_NEAR(Floor(cell.repetitions), FakeCost(cells[i].length, cells[i].offset), 1e-3)
+        << "length " << cells[i].length << ", offset " << cells[i].offset;
+  }
+  // What the probe found, at the fastest clock.
+  EXPECT_NEAR(measurement.call_probe_ticks[static_cast<std::size_t>(CallConvention::Stdcall)],
+              kFakeProbeTicks, 1e-4);
+}
+
 TEST(SweepMeasurement, RefusesByNameARoutineThatMovesTheStackPointer) {
   const SweepRoutine routines[] = {FakeRoutine("Slipper", 1, &FakeLength, &SlippingRun)};
   const std::vector<std::size_t> first{0};
@@ -362,12 +402,12 @@ namespace {
 
 TEST(SweepSettling, SettlesThreeQuietMeasurementsAfterTheFloorLastFell) {
   struct Step {
-    double lowest_run;  // the floor plus the cleanest empty run so far
+    double lowest_run;  // the floor plus the cleanest reference run so far
     double floor;
     bool confirmed;
     bool settled;  // after this measurement
   };
-  // A cell whose empty runs cost 7 throughout.
+  // A cell whose reference runs cost 7 throughout.
   const auto at = [](double floor, bool confirmed, bool settled) {
     return Step{floor + 7, floor, confirmed, settled};
   };
@@ -389,10 +429,10 @@ TEST(SweepSettling, SettlesThreeQuietMeasurementsAfterTheFloorLastFell) {
       {"never settled unconfirmed",
        {at(5, false, false), at(5, false, false), at(5, false, false), at(5, false, false),
         at(5, false, false)}},
-      // A cleaner empty run (5 instead of 7) raises the floor without a
+      // A cleaner reference run (5 instead of 7) raises the floor without a
       // change of the routine; the run that falls after it is a fall,
       // though the floor stays above the first one.
-      {"a fall of the run below a floor that a cleaner empty run raised",
+      {"a fall of the run below a floor that a cleaner reference run raised",
        {{107, 100, true, false},
         {107, 102, true, false},
         {107, 102, true, false},
@@ -412,7 +452,7 @@ TEST(SweepSettling, SettlesThreeQuietMeasurementsAfterTheFloorLastFell) {
 }
 
 // Records of one cell, each in a pass of its own: their timed runs, and
-// whether they count; their empty runs all 1.
+// whether they count; their reference runs all 1.
 CellRecords RecordsOf(const std::vector<std::pair<float, bool>>& measurements) {
   CellRecords records;
   int64_t pass = 0;
@@ -446,7 +486,7 @@ TEST(SweepCellRecords, KeepAnEvenSampleAndTheLowestThatCount) {
   });
   EXPECT_NEAR(static_cast<double>(early) / static_cast<double>(kept.size()), 0.5, 0.02);
   // The floor and its confirmation, as all 5,000 would give them: the
-  // counting ones' lowest, 50 less the cleanest empty run, in chains of 2.
+  // counting ones' lowest, 50 less the cleanest reference run, in chains of 2.
   EXPECT_DOUBLE_EQ(Floor(kept), (50.0 - 1) * 2);
   EXPECT_TRUE(IsConfirmed(kept));
 }
@@ -463,11 +503,11 @@ TEST(SweepCellRecords, SubtractTheCleanestEmptyRunOfThoseThatCountWhenThreeDo) {
     double empty;  // subtracted from every timed run
   };
   const Case cases[] = {
-      // A measurement across a change of clock may misjudge its empty run.
+      // A measurement across a change of clock may misjudge its reference run.
       {"three that count",
        {{10, true, 3}, {12, false, 1}, {11, true, 2.5f}, {10, true, 2.8f}},
        2.5},
-      // The one that counts had its empty run disturbed: subtracting it
+      // The one that counts had its reference run disturbed: subtracting it
       // would make every figure negative.
       {"one that counts", {{9, true, 17}, {10, false, 0.8f}, {9.5, false, 0.9f}}, 0.8},
       {"none that counts", {{10, false, 3}, {12, false, 1}}, 1},

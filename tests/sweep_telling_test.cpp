@@ -270,6 +270,8 @@ SweepContext TestContext() {
   context.passes = 7;
   context.seconds = 9.5;
   context.calibration = {0.5, true, 2.0};  // two cycles and half a nanosecond per tick
+  context.call_probe_ticks = {0, 2.5, 0};  // stdcall's alone
+  context.impossible_measurements = 4;
   context.noise = {3, 1, 1, 0.25};
   return context;
 }
@@ -283,7 +285,7 @@ std::vector<CellResult> TestCells() {
                    std::vector<double>{400, 430.25}},
         std::tuple{"StrSizeA", 0, std::vector<double>{5, 9, 6}, false, std::vector<double>{5}}}) {
     cells.push_back({routine, static_cast<std::size_t>(length), 1, std::nullopt, 1000, ticks,
-                     ticks.size() + 1, confirmed,
+                     ticks.size() + 1, 0, confirmed,
                      CellJudgement{Summarize(ticks), confirmed, levels, 0}});
   }
   return cells;
@@ -315,7 +317,9 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
       {"cells", 3},
       {"unconfirmed_cells", 1},
       {"unsettled_cells", 1},
+      {"impossible_measurements", 4},
       {"noisy_measurements", 0.25},
+      {"call_probe_ticks", {{"stdcall", 2.5}}},
   };
   EXPECT_EQ(json["context"], expected_context);
   const nlohmann::json& benchmarks = json["benchmarks"];
@@ -520,6 +524,10 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   const std::vector<CellResult> cells = TestCells();
   const std::string table = FormatTable(TestContext(), cells);
   EXPECT_NE(table.find("0.500 ticks per core cycle, 2.0000 ticks per ns"), std::string::npos);
+  EXPECT_NE(table.find("\na call that only returns: 2.50 ticks (stdcall); 4 measurements below "
+                       "50 % of that refused as impossible\n"),
+            std::string::npos)
+      << table;
   EXPECT_NE(table.find("7 passes in 9.5 s (at least 3 repetitions a cell, at most 25 s), ended at "
                        "the time limit with 1 confirmed cells unsettled; 1 of 3 cells unconfirmed; "
                        "25.0 % "

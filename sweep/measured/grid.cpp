@@ -77,7 +77,7 @@ std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
                          Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0, text};
                          return CheckedWalkTicks(routine, walk, calls, false);
                        },
-                       1});
+                       1, routine.facts.convention});
   }
   return runners;
 }

@@ -72,7 +72,10 @@ WorkloadLayout::WorkloadLayout(const Mix& mix, std::size_t footprint, const Text
   // The same shuffle in every sweep and on every system.
   std::mt19937_64 generator(kSweepSeed);
   std::vector<std::size_t> order(texts_.size());
-  const std::size_t rounds = (kFewestSequenceEntries + texts_.size() - 1) / texts_.size();
+  // A walk takes its entries two at a time: an even number of them, so
+  // that no pair straddles the sequence's end.
+  std::size_t rounds = (kFewestSequenceEntries + texts_.size() - 1) / texts_.size();
+  if (rounds % 2 == 1 && texts_.size() % 2 == 1) ++rounds;
   sequence_.reserve(rounds * texts_.size());
   for (std::size_t round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -168,7 +171,8 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
     runners.push_back({[&routine, walk, chained](uint32_t calls) mutable {
                          return CheckedWalkTicks(routine, walk, calls, chained);
                        },
-                       static_cast<uint32_t>(layouts.For(cell).Texts().size())});
+                       static_cast<uint32_t>(layouts.For(cell).Texts().size()),
+                       routine.facts.convention});
   }
   return runners;
 }

@@ -42,7 +42,8 @@ inline constexpr std::size_t kFewestSequenceEntries = std::size_t{1} << 18;
 // zeros its routines need; readable zero bytes before the first (as many
 // as a routine may read) and after the last. The sequence visits every
 // text, in an order shuffled so that no prefetcher foresees the next, as
-// many times as it takes to reach kFewestSequenceEntries.
+// many times as it takes to reach kFewestSequenceEntries, and an even
+// number of entries in all.
 class WorkloadLayout {
  public:
   // The footprint must hold the mix's longest text (CheckFootprint).

@@ -9,15 +9,15 @@ namespace {
 constexpr int64_t kSizingTicks = kTargetNetTicks / 8;
 constexpr uint32_t kFirstProbeCalls = 16;
 constexpr uint32_t kProbeGrowth = 8;
-// Each probe's net ticks are its fewest timed ticks less its fewest empty
-// ones, of this many tries: a disturbance only adds ticks, and one that
+// Each probe's net ticks are its fewest timed ticks less its fewest
+// reference ones, of this many tries: a disturbance only adds ticks, and one that
 // fell into a lone probe's timed run (in a virtual machine an exit to the
 // hypervisor can cost tens of thousands of ticks) made it look long enough
 // with a few dozen calls, which left the cell with measurements far
 // shorter than the framing's jitter.
 constexpr int kSizingTries = 3;
 
-// The framing is found from the fewest ticks of this many empty runs of one
+// The framing is found from the fewest ticks of this many reference runs of one
 // step and of two.
 constexpr int kFramingTries = 8;
 
@@ -28,13 +28,13 @@ uint32_t ChooseCalls(const CellRunner& runner) {
   uint32_t calls = std::max(kFirstProbeCalls / step, uint32_t{1}) * step;
   auto net_ticks = [&] {
     int64_t timed = INT64_MAX;
-    int64_t empty = INT64_MAX;
+    int64_t reference = INT64_MAX;
     for (int attempt = 0; attempt < kSizingTries; ++attempt) {
       const RunTicks runs = runner.run(calls);
       timed = std::min(timed, runs.timed);
-      empty = std::min(empty, runs.empty);
+      reference = std::min(reference, runs.reference);
     }
-    return timed - empty;
+    return timed - reference;
   };
   int64_t ticks = net_ticks();
   while (ticks < kSizingTicks && calls < kMostCalls) {
@@ -58,8 +58,8 @@ int64_t FramingTicks(const CellRunner& runner) {
   int64_t one_step = INT64_MAX;
   int64_t two_steps = INT64_MAX;
   for (int attempt = 0; attempt < kFramingTries; ++attempt) {
-    one_step = std::min(one_step, runner.run(step).empty);
-    two_steps = std::min(two_steps, runner.run(2 * step).empty);
+    one_step = std::min(one_step, runner.run(step).reference);
+    two_steps = std::min(two_steps, runner.run(2 * step).reference);
   }
   return 2 * one_step - two_steps;
 }

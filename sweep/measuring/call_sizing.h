@@ -22,13 +22,13 @@ inline constexpr uint32_t kMostCalls = 1 << 18;
 // The calls per measurement of a cell: probes with growing call counts
 // (from one step), each tried a few times, until a probe is long enough to
 // size from, then scales
-// to kTargetNetTicks, the net ticks (timed run less empty run) a
+// to kTargetNetTicks, the net ticks (timed run less reference run) a
 // measurement aims at, in whole steps, within kFewestCalls and kMostCalls
 // but never below one step.
 uint32_t ChooseCalls(const CellRunner& runner);
 
 // What a cell's framing costs (its runs' two readings and the serialise
-// between, the same in its empty and its timed run), whatever the loop's
-// cost per pass: twice the fewest ticks of its empty runs of one step,
+// between, the same in its reference and its timed run), whatever the loop's
+// cost per pass: twice the fewest ticks of its reference runs of one step,
 // less the fewest of two steps.
 int64_t FramingTicks(const CellRunner& runner);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-void CellRecords::Add(const Record& record, float empty) {
+void CellRecords::Add(const Record& record, float reference) {
   if (record.counts) {
-    cleanest_empty_ = counted_ != 0 ? std::min(cleanest_empty_, empty) : empty;
+    cleanest_reference_ = counted_ != 0 ? std::min(cleanest_reference_, reference) : reference;
     ++counted_;
     const auto place =
         std::upper_bound(lowest_.begin(), lowest_.end(), record.timed,
@@ -14,9 +14,10 @@ void CellRecords::Add(const Record& record, float empty) {
       if (lowest_.size() > kConfirmingRepetitions) lowest_.pop_back();
     }
   }
-  cleanest_any_empty_ = any_empty_ ? std::min(cleanest_any_empty_, empty) : empty;
-  lowest_any_timed_ = any_empty_ ? std::min(lowest_any_timed_, record.timed) : record.timed;
-  any_empty_ = true;
+  cleanest_any_reference_ =
+      any_reference_ ? std::min(cleanest_any_reference_, reference) : reference;
+  lowest_any_timed_ = any_reference_ ? std::min(lowest_any_timed_, record.timed) : record.timed;
+  any_reference_ = true;
   if (measured_++ % stride_ != 0) return;
   if (sample_.empty()) sample_.reserve(2 * kKeptSample);
   sample_.push_back(record);
@@ -31,7 +32,7 @@ void CellRecords::Add(const Record& record, float empty) {
 
 double CellRecords::LowestTimed() const {
   if (!lowest_.empty()) return lowest_.front().timed;
-  return any_empty_ ? lowest_any_timed_ : 0;
+  return any_reference_ ? lowest_any_timed_ : 0;
 }
 
 std::vector<Repetition> CellRecords::Repetitions(double chain_ticks) const {
@@ -43,12 +44,13 @@ std::vector<Repetition> CellRecords::Repetitions(double chain_ticks) const {
   }
   std::sort(kept.begin(), kept.end(),
             [](const Record& a, const Record& b) { return a.pass < b.pass; });
-  const double empty = counted_ >= kConfirmingRepetitions ? cleanest_empty_ : cleanest_any_empty_;
+  const double reference =
+      counted_ >= kConfirmingRepetitions ? cleanest_reference_ : cleanest_any_reference_;
   std::vector<Repetition> repetitions;
   repetitions.reserve(kept.size());
   for (const Record& record : kept) {
-    repetitions.push_back(
-        {(static_cast<double>(record.timed) - empty) * chain_ticks, record.counts, record.pass});
+    repetitions.push_back({(static_cast<double>(record.timed) - reference) * chain_ticks,
+                           record.counts, record.pass});
   }
   return repetitions;
 }

@@ -34,21 +34,21 @@ inline constexpr std::size_t kKeptSample = 512;
 // measurements would give.
 class CellRecords {
  public:
-  // Adds a measurement, its empty run per call in the same units beside it.
-  void Add(const Record& record, float empty);
+  // Adds a measurement, its reference run per call in the same units beside it.
+  void Add(const Record& record, float reference);
   uint64_t Measured() const { return measured_; }
   // The lowest timed run of those that count (of all, when none does), in
   // the records' unit; 0 for none.
   double LowestTimed() const;
 
   // The records kept, in the order taken, in ticks at `chain_ticks` a
-  // chain: each its timed run less the cell's cleanest empty run. Whatever
+  // chain: each its timed run less the cell's cleanest reference run. Whatever
   // else the machine does only adds ticks to a run, so the cleanest is the
   // loop's own cost, and subtracting a disturbed one would make every
   // figure too low. It is the cleanest of the measurements that count when
   // there are kConfirmingRepetitions of them; of fewer, all of which may
   // have been disturbed, it is the cleanest of all measurements (whose
-  // empty run a change of clock can misjudge by a step of the clock, some
+  // reference run a change of clock can misjudge by a step of the clock, some
   // tenth of a tick, where a disturbance can add tens of ticks).
   std::vector<Repetition> Repetitions(double chain_ticks) const;
 
@@ -57,9 +57,9 @@ class CellRecords {
   std::vector<Record> lowest_;  // the lowest that count, ascending
   uint64_t stride_ = 1;
   uint64_t measured_ = 0;
-  float cleanest_empty_;      // of the measurements that count
-  float cleanest_any_empty_;  // of all
+  float cleanest_reference_;      // of the measurements that count
+  float cleanest_any_reference_;  // of all
   float lowest_any_timed_;
   std::size_t counted_ = 0;  // measurements that count
-  bool any_empty_ = false;
+  bool any_reference_ = false;
 };

@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/platform.h"
 #include "sweep/measuring/walk_timer.h"
 
 // How a cell is measured: its two framed runs for a number of calls, with
 // what it measures laid out as it needs (a grid cell's text; a workload's
-// sequence), and the step its calls come in (1; a workload's round of
-// all its texts, so that every measurement visits every text alike).
+// sequence), the step its calls come in (1; a workload's round of all its
+// texts, so that every measurement visits every text alike), and the
+// convention its routine is called in, whose call probe bounds what a
+// call can cost.
 struct CellRunner {
   std::function<RunTicks(uint32_t calls)> run;
   uint32_t calls_step = 1;
+  CallConvention convention = CallConvention::Stdcall;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "sweep/measuring/call_probes.h"
 #include "sweep/measuring/cell_records.h"
 #include "sweep/measuring/clock_chains.h"
 #include "sweep/measuring/pass_schedule.h"
@@ -20,6 +21,19 @@ constexpr double kSteadyClockBand = 0.003;
 // The readings' own cost is the fewest ticks of this many tries.
 constexpr int kReadingTries = 1000;
 
+// Each call probe is measured this many times before the first pass, and
+// then once a pass.
+constexpr int kProbeMeasurementsBeforePasses = 10;
+
+// What the engine keeps of a call probe: how it is measured, and the
+// lowest net cost per call it has found, in chain lengths.
+struct ProbeState {
+  CellRunner runner;
+  uint32_t calls = 0;
+  double lowest = 0;
+  bool measured = false;
+};
+
 std::string PassStatus(int64_t pass, std::size_t to_measure, std::size_t cells, std::size_t settled,
                        double seconds, double limit) {
   char status[200];
@@ -33,9 +47,11 @@ std::string PassStatus(int64_t pass, std::size_t to_measure, std::size_t cells, 
 
 Instruments MachineInstruments() {
   const auto start = std::chrono::steady_clock::now();
-  return {&AddChainTicks, [start] {
+  return {&AddChainTicks,
+          [start] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-          }};
+          },
+          &CallProbeRunner};
 }
 
 void RunEveryCellOnce(std::span<const CellRunner> cells) {
@@ -66,6 +82,39 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     progress(i + 1, cells.size(), "");
   }
 
+  // The probes of the conventions the cells take. Their own net cost per
+  // call needs no framing: the same framing is in both runs of a
+  // measurement.
+  std::array<ProbeState, 3> probes{};
+  for (const CellRunner& cell : cells) {
+    ProbeState& probe = probes[static_cast<std::size_t>(cell.convention)];
+    if (probe.calls != 0) continue;
+    probe.runner = instruments.call_probe(cell.convention);
+    probe.calls = ChooseCalls(probe.runner);
+  }
+  const auto net_per_call = [&](const RunTicks& run, int64_t chain_before, int64_t chain_after,
+                                uint32_t calls) {
+    const double clock =
+        static_cast<double>(std::min(chain_before, chain_after) - readings) * calls;
+    return static_cast<double>(run.timed - run.reference) / clock;
+  };
+  const auto measure_probes = [&](int64_t& chain) {
+    for (ProbeState& probe : probes) {
+      if (probe.calls == 0) continue;
+      const RunTicks run = probe.runner.run(probe.calls);
+      const int64_t chain_after = instruments.add_chain_ticks(kClockChainRounds);
+      const double net = net_per_call(run, chain, chain_after, probe.calls);
+      if (!probe.measured || net < probe.lowest) probe.lowest = net;
+      probe.measured = true;
+      chain = chain_after;
+    }
+  };
+  {
+    int64_t chain = instruments.add_chain_ticks(kClockChainRounds);
+    for (int i = 0; i < kProbeMeasurementsBeforePasses; ++i) measure_probes(chain);
+  }
+  std::vector<uint64_t> impossible(cells.size(), 0);
+
   PassSchedule schedule(cells.size(), plan.fewest_repetitions, plan.time_limit_seconds);
   std::size_t settled = 0;
   for (;;) {
@@ -74,6 +123,7 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
                         instruments.seconds(), plan.time_limit_seconds));
     int64_t chain = instruments.add_chain_ticks(kClockChainRounds);
     chains.AddPassStartChain(chain);
+    measure_probes(chain);
     std::vector<std::size_t> measured_now;
     for (const std::size_t i : schedule.Order()) {
       if (schedule.StopsBeforeNextCell(instruments.seconds())) break;
@@ -86,10 +136,15 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
       const double clock = static_cast<double>(low - readings) * calls;
       const bool steady =
           static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
-      records[i].Add(
-          {schedule.Pass(), static_cast<float>(static_cast<double>(run.timed - framing[i]) / clock),
-           steady},
-          static_cast<float>(static_cast<double>(run.empty - framing[i]) / clock));
+      const ProbeState& probe = probes[static_cast<std::size_t>(cells[i].convention)];
+      if (net_per_call(run, chain, chain_after, calls) < kPossibleShare * probe.lowest) {
+        ++impossible[i];
+      } else {
+        records[i].Add(
+            {schedule.Pass(),
+             static_cast<float>(static_cast<double>(run.timed - framing[i]) / clock), steady},
+            static_cast<float>(static_cast<double>(run.reference - framing[i]) / clock));
+      }
       measured_now.push_back(i);
       chains.AddMeasurementChain(chain_after);
       chain = chain_after;
@@ -102,7 +157,7 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     for (const std::size_t i : measured_now) {
       const std::vector<Repetition> repetitions = records[i].Repetitions(1);
       settling[i].Measured(records[i].LowestTimed(), Floor(repetitions), IsConfirmed(repetitions));
-      standings[i] = {records[i].Measured(), settling[i].Settled()};
+      standings[i] = {records[i].Measured() + impossible[i], settling[i].Settled()};
     }
     settled = static_cast<std::size_t>(std::count_if(
         standings.begin(), standings.end(), [](const CellStanding& cell) { return cell.settled; }));
@@ -116,9 +171,14 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
   for (std::size_t i = 0; i < cells.size(); ++i) {
     CellFigures& figures = result.cells[i];
     figures.repetitions = records[i].Repetitions(chain_ticks);
-    figures.measurements = records[i].Measured();
+    figures.measurements = records[i].Measured() + impossible[i];
+    figures.impossible = impossible[i];
+    result.impossible += impossible[i];
     figures.confirmed = IsConfirmed(figures.repetitions);
     figures.settled = settling[i].Settled();
+  }
+  for (std::size_t convention = 0; convention < probes.size(); ++convention) {
+    result.call_probe_ticks[convention] = probes[convention].lowest * chain_ticks;
   }
   result.calibration = chains.Calibrate(kClockChainRounds, span.TicksPerNs());
   result.seconds = instruments.seconds();

@@ -3,6 +3,7 @@
 // time is spent.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -14,13 +15,26 @@
 #include "sweep/measuring/cell_runner.h"
 #include "sweep/measuring/clock.h"
 
+// A measurement whose own net cost per call (its timed run less its own
+// reference run, both of one moment and one clock) lies below this share of
+// what a call that only returns costs (its convention's call probe, the
+// lowest the sweep has found) is impossible: no routine undercuts a call
+// that does nothing, so such a reading is of a measurement gone wrong (a
+// disturbed reference run, a clock reading across a step), not of the
+// routine. It does not count, and is counted. A half: a clean measurement
+// of a call that does little lies within a few tenths of a percent of the
+// probe, and a probe measured while the host shared the core ran up to
+// twice as slow, which a half still leaves below every real call.
+inline constexpr double kPossibleShare = 0.5;
+
 struct CellFigures {
   uint32_t calls;  // per measurement
   // Per call in ticks at the sweep's fastest clock, in the order taken:
   // every measurement, or in a long sweep an even sample of them with the
   // lowest that count among them (CellRecords).
   std::vector<Repetition> repetitions;
-  uint64_t measurements;  // all those made
+  uint64_t measurements;  // all those made, the impossible ones too
+  uint64_t impossible;    // made but impossible (kPossibleShare), kept nowhere
   bool confirmed;         // IsConfirmed(repetitions)
   // Confirmed, and its revisits since its floor last fell found no lower
   // one (Settling).
@@ -38,15 +52,18 @@ struct MeasuringPlan {
 };
 
 // What the measuring reads besides the routines; the tests stand in for
-// both.
+// all three.
 struct Instruments {
   // Ticks of the add chain of so many rounds (AddChainTicks).
   int64_t (*add_chain_ticks)(uint32_t rounds);
   // Seconds since the sweep began.
   std::function<double()> seconds;
+  // The call probe of a convention (CallProbeRunner).
+  CellRunner (*call_probe)(CallConvention convention);
 };
 
-// The machine's own: AddChainTicks and the steady clock from now.
+// The machine's own: AddChainTicks, the steady clock from now, and the
+// sweep's call probes.
 Instruments MachineInstruments();
 
 // Told how far a sweep has come: `done` of `total` units of work while
@@ -59,6 +76,11 @@ using ProgressReport =
 struct Measurement {
   std::vector<CellFigures> cells;  // in the order of the cells given
   Calibration calibration{};
+  // What a call that only returns cost, per call in ticks at the sweep's
+  // fastest clock, for each convention the cells take (by
+  // CallConvention), 0 for one none takes.
+  std::array<double, 3> call_probe_ticks{};
+  uint64_t impossible = 0;  // the cells' impossible measurements
   int64_t passes = 0;
   double seconds = 0;          // from the sweep's start to the last measurement
   bool ended_settled = false;  // every cell settled before the time limit
@@ -79,13 +101,17 @@ void RunEveryCellOnce(std::span<const CellRunner> cells);
 // cells in passes (PassSchedule) until every floor has settled (Settling)
 // or the time limit.
 //
-// A repetition's figure is its timed run less the cell's cleanest empty
-// run, per call, each first rid of the cell's framing (the readings and the
+// A repetition's figure is its timed run less the cell's cleanest
+// reference run (the same loop with one call a pass fewer), per call,
+// each first rid of the cell's framing (the readings and the
 // serialisation, which do not follow the core's clock) and then set against
 // the fastest clock of the sweep: the add chain is timed before and after
 // every measurement, and the figure is given in ticks at the clock of the
 // chains' confirmed floor (ClockChains), so that a phase in which the
 // machine runs its core slower does not raise it. A measurement counts
-// toward floor and levels only if its two chains agree: the clock held.
+// toward floor and levels only if its two chains agree (the clock held),
+// and is kept only if it is possible (kPossibleShare): the call probes of
+// the cells' conventions are measured as cells are, ten times before the
+// first pass and once at the start of every pass.
 Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
                          const Instruments& instruments, const ProgressReport& progress);

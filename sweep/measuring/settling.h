@@ -17,10 +17,10 @@ inline constexpr int kSettlingRevisits = 3;
 // than the band below the last fall.
 //
 // A fall is a fall of the cell's lowest timed run: the floor is that run
-// less the cleanest empty run so far, and a cleaner empty run found later
+// less the cleanest reference run so far, and a cleaner reference run found later
 // raises every figure of the cell alike, which is no change of the
 // routine's speed (and, taken as one, would hide a real fall below an
-// early floor that a disturbed empty run made too low).
+// early floor that a disturbed reference run made too low).
 class Settling {
  public:
   // After a pass that measured the cell: its lowest timed run, its floor

@@ -1,23 +1,33 @@
 // The timer's framed runs of one measurement, for the grid and workloads
-// alike: a loop that walks a sequence of text addresses and calls the
-// routine on each, directly, against the identical loop without the call.
+// alike: a loop that walks a sequence of text addresses, two entries a
+// pass, and calls the routine directly on the first, against the same loop
+// that calls it on the second as well. The figure is the second call's
+// cost: the timed run less the reference run.
 //
 // Why one loop, and why this one:
 // - The grid is a walk too: over a short sequence whose entries all name
 //   the cell's text. So a grid cell and a workload of one text are measured
 //   by the same instructions and give the same figure.
+// - The figure is the cost of a call added to a loop that already calls
+//   the routine, not of the first call added to a loop that calls nothing.
+//   An empty loop's own work (a few cycles a pass) runs partly under a call
+//   when one is added, and how much of it depends on what the loop loads:
+//   the first call's cost less the empty loop came out a quarter of a cycle
+//   below each further call's on a grid cell, and a cycle below it on a
+//   workload of the same text (docs/method.md). Each further call's cost is
+//   the same in both, and the same for the second, the fourth and the
+//   eighth call of a pass.
 // - The passes are counted in a register. A counter in memory makes every
-//   pass wait for the store of the pass before; that chain sets the empty
-//   loop's pace, and a short call overlaps it, so that timed run less empty
-//   run came out below the call's cost (below zero for a call that only
-//   returns).
+//   pass wait for the store of the pass before; that chain sets the loop's
+//   pace, and a short call overlaps it.
 // - The position moves on without a branch that depends on the sequence's
 //   length: the branch back to the sequence's start is not taken but once
 //   per sequence, in the grid's short one as in a workload's long one.
-// - The empty loop does all that the timed one does but the call: the
-//   address is loaded (and, chained, computed) in both; passing it (the
-//   push, or ECX), the call, and removing the argument where the caller
-//   does (cdecl) are the call's cost.
+// - The reference loop does all that the timed one does but the second
+//   call: both entries' addresses are loaded (and, chained, computed from
+//   the result before, so that the chain of addresses is as long) in both;
+//   passing the second one (the push, or ECX), the call, and removing the
+//   argument where the caller does (cdecl) are the call's cost.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +37,8 @@
 
 // The ticks of the two framed runs of one measurement.
 struct RunTicks {
-  int64_t empty;  // the empty loop
-  int64_t timed;  // the same loop with one call per pass
+  int64_t reference;  // the loop with one call a pass
+  int64_t timed;      // the same loop with a second call a pass
   // How far the stack pointer stood from the loop's stack top after the
   // timed loop, in bytes: 0 unless a call did not keep its convention
   // (removed too much or too little of the stack, or none of a cdecl
@@ -37,12 +47,12 @@ struct RunTicks {
 };
 
 // What a walk follows: its sequence of text addresses, from its first
-// entry to one past its last (at least one entry), where its next
-// measurement begins (each measurement moves it on by its calls, round the
-// sequence), the mask a chained walk ANDs each result with before adding it
-// to the next address (zero at run time, but a load from memory, so the
-// processor cannot know the next address before the call before it has
-// returned), and the address its stack stands against (StackDistance).
+// entry to one past its last (an even number of entries, at least two),
+// where its next measurement begins (each measurement moves it on by two
+// entries a pass, round the sequence), the mask a chained walk ANDs each result with before adding
+// it to the next address (zero at run time, but a load from memory, so the processor cannot know
+// the next address before the call before it has returned), and the address its stack stands
+// against (StackDistance).
 struct Walk {
   const char* const* start;
   const char* const* end;
@@ -93,16 +103,19 @@ inline uint32_t WalkStackTop(const void* anchor) {
   return static_cast<uint32_t>((base + kWalkStackPage + within) & ~std::uintptr_t{15});
 }
 
-// One pass of a walk: the entry's address is loaded into EDX (ECX for
-// fastcall), after ANDing the previous result (EAX) with the mask and
-// adding it when chained; `call` is the call, or nothing in the empty
-// loop; ESI moves on to the next entry, back to the start after the last
-// (EBX holds the end: the routines keep it). EDI counts the passes down.
+// One pass of a walk: the first entry's address is loaded into EDX (ECX
+// for fastcall), after ANDing the previous result (EAX) with the mask and
+// adding it when chained, and `first_call` made; then the second entry's
+// the same way, and `second_call` made, or nothing in the reference loop;
+// ESI moves on by the two entries, back to the start after the last (EBX
+// holds the end: the routines keep it). EDI counts the passes down.
 // clang-format off
-#define WALK_PASS(address, call)        \
+#define WALK_PASS(address, first_call, second_address, second_call) \
   address                               \
-  call                                  \
-  "add esi, 4\n\t"                      \
+  first_call                            \
+  second_address                        \
+  second_call                           \
+  "add esi, 8\n\t"                      \
   "cmp esi, ebx\n\t"                    \
   "jae 3f\n"                            \
   "2:\n\t"                              \
@@ -120,7 +133,7 @@ inline uint32_t WalkStackTop(const void* anchor) {
 // it). The registers of the loop are set after the serialising CPUID,
 // which changes EBX. Every operand is at a fixed address (WalkLoop), none
 // relative to the stack.
-#define WALK_FRAMED_RUN(address, call)                   \
+#define WALK_FRAMED_RUN(address, call, second_address, second_call) \
   "mov %[saved_stack], esp\n\t"                          \
   "mov esp, %[stack_top]\n\t"                            \
   CYCLE_TIMER_READING("%[start_low]", "%[start_high]")   \
@@ -131,15 +144,15 @@ inline uint32_t WalkStackTop(const void* anchor) {
   "mov edi, %[passes]\n\t"                               \
   ".p2align 6\n"                                         \
   "1:\n\t"                                               \
-  WALK_PASS(address, call)                               \
+  WALK_PASS(address, call, second_address, second_call)  \
   CYCLE_TIMER_READING("%[end_low]", "%[end_high]")       \
   "mov %[stack_after], esp\n\t"                          \
   "mov esp, %[saved_stack]\n\t"
 
-#define WALK_ADDRESS_INDEPENDENT(reg) "mov " reg ", dword ptr [esi]\n\t"
-#define WALK_ADDRESS_CHAINED(reg)     \
-  "and eax, %[mask]\n\t"              \
-  "add eax, dword ptr [esi]\n\t"      \
+#define WALK_ADDRESS_INDEPENDENT(reg, entry) "mov " reg ", dword ptr [esi + " entry "]\n\t"
+#define WALK_ADDRESS_CHAINED(reg, entry)      \
+  "and eax, %[mask]\n\t"                    \
+  "add eax, dword ptr [esi + " entry "]\n\t" \
   "mov " reg ", eax\n\t"
 #define WALK_CALL_STACK "push edx\n\tcall %c[routine]\n\t"
 #define WALK_CALL_CDECL "push edx\n\tcall %c[routine]\n\tadd esp, 4\n\t"
@@ -153,11 +166,11 @@ inline uint32_t WalkStackTop(const void* anchor) {
       [stack_top] "m"(WalkLoop.stack_top)
 // clang-format on
 
-// The two framed runs of a walk of `calls` calls of `Routine` in
+// The two framed runs of a walk of `calls` passes of `Routine` in
 // `Convention` along `walk` from its position, chained or not: first the
-// empty loop, then the one that calls, over the same entries; then moves
-// the position on by `calls`. Ends with EMMS, so floating-point work may
-// follow at once even after an MMX routine.
+// reference loop, then the timed one, over the same entries; then moves the
+// position on by the 2 * `calls` entries. Ends with EMMS, so floating-point
+// work may follow at once even after an MMX routine.
 template <CallConvention Convention, auto Routine, bool Chained>
 RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls) {
   WalkLoop.start = walk.start;
@@ -169,37 +182,47 @@ RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls) {
   RunTicks ticks;
   // clang-format off
 #define WALK_RUNS(address, call)                                                          \
-  asm volatile(WALK_FRAMED_RUN(address, "") : WALK_OPERANDS                               \
+  asm volatile(WALK_FRAMED_RUN(address("0"), call, address("4"), "") : WALK_OPERANDS,     \
+               [routine] "i"(Routine)                                                     \
                : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                     \
-  ticks.empty = TicksOf(WalkLoop.run);                                                    \
-  asm volatile(WALK_FRAMED_RUN(address, call) : WALK_OPERANDS, [routine] "i"(Routine)     \
+  ticks.reference = TicksOf(WalkLoop.run);                                                \
+  asm volatile(WALK_FRAMED_RUN(address("0"), call, address("4"), call) : WALK_OPERANDS,   \
+               [routine] "i"(Routine)                                                     \
                : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                     \
   ticks.timed = TicksOf(WalkLoop.run);                                                    \
   ticks.stack_moved = static_cast<int32_t>(WalkLoop.stack_after - WalkLoop.stack_top)
+#define WALK_INDEPENDENT_ECX(entry) WALK_ADDRESS_INDEPENDENT("ecx", entry)
+#define WALK_CHAINED_ECX(entry) WALK_ADDRESS_CHAINED("ecx", entry)
+#define WALK_INDEPENDENT_EDX(entry) WALK_ADDRESS_INDEPENDENT("edx", entry)
+#define WALK_CHAINED_EDX(entry) WALK_ADDRESS_CHAINED("edx", entry)
   if constexpr (Convention == CallConvention::Fastcall) {
     if constexpr (Chained) {
-      WALK_RUNS(WALK_ADDRESS_CHAINED("ecx"), WALK_CALL_FASTCALL);
+      WALK_RUNS(WALK_CHAINED_ECX, WALK_CALL_FASTCALL);
     } else {
-      WALK_RUNS(WALK_ADDRESS_INDEPENDENT("ecx"), WALK_CALL_FASTCALL);
+      WALK_RUNS(WALK_INDEPENDENT_ECX, WALK_CALL_FASTCALL);
     }
   } else if constexpr (Convention == CallConvention::Stdcall) {
     if constexpr (Chained) {
-      WALK_RUNS(WALK_ADDRESS_CHAINED("edx"), WALK_CALL_STACK);
+      WALK_RUNS(WALK_CHAINED_EDX, WALK_CALL_STACK);
     } else {
-      WALK_RUNS(WALK_ADDRESS_INDEPENDENT("edx"), WALK_CALL_STACK);
+      WALK_RUNS(WALK_INDEPENDENT_EDX, WALK_CALL_STACK);
     }
   } else {
     if constexpr (Chained) {
-      WALK_RUNS(WALK_ADDRESS_CHAINED("edx"), WALK_CALL_CDECL);
+      WALK_RUNS(WALK_CHAINED_EDX, WALK_CALL_CDECL);
     } else {
-      WALK_RUNS(WALK_ADDRESS_INDEPENDENT("edx"), WALK_CALL_CDECL);
+      WALK_RUNS(WALK_INDEPENDENT_EDX, WALK_CALL_CDECL);
     }
   }
   // clang-format on
 #undef WALK_RUNS
+#undef WALK_INDEPENDENT_ECX
+#undef WALK_CHAINED_ECX
+#undef WALK_INDEPENDENT_EDX
+#undef WALK_CHAINED_EDX
   asm volatile("emms");
   const auto size = static_cast<std::size_t>(walk.end - walk.start);
   const auto at = static_cast<std::size_t>(walk.position - walk.start);
-  walk.position = walk.start + (at + calls) % size;
+  walk.position = walk.start + (at + 2 * std::size_t{calls}) % size;
   return ticks;
 }

@@ -37,6 +37,7 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFi
                     figures.calls,
                     {},
                     figures.measurements,
+                    figures.impossible,
                     figures.settled,
                     JudgeCell(figures.repetitions),
                     false,

@@ -33,6 +33,7 @@ struct CellResult {
   uint32_t calls;                       // per measurement
   std::vector<double> ticks;            // the repetitions that count (all when none does), in order
   uint64_t measurements;                // all the measurements made
+  uint64_t impossible;                  // of them, below what a call can cost
   bool settled;                         // its revisits found no lower floor
   CellJudgement judgement;
   // With a baseline: whether this is the baseline's own cell, or else its

@@ -34,6 +34,9 @@ double Nanoseconds(const SweepContext& context, double ticks);
 // The texts' mean length over a cost per call of `ticks`, per core cycle.
 double BytesPerCoreCycle(const SweepContext& context, const WorkloadKey& key, double ticks);
 
+// The names of the conventions, by CallConvention.
+inline constexpr const char* kConventionNames[] = {"cdecl", "stdcall", "fastcall"};
+
 // "16K", "4M", "1000": a footprint as a user writes it.
 std::string FootprintText(std::size_t bytes);
 

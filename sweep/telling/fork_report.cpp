@@ -106,10 +106,14 @@ std::string WriteForkReport(const ForkReport& report) {
                   calibration.clock_moved ? 1 : 0);
   text += Printed("passes %lld %.17g %d\n", static_cast<long long>(measurement.passes),
                   measurement.seconds, measurement.ended_settled ? 1 : 0);
+  text += Printed("probes %.17g %.17g %.17g %llu\n", measurement.call_probe_ticks[0],
+                  measurement.call_probe_ticks[1], measurement.call_probe_ticks[2],
+                  static_cast<unsigned long long>(measurement.impossible));
   text += Printed("cells %zu\n", measurement.cells.size());
   for (const CellFigures& cell : measurement.cells) {
-    text += Printed("cell %u %llu %d %d %zu", static_cast<unsigned>(cell.calls),
-                    static_cast<unsigned long long>(cell.measurements), cell.confirmed ? 1 : 0,
+    text += Printed("cell %u %llu %llu %d %d %zu", static_cast<unsigned>(cell.calls),
+                    static_cast<unsigned long long>(cell.measurements),
+                    static_cast<unsigned long long>(cell.impossible), cell.confirmed ? 1 : 0,
                     cell.settled ? 1 : 0, cell.repetitions.size());
     for (const Repetition& repetition : cell.repetitions) {
       text += Printed(" %.17g %d %lld", repetition.ticks, repetition.counts ? 1 : 0,
@@ -170,6 +174,11 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
   measurement.seconds = passes.Number();
   measurement.ended_settled = passes.Flag();
   passes.End();
+  Words probes = lines.Next();
+  probes.Expect("probes");
+  for (double& ticks : measurement.call_probe_ticks) ticks = probes.Number();
+  measurement.impossible = static_cast<uint64_t>(probes.Whole());
+  probes.End();
   Words count = lines.Next();
   count.Expect("cells");
   if (count.Whole() != static_cast<int64_t>(cells)) {
@@ -182,6 +191,7 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
     line.Expect("cell");
     cell.calls = static_cast<uint32_t>(line.Whole());
     cell.measurements = static_cast<uint64_t>(line.Whole());
+    cell.impossible = static_cast<uint64_t>(line.Whole());
     cell.confirmed = line.Flag();
     cell.settled = line.Flag();
     const int64_t repetitions = line.Whole();

@@ -52,8 +52,18 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
       {"cells", context.noise.cells},
       {"unconfirmed_cells", context.noise.unconfirmed_cells},
       {"unsettled_cells", context.noise.unsettled_cells},
+      {"impossible_measurements", context.impossible_measurements},
       {"noisy_measurements", context.noise.noisy_measurements},
   };
+  // What a call that only returns cost, in ticks, for each convention
+  // measured.
+  Json call_probes = Json::object();
+  for (std::size_t convention = 0; convention < context.call_probe_ticks.size(); ++convention) {
+    if (context.call_probe_ticks[convention] > 0) {
+      call_probes[kConventionNames[convention]] = context.call_probe_ticks[convention];
+    }
+  }
+  json["context"]["call_probe_ticks"] = std::move(call_probes);
   Json benchmarks = Json::array();
   std::size_t family = 0;
   std::size_t instance = 0;
@@ -69,6 +79,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
                 {"run_name", name},
                 {"repetitions", cell.ticks.size()},
                 {"measurements", cell.measurements},
+                {"impossible_measurements", cell.impossible},
                 {"threads", 1}};
     if (cell.workload) {
       const WorkloadKey& key = *cell.workload;

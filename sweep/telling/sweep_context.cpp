@@ -45,6 +45,8 @@ SweepContext DescribeSweep(const ProcessConditions& conditions, const MeasuringP
   context.seconds = measurement.seconds;
   context.ended_settled = measurement.ended_settled;
   context.calibration = measurement.calibration;
+  context.call_probe_ticks = measurement.call_probe_ticks;
+  context.impossible_measurements = measurement.impossible;
   context.noise = noise;
   return context;
 }

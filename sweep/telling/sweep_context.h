@@ -2,6 +2,8 @@
 // them.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "sweep/judging/judgement.h"
@@ -24,6 +26,10 @@ struct SweepContext {
   double seconds;      // the sweep's time, to its last measurement
   bool ended_settled;  // every cell settled before the time limit
   Calibration calibration;
+  // What a call that only returns cost, in ticks, by CallConvention; 0 for
+  // a convention no cell took.
+  std::array<double, 3> call_probe_ticks;
+  uint64_t impossible_measurements;  // below what a call can cost: kept nowhere
   SweepNoise noise;
 };
 

@@ -18,19 +18,33 @@ std::string ConditionsLine(const SweepContext& context) {
   return line;
 }
 
+std::string CallLine(const SweepContext& context) {
+  std::string costs;
+  for (std::size_t convention = 0; convention < context.call_probe_ticks.size(); ++convention) {
+    if (!(context.call_probe_ticks[convention] > 0)) continue;
+    if (!costs.empty()) costs += ", ";
+    costs += Printed("%.2f ticks (%s)", context.call_probe_ticks[convention],
+                     kConventionNames[convention]);
+  }
+  if (costs.empty()) costs = "not measured";
+  return Printed(
+      "a call that only returns: %s; %llu measurements below %.0f %% of that refused as "
+      "impossible",
+      costs.c_str(), static_cast<unsigned long long>(context.impossible_measurements),
+      kPossibleShare * 100);
+}
+
 std::string NoiseLine(const SweepContext& context) {
   const std::string ended =
-      context.ended_settled
-          ? std::string("ended when every cell had settled")
-          : Printed("ended at the time limit with %zu confirmed cells unsettled",
-                    context.noise.unsettled_cells);
+      context.ended_settled ? std::string("ended when every cell had settled")
+                            : Printed("ended at the time limit with %zu confirmed cells unsettled",
+                                      context.noise.unsettled_cells);
   return Printed(
       "%lld passes in %.1f s (at least %d repetitions a cell, at most %.0f s), %s; %zu of %zu "
       "cells unconfirmed; %.1f %% of the measurements more than %.0f %% above their cell's floor",
       static_cast<long long>(context.passes), context.seconds, context.repetitions,
-      context.time_limit_seconds,
-      ended.c_str(), context.noise.unconfirmed_cells, context.noise.cells,
-      context.noise.noisy_measurements * 100, kNoisyExcess * 100);
+      context.time_limit_seconds, ended.c_str(), context.noise.unconfirmed_cells,
+      context.noise.cells, context.noise.noisy_measurements * 100, kNoisyExcess * 100);
 }
 
 }  // namespace
@@ -39,7 +53,7 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
   const bool workloads = !cells.empty() && cells.front().workload.has_value();
   std::string table = "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
                       context.processor + "), " + context.date + "\n";
-  table += ConditionsLine(context) + "\n" + NoiseLine(context) + "\n";
+  table += ConditionsLine(context) + "\n" + CallLine(context) + "\n" + NoiseLine(context) + "\n";
   table += Printed(
       "per call: the floor in ticks, core cycles and ns%s; the median and quartiles in ticks;\n"
       "spread: (Q3 - Q1) / median, marked wide above %.0f %%; a floor not found by %zu "
