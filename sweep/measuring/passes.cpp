@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "sweep/measuring/call_probes.h"
@@ -26,12 +27,21 @@ constexpr int kReadingTries = 1000;
 constexpr int kProbeMeasurementsBeforePasses = 10;
 
 // What the engine keeps of a call probe: how it is measured, and the
-// lowest net cost per call it has found, in chain lengths.
+// lowest net costs per call it has found, in chain lengths. Its cost is
+// the kConfirmingRepetitions-th lowest: a probe's measurement whose
+// reference run a disturbance lengthened comes out low, even below zero,
+// and one such must not be taken for what a call costs.
 struct ProbeState {
   CellRunner runner;
   uint32_t calls = 0;
-  double lowest = 0;
-  bool measured = false;
+  std::array<double, kConfirmingRepetitions> lowest{HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  void Add(double net) {
+    if (net >= lowest.back()) return;
+    lowest.back() = net;
+    std::sort(lowest.begin(), lowest.end());
+  }
+  // The cost, or 0 before kConfirmingRepetitions measurements.
+  double Cost() const { return lowest.back() == HUGE_VAL ? 0 : lowest.back(); }
 };
 
 std::string PassStatus(int64_t pass, std::size_t to_measure, std::size_t cells, std::size_t settled,
@@ -103,9 +113,7 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
       if (probe.calls == 0) continue;
       const RunTicks run = probe.runner.run(probe.calls);
       const int64_t chain_after = instruments.add_chain_ticks(kClockChainRounds);
-      const double net = net_per_call(run, chain, chain_after, probe.calls);
-      if (!probe.measured || net < probe.lowest) probe.lowest = net;
-      probe.measured = true;
+      probe.Add(net_per_call(run, chain, chain_after, probe.calls));
       chain = chain_after;
     }
   };
@@ -137,7 +145,7 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
       const bool steady =
           static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
       const ProbeState& probe = probes[static_cast<std::size_t>(cells[i].convention)];
-      if (net_per_call(run, chain, chain_after, calls) < kPossibleShare * probe.lowest) {
+      if (net_per_call(run, chain, chain_after, calls) < kPossibleShare * probe.Cost()) {
         ++impossible[i];
       } else {
         records[i].Add(
@@ -178,7 +186,7 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     figures.settled = settling[i].Settled();
   }
   for (std::size_t convention = 0; convention < probes.size(); ++convention) {
-    result.call_probe_ticks[convention] = probes[convention].lowest * chain_ticks;
+    result.call_probe_ticks[convention] = probes[convention].Cost() * chain_ticks;
   }
   result.calibration = chains.Calibrate(kClockChainRounds, span.TicksPerNs());
   result.seconds = instruments.seconds();
