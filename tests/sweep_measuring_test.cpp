@@ -491,37 +491,38 @@ TEST(SweepCellRecords, KeepAnEvenSampleAndTheLowestThatCount) {
   EXPECT_TRUE(IsConfirmed(kept));
 }
 
-TEST(SweepCellRecords, SubtractTheCleanestEmptyRunOfThoseThatCountWhenThreeDo) {
+TEST(SweepCellRecords, SubtractTheCleanestReferenceRunOfAllMeasurements) {
   struct Measured {
     float timed;
     bool counts;
-    float empty;
+    float reference;
   };
   struct Case {
     const char* what;
     std::vector<Measured> measured;
-    double empty;  // subtracted from every timed run
+    double reference;  // subtracted from every timed run
   };
   const Case cases[] = {
-      // A measurement across a change of clock may misjudge its reference run.
-      {"three that count",
-       {{10, true, 3}, {12, false, 1}, {11, true, 2.5f}, {10, true, 2.8f}},
-       2.5},
-      // The one that counts had its reference run disturbed: subtracting it
-      // would make every figure negative.
-      {"one that counts", {{9, true, 17}, {10, false, 0.8f}, {9.5, false, 0.9f}}, 0.8},
-      {"none that counts", {{10, false, 3}, {12, false, 1}}, 1},
+      // A run is set against the faster of its two clocks: one whose clock
+      // moved is only ever too long.
+      {"those whose clock moved too", {{10, true, 3}, {12, false, 1}, {11, true, 2.5f}}, 1},
+      // The one that counts had its reference run disturbed: subtracting
+      // it would make every figure negative.
+      {"one that counts, disturbed", {{9, true, 17}, {10, false, 0.8f}, {9.5, false, 0.9f}}, 0.8},
   };
   for (const Case& test : cases) {
     CellRecords records;
     int64_t pass = 0;
     for (const Measured& measured : test.measured) {
-      records.Add({pass++, measured.timed, measured.counts}, measured.empty);
+      records.Add({pass++, measured.timed, measured.counts}, measured.reference);
     }
+    EXPECT_FLOAT_EQ(static_cast<float>(records.CleanestReference()),
+                    static_cast<float>(test.reference))
+        << test.what;
     const std::vector<Repetition> kept = records.Repetitions(2);
     ASSERT_EQ(kept.size(), test.measured.size()) << test.what;
     for (std::size_t i = 0; i < kept.size(); ++i) {
-      EXPECT_NEAR(kept[i].ticks, (test.measured[i].timed - test.empty) * 2, 1e-6) << test.what;
+      EXPECT_NEAR(kept[i].ticks, (test.measured[i].timed - test.reference) * 2, 1e-5) << test.what;
       EXPECT_EQ(kept[i].counts, test.measured[i].counts) << test.what;
     }
   }

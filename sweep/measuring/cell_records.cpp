@@ -4,8 +4,6 @@
 
 void CellRecords::Add(const Record& record, float reference) {
   if (record.counts) {
-    cleanest_reference_ = counted_ != 0 ? std::min(cleanest_reference_, reference) : reference;
-    ++counted_;
     const auto place =
         std::upper_bound(lowest_.begin(), lowest_.end(), record.timed,
                          [](float timed, const Record& kept) { return timed < kept.timed; });
@@ -14,10 +12,8 @@ void CellRecords::Add(const Record& record, float reference) {
       if (lowest_.size() > kConfirmingRepetitions) lowest_.pop_back();
     }
   }
-  cleanest_any_reference_ =
-      any_reference_ ? std::min(cleanest_any_reference_, reference) : reference;
-  lowest_any_timed_ = any_reference_ ? std::min(lowest_any_timed_, record.timed) : record.timed;
-  any_reference_ = true;
+  cleanest_reference_ = measured_ != 0 ? std::min(cleanest_reference_, reference) : reference;
+  lowest_any_timed_ = measured_ != 0 ? std::min(lowest_any_timed_, record.timed) : record.timed;
   if (measured_++ % stride_ != 0) return;
   if (sample_.empty()) sample_.reserve(2 * kKeptSample);
   sample_.push_back(record);
@@ -32,7 +28,7 @@ void CellRecords::Add(const Record& record, float reference) {
 
 double CellRecords::LowestTimed() const {
   if (!lowest_.empty()) return lowest_.front().timed;
-  return any_reference_ ? lowest_any_timed_ : 0;
+  return measured_ != 0 ? lowest_any_timed_ : 0;
 }
 
 std::vector<Repetition> CellRecords::Repetitions(double chain_ticks) const {
@@ -44,8 +40,7 @@ std::vector<Repetition> CellRecords::Repetitions(double chain_ticks) const {
   }
   std::sort(kept.begin(), kept.end(),
             [](const Record& a, const Record& b) { return a.pass < b.pass; });
-  const double reference =
-      counted_ >= kConfirmingRepetitions ? cleanest_reference_ : cleanest_any_reference_;
+  const double reference = cleanest_reference_;
   std::vector<Repetition> repetitions;
   repetitions.reserve(kept.size());
   for (const Record& record : kept) {

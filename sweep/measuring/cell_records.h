@@ -40,16 +40,16 @@ class CellRecords {
   // The lowest timed run of those that count (of all, when none does), in
   // the records' unit; 0 for none.
   double LowestTimed() const;
+  // The cleanest reference run so far, in the records' unit.
+  double CleanestReference() const { return cleanest_reference_; }
 
   // The records kept, in the order taken, in ticks at `chain_ticks` a
-  // chain: each its timed run less the cell's cleanest reference run. Whatever
-  // else the machine does only adds ticks to a run, so the cleanest is the
-  // loop's own cost, and subtracting a disturbed one would make every
-  // figure too low. It is the cleanest of the measurements that count when
-  // there are kConfirmingRepetitions of them; of fewer, all of which may
-  // have been disturbed, it is the cleanest of all measurements (whose
-  // reference run a change of clock can misjudge by a step of the clock, some
-  // tenth of a tick, where a disturbance can add tens of ticks).
+  // chain: each its timed run less the cell's cleanest reference run.
+  // Whatever else the machine does only adds ticks to a run, so the
+  // cleanest is the loop's own cost, and subtracting a disturbed one would
+  // make every figure too low. It is the cleanest of all measurements,
+  // those whose clock moved too: each run is set against the faster of the
+  // clocks timed beside it, so a change of clock only lengthens a run.
   std::vector<Repetition> Repetitions(double chain_ticks) const;
 
  private:
@@ -57,9 +57,6 @@ class CellRecords {
   std::vector<Record> lowest_;  // the lowest that count, ascending
   uint64_t stride_ = 1;
   uint64_t measured_ = 0;
-  float cleanest_reference_;      // of the measurements that count
-  float cleanest_any_reference_;  // of all
-  float lowest_any_timed_;
-  std::size_t counted_ = 0;  // measurements that count
-  bool any_reference_ = false;
+  float cleanest_reference_ = 0;  // of all measurements
+  float lowest_any_timed_ = 0;
 };

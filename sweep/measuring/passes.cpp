@@ -26,22 +26,21 @@ constexpr int kReadingTries = 1000;
 // then once a pass.
 constexpr int kProbeMeasurementsBeforePasses = 10;
 
-// What the engine keeps of a call probe: how it is measured, and the
-// lowest net costs per call it has found, in chain lengths. Its cost is
-// the kConfirmingRepetitions-th lowest: a probe's measurement whose
-// reference run a disturbance lengthened comes out low, even below zero,
-// and one such must not be taken for what a call costs.
+// What the engine keeps of a call probe: how it is measured, and its
+// cleanest timed and reference runs per call, each less its framing, in
+// chain lengths: its cost is the one less the other, as a cell's floor is.
+// A disturbance only lengthens a run, so neither a disturbed reference run
+// nor a disturbed timed one moves it.
 struct ProbeState {
   CellRunner runner;
   uint32_t calls = 0;
-  std::array<double, kConfirmingRepetitions> lowest{HUGE_VAL, HUGE_VAL, HUGE_VAL};
-  void Add(double net) {
-    if (net >= lowest.back()) return;
-    lowest.back() = net;
-    std::sort(lowest.begin(), lowest.end());
+  int64_t framing = 0;
+  double cleanest_timed = HUGE_VAL;
+  double cleanest_reference = HUGE_VAL;
+  // The cost, or 0 before a measurement.
+  double Cost() const {
+    return cleanest_timed == HUGE_VAL ? 0 : cleanest_timed - cleanest_reference;
   }
-  // The cost, or 0 before kConfirmingRepetitions measurements.
-  double Cost() const { return lowest.back() == HUGE_VAL ? 0 : lowest.back(); }
 };
 
 std::string PassStatus(int64_t pass, std::size_t to_measure, std::size_t cells, std::size_t settled,
@@ -101,19 +100,19 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     if (probe.calls != 0) continue;
     probe.runner = instruments.call_probe(cell.convention);
     probe.calls = ChooseCalls(probe.runner);
+    probe.framing = FramingTicks(probe.runner);
   }
-  const auto net_per_call = [&](const RunTicks& run, int64_t chain_before, int64_t chain_after,
-                                uint32_t calls) {
-    const double clock =
-        static_cast<double>(std::min(chain_before, chain_after) - readings) * calls;
-    return static_cast<double>(run.timed - run.reference) / clock;
-  };
   const auto measure_probes = [&](int64_t& chain) {
     for (ProbeState& probe : probes) {
       if (probe.calls == 0) continue;
       const RunTicks run = probe.runner.run(probe.calls);
       const int64_t chain_after = instruments.add_chain_ticks(kClockChainRounds);
-      probe.Add(net_per_call(run, chain, chain_after, probe.calls));
+      const double clock =
+          static_cast<double>(std::min(chain, chain_after) - readings) * probe.calls;
+      probe.cleanest_timed =
+          std::min(probe.cleanest_timed, static_cast<double>(run.timed - probe.framing) / clock);
+      probe.cleanest_reference = std::min(
+          probe.cleanest_reference, static_cast<double>(run.reference - probe.framing) / clock);
       chain = chain_after;
     }
   };
@@ -144,14 +143,19 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
       const double clock = static_cast<double>(low - readings) * calls;
       const bool steady =
           static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
+      const double timed = static_cast<double>(run.timed - framing[i]) / clock;
+      const double reference = static_cast<double>(run.reference - framing[i]) / clock;
+      // Its figure as it stands now, against the cleanest reference run so
+      // far, its own among them: a cleaner one found later only raises it.
+      const double figure = timed - (records[i].Measured() == 0
+                                         ? reference
+                                         : std::min(reference, records[i].CleanestReference()));
       const ProbeState& probe = probes[static_cast<std::size_t>(cells[i].convention)];
-      if (net_per_call(run, chain, chain_after, calls) < kPossibleShare * probe.Cost()) {
+      if (figure < kPossibleShare * probe.Cost()) {
         ++impossible[i];
       } else {
-        records[i].Add(
-            {schedule.Pass(),
-             static_cast<float>(static_cast<double>(run.timed - framing[i]) / clock), steady},
-            static_cast<float>(static_cast<double>(run.reference - framing[i]) / clock));
+        records[i].Add({schedule.Pass(), static_cast<float>(timed), steady},
+                       static_cast<float>(reference));
       }
       measured_now.push_back(i);
       chains.AddMeasurementChain(chain_after);

@@ -15,17 +15,16 @@
 #include "sweep/measuring/cell_runner.h"
 #include "sweep/measuring/clock.h"
 
-// A measurement whose own net cost per call (its timed run less its own
-// reference run, both of one moment and one clock) lies below this share of
-// what a call that only returns costs (its convention's call probe: the
-// third-lowest of the probe's measurements so far) is impossible: no
-// routine undercuts a call that does nothing, so such a reading is of a
-// measurement gone wrong (a disturbed reference run, a clock reading across
-// a step), not of the routine. It does not count, and is counted. A half:
-// a clean measurement of a call that does little lies within a few tenths
-// of a percent of the probe, and a probe measured while the host shared
-// the core ran up to twice as slow, which a half still leaves below every
-// real call.
+// A measurement whose figure (its timed run less the cleanest reference run
+// so far, its own among them) lies below this share of what a call that
+// only returns costs (its convention's call probe, measured as a cell is)
+// is impossible: no routine undercuts a call that does nothing, so such a
+// reading is of a measurement gone wrong (a clock reading across a step, a
+// timed run shortened some other way), not of the routine. It does not
+// count, and is counted. A half: a clean measurement of a call that does
+// little lies within a few tenths of a percent of the probe, and a probe
+// measured while the host shared the core ran up to twice as slow, which a
+// half still leaves below every real call.
 inline constexpr double kPossibleShare = 0.5;
 
 struct CellFigures {
