@@ -6,6 +6,7 @@
 // caller beyond what each comment says.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ void RestartWithFixedLayout(char** argv);
 // value -10, which needs privilege; Windows: HIGH_PRIORITY_CLASS). Returns
 // whether it was raised.
 bool RaiseProcessPriority();
+
+// Makes standard input and output carry bytes as they are: on Windows a
+// stream of text turns each line feed into a carriage return and a line
+// feed. For a fork's report and the sizes it reads.
+void UseBinaryStandardStreams();
 
 // Whether standard error is an interactive terminal.
 bool StandardErrorIsTerminal();
@@ -77,3 +83,40 @@ std::string HostName();
 
 // The operating system's name: "Linux", "Windows".
 const char* SystemName();
+
+// A child process running this same program: the caller gives it its
+// standard input whole and reads its standard output through pipes; its
+// standard error is the caller's.
+struct ChildProcess {
+  intptr_t process = -1;  // the process's id (POSIX) or handle (Windows)
+  intptr_t output = -1;   // the read end of the pipe from its standard output
+};
+
+// How a child process ended.
+struct ChildEnd {
+  // Whether it ended by exiting, with exit code `code`; otherwise the
+  // system ended it: `code` is the signal (POSIX).
+  bool exited;
+  int code;
+  // "exit code 1", "signal 11 (Segmentation fault)", "status 0xc0000005".
+  std::string description;
+};
+
+// Starts this program (the file the calling process runs) again with
+// `arguments` after its name, and writes `input` to its standard input,
+// which it then closes: the child must read its input before it writes
+// much output. Throws std::runtime_error when it cannot.
+ChildProcess StartThisProgram(const std::vector<std::string>& arguments, const std::string& input);
+
+// Reads the child's standard output to its end: until the child closes it,
+// mostly by ending. Throws std::runtime_error when the pipe cannot be read.
+std::string ReadChildOutput(ChildProcess& child);
+
+// Waits for the child to end, releases what the caller held of it, and
+// says how it ended.
+ChildEnd WaitForChild(ChildProcess& child);
+
+// Ends the calling process as `end` says a child ended: with its exit code,
+// or (POSIX) by the same signal, so that whoever started the caller sees
+// what they would have seen of the child.
+[[noreturn]] void EndAsChildEnded(const ChildEnd& end);

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +14,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 
 namespace {
 // The nice value that stands for a raised priority, as in the report's
@@ -76,6 +82,8 @@ void RestartWithFixedLayout(char** argv) {
 
 bool RaiseProcessPriority() { return setpriority(PRIO_PROCESS, 0, kRaisedNice) == 0; }
 
+void UseBinaryStandardStreams() {}
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 ResolvedPath ResolvePath(const std::string& path) {
@@ -130,3 +138,93 @@ std::string HostName() {
 }
 
 const char* SystemName() { return "Linux"; }
+
+ChildProcess StartThisProgram(const std::vector<std::string>& arguments, const std::string& input) {
+  int pipe_ends[2];
+  int input_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  }
+  if (pipe2(input_ends, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(error));
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, input_ends[0], STDIN_FILENO);
+  std::vector<char*> argv;
+  static char program_name[] = "strlen_sweep";
+  argv.push_back(program_name);
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  // The child inherits the caller's personality, address randomisation off
+  // among it.
+  const int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  close(input_ends[0]);
+  if (failed != 0) {
+    close(pipe_ends[0]);
+    close(input_ends[1]);
+    throw std::runtime_error(std::string("cannot start the program again: ") +
+                             std::strerror(failed));
+  }
+  // A child that ends before it has read everything closes the pipe: the
+  // rest is lost, not a signal to the caller.
+  const sighandler_t was = ::signal(SIGPIPE, SIG_IGN);
+  std::size_t written = 0;
+  while (written < input.size()) {
+    const ssize_t wrote = write(input_ends[1], input.data() + written, input.size() - written);
+    if (wrote > 0) {
+      written += static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  ::signal(SIGPIPE, was);
+  close(input_ends[1]);
+  return {child, pipe_ends[0]};
+}
+
+std::string ReadChildOutput(ChildProcess& child) {
+  std::string output;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(static_cast<int>(child.output), buffer, sizeof buffer);
+    if (got > 0) {
+      output.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      throw std::runtime_error(std::string("cannot read a child's output: ") +
+                               std::strerror(errno));
+    }
+  }
+  return output;
+}
+
+ChildEnd WaitForChild(ChildProcess& child) {
+  if (child.output >= 0) close(static_cast<int>(child.output));
+  child.output = -1;
+  int status = 0;
+  while (waitpid(static_cast<pid_t>(child.process), &status, 0) < 0 && errno == EINTR) {
+  }
+  child.process = -1;
+  if (WIFEXITED(status)) {
+    return {true, WEXITSTATUS(status), "exit code " + std::to_string(WEXITSTATUS(status))};
+  }
+  const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL;
+  return {false, signal, "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")"};
+}
+
+void EndAsChildEnded(const ChildEnd& end) {
+  std::fflush(nullptr);
+  if (end.exited) std::_Exit(end.code);
+  ::signal(end.code, SIG_DFL);
+  raise(end.code);
+  std::_Exit(128 + end.code);
+}

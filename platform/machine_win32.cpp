@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "platform/machine.h"
 
@@ -27,6 +29,32 @@ bool IsDeviceName(const std::string& path) {
   return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
          name[3] >= '1' && name[3] <= '9';
 }
+
+// `argument` quoted for a command line as the C runtime splits it again:
+// in double quotes when it holds a space, a tab or a quote, a backslash
+// doubled where it precedes a quote, and a quote escaped.
+std::string Quoted(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string quoted(1, '"');
+  std::size_t backslashes = 0;
+  const auto add_backslashes = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) quoted.push_back('\\');
+  };
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    add_backslashes(c == '"' ? 2 * backslashes + 1 : backslashes);
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  add_backslashes(2 * backslashes);
+  quoted.push_back('"');
+  return quoted;
+}
+
+std::string LastError() { return "error " + std::to_string(GetLastError()); }
 
 }  // namespace
 
@@ -54,6 +82,11 @@ void RestartWithFixedLayout(char** /*argv*/) {}
 
 bool RaiseProcessPriority() {
   return SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS) != 0;
+}
+
+void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
@@ -90,3 +123,97 @@ std::string HostName() {
 }
 
 const char* SystemName() { return "Windows"; }
+
+ChildProcess StartThisProgram(const std::vector<std::string>& arguments, const std::string& input) {
+  char program[MAX_PATH];
+  const DWORD size = GetModuleFileNameA(nullptr, program, sizeof program);
+  if (size == 0 || size == sizeof program) {
+    throw std::runtime_error("cannot find the program's own file: " + LastError());
+  }
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  HANDLE input_read = nullptr;
+  HANDLE input_write = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherited, 0) ||
+      !SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0) ||
+      !CreatePipe(&input_read, &input_write, &inherited, 0) ||
+      !SetHandleInformation(input_write, HANDLE_FLAG_INHERIT, 0)) {
+    throw std::runtime_error("cannot make a pipe: " + LastError());
+  }
+  std::string command_line = Quoted(program);
+  for (const std::string& argument : arguments) {
+    command_line.push_back(' ');
+    command_line += Quoted(argument);
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input_read;
+  startup.hStdOutput = write_end;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION started{};
+  const BOOL created = CreateProcessA(program, command_line.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &started);
+  const std::string error = LastError();
+  CloseHandle(write_end);
+  CloseHandle(input_read);
+  if (!created) {
+    CloseHandle(read_end);
+    CloseHandle(input_write);
+    throw std::runtime_error("cannot start the program again: " + error);
+  }
+  CloseHandle(started.hThread);
+  // A child that ends before it has read everything closes the pipe: the
+  // rest is lost.
+  std::size_t written = 0;
+  while (written < input.size()) {
+    DWORD wrote = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(input.size() - written, 1 << 16));
+    if (!WriteFile(input_write, input.data() + written, chunk, &wrote, nullptr) || wrote == 0) {
+      break;
+    }
+    written += wrote;
+  }
+  CloseHandle(input_write);
+  return {reinterpret_cast<intptr_t>(started.hProcess), reinterpret_cast<intptr_t>(read_end)};
+}
+
+std::string ReadChildOutput(ChildProcess& child) {
+  std::string output;
+  char buffer[1 << 16];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(child.output), buffer, sizeof buffer, &got, nullptr)) {
+      if (GetLastError() == ERROR_BROKEN_PIPE) break;  // the child closed it
+      throw std::runtime_error("cannot read a child's output: " + LastError());
+    }
+    if (got == 0) break;
+    output.append(buffer, got);
+  }
+  return output;
+}
+
+ChildEnd WaitForChild(ChildProcess& child) {
+  if (child.output != -1) CloseHandle(reinterpret_cast<HANDLE>(child.output));
+  child.output = -1;
+  const HANDLE process = reinterpret_cast<HANDLE>(child.process);
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  child.process = -1;
+  // A crash ends a process with an exception's status (0xC0000005 and the
+  // like), which no program returns.
+  if (code >= 0xC0000000u) {
+    char status[32];
+    std::snprintf(status, sizeof status, "status 0x%08lx", static_cast<unsigned long>(code));
+    return {true, static_cast<int>(code), status};
+  }
+  return {true, static_cast<int>(code), "exit code " + std::to_string(code)};
+}
+
+void EndAsChildEnded(const ChildEnd& end) {
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(end.code));
+}

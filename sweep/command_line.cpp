@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "sweep/basics/number_text.h"
 #include "sweep/measured/grid.h"
@@ -113,6 +114,7 @@ namespace {
 
 // The flags' texts as given, before they are resolved into SweepOptions.
 struct FlagTexts {
+  std::string fork;
   std::string routines;
   std::string lengths;
   std::string offsets;
@@ -158,11 +160,22 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
       ->type_name("KIND")
       ->check(CLI::IsMember({"independent", "chained", "both"}));
   app.add_option("--repetitions", options.repetitions,
-                 "The fewest measurements of each cell, in passes over the whole grid; cells "
-                 "whose floor has not settled are measured on, within the time limit (default: " +
+                 "The fewest measurements of each cell in all forks, each fork's in passes over "
+                 "the whole grid, at least " +
+                     std::to_string(kConfirmingRepetitions) +
+                     " in each; cells whose floor has not settled are measured on, within the "
+                     "time limit (default: " +
                      std::to_string(options.repetitions) + ")")
       ->type_name("K")
       ->check(CLI::Range(1, 1000000));
+  app.add_option("--forks", options.forks,
+                 "The processes the sweep runs as, one after another, each measuring every cell "
+                 "in its share of the time (default: " +
+                     std::to_string(kDefaultForks) + ")")
+      ->type_name("N")
+      ->check(CLI::Range(1, kMostForks));
+  // How the sweep starts its own forks; no one else gives it.
+  app.add_option("--fork", texts.fork)->group("");
   app.add_option("--time-limit", options.time_limit_seconds,
                  "The most seconds the sweep takes, unless its fewest repetitions take longer "
                  "(default: " +
@@ -226,6 +239,25 @@ void ResolveGrid(const CLI::App& app, const FlagTexts& texts,
                      std::to_string(kMostGridCells) +
                      " a sweep can hold: measure fewer routines, lengths or offsets");
   }
+}
+
+// A fork's role, from the text ForkRoleText made.
+void ResolveFork(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
+  if (app.count("--fork") == 0) return;
+  ForkRole role{};
+  int sizes_given = 0;
+  int used = 0;
+  if (std::sscanf(texts.fork.c_str(), "%d/%d/%lf/%d%n", &role.index, &role.count, &role.seconds,
+                  &sizes_given, &used) != 4 ||
+      used != static_cast<int>(texts.fork.size()) || role.count < 1 || role.count > kMostForks ||
+      role.index < 1 || role.index > role.count || !std::isfinite(role.seconds) ||
+      role.seconds < 0 || (sizes_given != 0 && sizes_given != 1)) {
+    throw UsageError("--fork is the sweep's own, and '" + texts.fork + "' is none of its");
+  }
+  role.sizes_given = sizes_given == 1;
+  options.fork = role;
+  options.forks = 1;
+  options.time_limit_seconds = std::max(role.seconds, 0.001);
 }
 
 // The output's format and where it goes.
@@ -337,7 +369,15 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   }
   ResolveBaseline(app, texts, routines, options);
   ResolveOutput(app, texts, options);
+  ResolveFork(app, texts, options);
   return options;
+}
+
+std::string ForkRoleText(const ForkRole& role) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%d/%d/%.6f/%d", role.index, role.count, role.seconds,
+                role.sizes_given ? 1 : 0);
+  return text;
 }
 
 std::size_t ParseFootprint(std::string_view text) {

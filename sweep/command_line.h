@@ -24,6 +24,32 @@ inline constexpr double kWorkloadTimeLimitSeconds = 15;
 // The largest footprint a workload may spread its texts over.
 inline constexpr std::size_t kLargestFootprint = std::size_t{1} << 30;
 
+// The processes a sweep runs as by default, one after another: which of a
+// few steady costs a short cell settles at is drawn once per process, so
+// a sweep's figures are those of several (docs/method.md gives the
+// measurements that chose the number).
+inline constexpr int kDefaultForks = 6;
+// The most: an exact rank test over the forks' floors of two sweeps takes
+// up to 60 figures.
+inline constexpr int kMostForks = 30;
+
+// The measurements of every cell in all forks together, at least, by
+// default; and in each fork, at least as many as confirm a floor.
+inline constexpr int kDefaultRepetitions = 9;
+
+// What a fork is told: which of how many it is, the seconds it may take,
+// and whether the calls and framing of its cells come on its standard
+// input (measured by the fork before it), not sized by itself.
+struct ForkRole {
+  int index;  // from 1
+  int count;
+  double seconds;
+  bool sizes_given;
+};
+
+// The text of --fork for `role`, as ParseCommandLine reads it back.
+std::string ForkRoleText(const ForkRole& role);
+
 struct SweepOptions {
   std::vector<std::size_t> routines;  // indices into the routine table, in its order
   std::vector<std::size_t> lengths;   // ascending, each at most kLongestLength
@@ -33,7 +59,11 @@ struct SweepOptions {
   std::vector<Mix> mixes;
   std::vector<std::size_t> footprints;
   std::vector<Dependence> dependences;
-  int repetitions = 9;  // the fewest measurements of each cell
+  int repetitions = kDefaultRepetitions;  // the fewest measurements of each cell, in all forks
+  int forks = kDefaultForks;              // the processes the sweep runs as
+  // Set when this process is one of a sweep's forks: it measures and
+  // reports to the process that started it, which judges and tells.
+  std::optional<ForkRole> fork;
   // The most the whole sweep takes, once each cell is measured.
   double time_limit_seconds = kGridTimeLimitSeconds;
   OutputFormat format = OutputFormat::Table;

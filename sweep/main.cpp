@@ -8,36 +8,67 @@
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine.h"
 #include "sweep/basics/usage_error.h"
 #include "sweep/basics/write_error.h"
 #include "sweep/command_line.h"
 #include "sweep/compare_run.h"
+#include "sweep/fork_run.h"
 #include "sweep/measured/routine_table.h"
 #include "sweep/sweep_run.h"
+#include "sweep/telling/fork_report.h"
 #include "sweep/telling/results_file.h"
+
+namespace {
+
+// Says what went wrong: on standard error, or, in a fork, in its report to
+// the sweep that started it, which says it on its behalf. Returns
+// `exit_code`.
+int Fail(bool fork, int exit_code, const char* message) {
+  if (fork) {
+    std::cout << WriteForkFailure(exit_code, message) << std::flush;
+  } else {
+    std::cerr << "strlen_sweep: " << message << "\n";
+  }
+  return exit_code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const bool compare = argc > 1 && std::string_view(argv[1]) == "compare";
   if (!compare) RestartWithFixedLayout(argv);
+  bool fork = false;
   try {
     if (compare) return RunCompare(argc - 1, argv + 1, std::cout);
     const std::optional<SweepOptions> options =
         ParseCommandLine(argc, argv, SweepRoutines(), std::cout);
     if (!options) return 0;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (options->fork) {
+      // A fork's report goes to the sweep that started it, whatever the
+      // flags say of the results.
+      fork = true;
+      UseBinaryStandardStreams();
+      const std::string report = RunSweep(*options, SweepRoutines(), argv[0], arguments);
+      std::cout << report << std::flush;
+      return std::cout ? 0 : 3;
+    }
     ResultsDestination destination(options->output_path);
-    destination.Deliver(RunSweep(*options, SweepRoutines(), argv[0]));
+    destination.Deliver(RunSweep(*options, SweepRoutines(), argv[0], arguments));
     return 0;
+  } catch (const ForkFailed& error) {
+    std::cerr << "strlen_sweep: " << error.what() << "\n";
+    EndAsChildEnded(error.End());
   } catch (const UsageError& error) {
-    std::cerr << "strlen_sweep: " << error.what() << "\n";
-    return 2;
+    return Fail(fork, 2, error.what());
   } catch (const WriteError& error) {
-    std::cerr << "strlen_sweep: " << error.what() << "\n";
-    return 3;
+    return Fail(fork, 3, error.what());
   } catch (const std::exception& error) {
-    std::cerr << "strlen_sweep: " << error.what() << "\n";
-    return 1;
+    return Fail(fork, 1, error.what());
   }
 }

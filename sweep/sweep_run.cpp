@@ -1,16 +1,23 @@
 #include "sweep/sweep_run.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/machine.h"
+#include "sweep/fork_run.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/measured/grid.h"
 #include "sweep/measured/workload.h"
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/processor.h"
 #include "sweep/telling/cell_result.h"
+#include "sweep/telling/fork_report.h"
 #include "sweep/telling/formats.h"
 #include "sweep/telling/progress_line.h"
 #include "sweep/telling/sweep_context.h"
@@ -27,16 +34,86 @@ void WarnWhenNoisy(const SweepNoise& noise) {
                noise.unconfirmed_cells, noise.cells, noise.unsettled_cells);
 }
 
-// Measures the cells of `runners`, then judges and tells them; `result_of(i, figures)` makes the
-// result of cell i.
-template <class ResultOf>
-std::string MeasureAndTell(const SweepOptions& options, std::span<const SweepRoutine> routines,
-                           const char* executable, const Instruments& instruments,
-                           const ProcessConditions& conditions, std::span<const CellRunner> runners,
-                           ProgressLine& progress, ResultOf result_of) {
+// A run's cells, whatever they measure: how many, each one's result from
+// its figures in every fork, and, in a process that measures, their
+// runners, made once every cell's routine has given the right length on
+// every text of the cell.
+struct RunCells {
+  std::size_t count = 0;
+  std::function<CellResult(std::size_t cell, std::span<const ForkFigures> forks)> result_of;
+  std::function<std::vector<CellRunner>(ProgressLine& progress)> checked_runners;
+};
+
+RunCells GridCells(const SweepOptions& options, std::span<const SweepRoutine> routines) {
+  auto cells = std::make_shared<const std::vector<Cell>>(
+      BuildGrid(routines, options.routines, options.lengths, options.offsets));
+  if (cells->empty()) throw UsageError("no cell to measure: the routines chosen need offset 0");
+  RunCells run;
+  run.count = cells->size();
+  run.result_of = [cells, routines](std::size_t i, std::span<const ForkFigures> forks) {
+    return CellResultOf(routines[(*cells)[i].routine].facts.name, (*cells)[i], forks);
+  };
+  run.checked_runners = [cells, routines](ProgressLine& progress) {
+    progress.Phase("checking results");
+    std::vector<CellRunner> runners = GridRunners(routines, *cells);
+    RunEveryCellOnce(runners);
+    if (const std::optional<WrongResult> wrong = FindWrongResult(routines, *cells)) {
+      throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
+                               std::to_string(wrong->result) + " for a text of length " +
+                               std::to_string(wrong->cell.length) + " at offset " +
+                               std::to_string(wrong->cell.offset) + "; nothing was measured");
+    }
+    return runners;
+  };
+  return run;
+}
+
+RunCells WorkloadCells(const SweepOptions& options, std::span<const SweepRoutine> routines) {
+  auto cells = std::make_shared<const std::vector<WorkloadCell>>(BuildWorkloadCells(
+      options.routines, options.mixes.size(), options.footprints.size(), options.dependences));
+  auto layouts =
+      std::make_shared<const WorkloadLayouts>(routines, *cells, options.mixes, options.footprints);
+  RunCells run;
+  run.count = cells->size();
+  run.result_of = [cells, layouts, routines, &options](std::size_t i,
+                                                       std::span<const ForkFigures> forks) {
+    const WorkloadCell& cell = (*cells)[i];
+    const RoutineFacts& facts = routines[cell.routine].facts;
+    return WorkloadCellResultOf(
+        facts.name,
+        {options.mixes[cell.mix].name, options.footprints[cell.footprint], cell.dependence,
+         facts.start_alignment != 1, layouts->For(cell).MeanLength()},
+        forks);
+  };
+  run.checked_runners = [cells, layouts, routines, &options](ProgressLine& progress) {
+    progress.Phase("checking results");
+    std::vector<CellRunner> runners = WorkloadRunners(routines, *cells, *layouts);
+    RunEveryCellOnce(runners);
+    if (const std::optional<WorkloadWrongResult> wrong =
+            FindWrongWorkloadResult(routines, *cells, *layouts)) {
+      throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
+                               std::to_string(wrong->result) + " for a text of length " +
+                               std::to_string(wrong->length) + " at offset " +
+                               std::to_string(wrong->offset) + " of mix '" +
+                               options.mixes[wrong->cell.mix].name + "'; nothing was measured");
+    }
+    return runners;
+  };
+  return run;
+}
+
+// Measures the cells in this process, held steady, at least `fewest` times
+// each, with the sizes given or sized here.
+ForkReport MeasureHere(const SweepOptions& options, const RunCells& cells, int fewest,
+                       std::vector<CellSize> sizes, const Instruments& instruments,
+                       const std::string& prefix) {
+  ForkReport report;
+  report.conditions = HoldProcessSteady();
+  ProgressLine progress(StandardErrorIsTerminal(), prefix);
+  const std::vector<CellRunner> runners = cells.checked_runners(progress);
   progress.Phase("sizing");
-  const MeasuringPlan plan{options.repetitions, options.time_limit_seconds};
-  const Measurement measurement =
+  const MeasuringPlan plan{fewest, options.time_limit_seconds, std::move(sizes)};
+  report.measurement =
       MeasureCells(runners, plan, instruments,
                    [&](std::size_t done, std::size_t total, const std::string& status) {
                      if (total == 0) {
@@ -45,86 +122,92 @@ std::string MeasureAndTell(const SweepOptions& options, std::span<const SweepRou
                        progress.Advance(done, total);
                      }
                    });
+  return report;
+}
+
+// The fewest measurements of each cell in each of `forks` forks: an equal
+// share of `repetitions`, and in a sweep of several no fewer than confirm a
+// floor.
+int FewestPerFork(int repetitions, int forks) {
+  if (forks == 1) return repetitions;
+  return std::max(static_cast<int>(kConfirmingRepetitions), (repetitions + forks - 1) / forks);
+}
+
+// The results of the forks' reports, judged together, in the format asked
+// for.
+std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> routines,
+                 const char* executable, const RunCells& cells,
+                 const std::vector<ForkReport>& reports, double seconds) {
+  // Every figure at the fastest clock of the forks.
+  double fastest = reports.front().measurement.calibration.ticks_per_core_cycle;
+  for (const ForkReport& report : reports) {
+    fastest = std::min(fastest, report.measurement.calibration.ticks_per_core_cycle);
+  }
   std::vector<CellResult> results;
-  results.reserve(runners.size());
+  results.reserve(cells.count);
   SweepNoiseTally tally;
-  for (std::size_t i = 0; i < runners.size(); ++i) {
-    results.push_back(result_of(i, measurement.cells[i]));
+  std::vector<ForkFigures> forks(reports.size());
+  for (std::size_t i = 0; i < cells.count; ++i) {
+    for (std::size_t fork = 0; fork < reports.size(); ++fork) {
+      const Measurement& measurement = reports[fork].measurement;
+      forks[fork] = {&measurement.cells[i],
+                     fastest / measurement.calibration.ticks_per_core_cycle};
+    }
+    results.push_back(cells.result_of(i, forks));
     tally.Add(results.back().judgement, results.back().settled);
   }
   if (options.baseline) {
     CompareWithBaseline(results, routines[*options.baseline].facts.name, options.threshold);
   }
+  std::vector<ForkRun> runs;
+  std::array<double, 3> call_probe_ticks{};
+  for (const ForkReport& report : reports) {
+    const Measurement& measurement = report.measurement;
+    runs.push_back(ForkRunOf(report.conditions, measurement));
+    const double scale = fastest / measurement.calibration.ticks_per_core_cycle;
+    for (std::size_t convention = 0; convention < call_probe_ticks.size(); ++convention) {
+      const double ticks = measurement.call_probe_ticks[convention] * scale;
+      if (ticks > 0 && (call_probe_ticks[convention] == 0 || ticks < call_probe_ticks[convention])) {
+        call_probe_ticks[convention] = ticks;
+      }
+    }
+  }
   const SweepNoise noise = tally.Noise();
   WarnWhenNoisy(noise);
   return FormatResults(options.format,
-                       DescribeSweep(conditions, plan, measurement, noise, executable), results,
-                       options.all_repetitions);
-}
-
-std::string RunGrid(const SweepOptions& options, std::span<const SweepRoutine> routines,
-                    const char* executable, const Instruments& instruments) {
-  const std::vector<Cell> cells =
-      BuildGrid(routines, options.routines, options.lengths, options.offsets);
-  if (cells.empty()) throw UsageError("no cell to measure: the routines chosen need offset 0");
-  const ProcessConditions conditions = HoldProcessSteady();
-
-  ProgressLine progress(StandardErrorIsTerminal());
-  progress.Phase("checking results");
-  const std::vector<CellRunner> runners = GridRunners(routines, cells);
-  RunEveryCellOnce(runners);
-  if (const std::optional<WrongResult> wrong = FindWrongResult(routines, cells)) {
-    throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
-                             std::to_string(wrong->result) + " for a text of length " +
-                             std::to_string(wrong->cell.length) + " at offset " +
-                             std::to_string(wrong->cell.offset) + "; nothing was measured");
-  }
-  return MeasureAndTell(options, routines, executable, instruments, conditions, runners, progress,
-                        [&](std::size_t i, const CellFigures& figures) {
-                          return CellResultOf(routines[cells[i].routine].facts.name, cells[i],
-                                              figures);
-                        });
-}
-
-std::string RunWorkloads(const SweepOptions& options, std::span<const SweepRoutine> routines,
-                         const char* executable, const Instruments& instruments) {
-  const std::vector<WorkloadCell> cells = BuildWorkloadCells(
-      options.routines, options.mixes.size(), options.footprints.size(), options.dependences);
-  const ProcessConditions conditions = HoldProcessSteady();
-
-  ProgressLine progress(StandardErrorIsTerminal());
-  progress.Phase("laying out the texts");
-  const WorkloadLayouts layouts(routines, cells, options.mixes, options.footprints);
-  progress.Phase("checking results");
-  const std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
-  RunEveryCellOnce(runners);
-  if (const std::optional<WorkloadWrongResult> wrong =
-          FindWrongWorkloadResult(routines, cells, layouts)) {
-    throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
-                             std::to_string(wrong->result) + " for a text of length " +
-                             std::to_string(wrong->length) + " at offset " +
-                             std::to_string(wrong->offset) + " of mix '" +
-                             options.mixes[wrong->cell.mix].name + "'; nothing was measured");
-  }
-  return MeasureAndTell(
-      options, routines, executable, instruments, conditions, runners, progress,
-      [&](std::size_t i, const CellFigures& figures) {
-        const WorkloadCell& cell = cells[i];
-        const RoutineFacts& facts = routines[cell.routine].facts;
-        return WorkloadCellResultOf(
-            facts.name,
-            {options.mixes[cell.mix].name, options.footprints[cell.footprint], cell.dependence,
-             facts.start_alignment != 1, layouts.For(cell).MeanLength()},
-            figures);
-      });
+                       DescribeSweep(std::move(runs), options.repetitions,
+                                     options.time_limit_seconds, seconds, call_probe_ticks, noise,
+                                     executable),
+                       results, options.all_repetitions);
 }
 
 }  // namespace
 
 std::string RunSweep(const SweepOptions& options, std::span<const SweepRoutine> routines,
-                     const char* executable) {
+                     const char* executable, const std::vector<std::string>& arguments) {
   // The time limit counts from here.
   const Instruments instruments = MachineInstruments();
-  return options.mixes.empty() ? RunGrid(options, routines, executable, instruments)
-                               : RunWorkloads(options, routines, executable, instruments);
+  const RunCells cells =
+      options.mixes.empty() ? GridCells(options, routines) : WorkloadCells(options, routines);
+  if (options.fork) {
+    const ForkRole& role = *options.fork;
+    std::vector<CellSize> sizes;
+    if (role.sizes_given) {
+      const std::string input{std::istreambuf_iterator<char>(std::cin),
+                              std::istreambuf_iterator<char>()};
+      sizes = ReadCellSizes(input, cells.count);
+    }
+    return WriteForkReport(MeasureHere(
+        options, cells, FewestPerFork(options.repetitions, role.count), std::move(sizes),
+        instruments,
+        "fork " + std::to_string(role.index) + " of " + std::to_string(role.count) + ": "));
+  }
+  std::vector<ForkReport> reports;
+  if (options.forks == 1) {
+    reports.push_back(MeasureHere(options, cells, options.repetitions, {}, instruments, ""));
+  } else {
+    reports = RunForks(options.forks, cells.count, options.time_limit_seconds, instruments.seconds,
+                       arguments, ThisProgram());
+  }
+  return Tell(options, routines, executable, cells, reports, instruments.seconds());
 }

@@ -32,6 +32,9 @@
 #             stack although it is listed as stdcall refuses it by name, in
 #             the grid and in a workload: exit code 1, one line, an existing
 #             output file left as it was
+#   forks     a sweep of two forks into JSON: each cell with the floors of
+#             both, the states they gather at, and the context with both
+#             forks' processors and clocks
 #   workloads a short workload run: its cells named by routine, mix,
 #             footprint and dependence in Google Benchmark's layout, and
 #             the aligned-only routine's cells marked as measured at offset 0
@@ -334,7 +337,7 @@ elseif(MODE STREQUAL "miscounting")
     message(FATAL_ERROR "a miscounting routine: exit code ${exit_code}, standard error:\n${errors}")
   endif()
   expect_one_line_error("a miscounting routine"
-                        "^strlen_sweep: Miscount gave 6 for a text of length 5 at offset 0")
+                        "^strlen_sweep: fork 1 of 6: Miscount gave 6 for a text of length 5 at offset 0")
   expect_kept_output()
 
 elseif(MODE STREQUAL "stack_moving")
@@ -346,9 +349,32 @@ elseif(MODE STREQUAL "stack_moving")
       message(FATAL_ERROR "${cells}: exit code ${exit_code}, standard error:\n${errors}")
     endif()
     expect_one_line_error("a routine that moves the stack pointer (${cells})"
-                          "^strlen_sweep: StackSlip moved the stack pointer by -[0-9]+ bytes")
+                          "^strlen_sweep: fork 1 of 6: StackSlip moved the stack pointer by -[0-9]+ bytes")
     expect_kept_output()
   endforeach()
+
+elseif(MODE STREQUAL "forks")
+  run_sweep(--forks 2 --routines _strlen,StrSizeA --lengths 0,191 --offsets 0,1 --time-limit 0.5
+            --format json --output forks.json)
+  expect_clean_success("a sweep of two forks")
+  execute_process(COMMAND ${PYTHON} -c "
+import json, sys
+sweep = json.load(open(sys.argv[1]))
+context = sweep['context']
+assert context['forks'] == 2, context['forks']
+assert len(context['fork_runs']) == 2, context['fork_runs']
+assert all(run['passes'] >= 3 and run['ticks_per_core_cycle'] > 0 for run in context['fork_runs'])
+minimums = [entry for entry in sweep['benchmarks'] if entry.get('aggregate_name') == 'min']
+assert len(minimums) == 6, [entry['run_name'] for entry in minimums]
+for entry in minimums:
+    floors = entry['fork_floors']
+    assert len(floors) == 2 and entry['ticks'] == min(floors), entry
+    assert sum(state['forks'] for state in entry['states']) == 2, entry
+    assert entry['states'][0]['ticks'] == entry['ticks'], entry
+" ${WORK_DIR}/forks.json RESULT_VARIABLE check_result ERROR_VARIABLE check_errors)
+  if(NOT check_result EQUAL 0)
+    message(FATAL_ERROR "the JSON of two forks:\n${check_errors}")
+  endif()
 
 elseif(MODE STREQUAL "workloads")
   set(workload --routines QorbStrLen1A,StrSizeA --mix uniform:0-20 --footprint 4K --repetitions 3

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include <stdexcept>
 #include <string>
 
+#include "sweep/fork_run.h"
 #include "sweep/judging/forks.h"
 #include "sweep/judging/rank_tests.h"
+#include "sweep/judging/verdict.h"
+#include "sweep/telling/cell_result.h"
 #include "sweep/telling/fork_report.h"
 
 namespace {
@@ -123,6 +127,7 @@ ForkReport SampleReport() {
   measurement.cells[0] = {1000, {{3.1415926535897931, true, 0}, {1e-300, false, 7}}, 12, 2, true,
                           false};
   measurement.cells[1] = {7, {{-2.5, true, 3}}, 4, 0, false, false};
+  measurement.sizes = {{1000, 31234}, {7, 0}};
   return report;
 }
 
@@ -146,6 +151,8 @@ TEST(SweepForkReports, ReadBackExactlyWhatTheForkWrote) {
     const CellFigures& cell = got.cells[i];
     const CellFigures& was = sent.measurement.cells[i];
     EXPECT_EQ(cell.calls, was.calls);
+    EXPECT_EQ(got.sizes[i].calls, was.calls);
+    EXPECT_EQ(got.sizes[i].framing, sent.measurement.sizes[i].framing);
     EXPECT_EQ(cell.measurements, was.measurements);
     EXPECT_EQ(cell.impossible, was.impossible);
     EXPECT_EQ(cell.confirmed, was.confirmed);
@@ -161,6 +168,20 @@ TEST(SweepForkReports, ReadBackExactlyWhatTheForkWrote) {
   EXPECT_TRUE(failed.failed);
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_EQ(failed.message, "X gave 6 for 5");
+}
+
+TEST(SweepForkReports, PassTheCellsSizesOnExactly) {
+  const std::vector<CellSize> sizes{{1, -5}, {262144, 31234}};
+  const std::string text = WriteCellSizes(sizes);
+  const std::vector<CellSize> read = ReadCellSizes(text, 2);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1].calls, 262144u);
+  EXPECT_EQ(read[0].framing, -5);
+  EXPECT_THROW(ReadCellSizes(text, 3), std::runtime_error);
+  EXPECT_THROW(ReadCellSizes(text.substr(0, text.size() - 2), 2), std::runtime_error);
+  std::string no_calls = text;
+  no_calls.replace(no_calls.find("\n1 -5"), 5, "\n0 -5");
+  EXPECT_THROW(ReadCellSizes(no_calls, 2), std::runtime_error);
 }
 
 TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
@@ -179,7 +200,7 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
       {"another program's output", "strlen_sweep fork report 1", "hello", 2},
       {"a number that is not one", "4.75", "4.75x", 2},
       {"a flag that is not one", " 1 2.44512", " 2 2.44512", 2},
-      {"fewer repetitions than it says", "cell 7 4 0 0 0 1 ", "cell 7 4 0 0 0 2 ", 2},
+      {"fewer repetitions than it says", "cell 7 0 4 0 0 0 1 ", "cell 7 0 4 0 0 0 2 ", 2},
       {"more on a line", "end\n", "end now\n", 2},
       {"lines after its end", "end\n", "end\nmore\n", 2},
       {"not the sweep's cells", "", "", 3},
@@ -193,6 +214,283 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
       text.replace(at, bad.from.size(), bad.to);
     }
     EXPECT_THROW(ReadForkReport(text, bad.cells), std::runtime_error) << bad.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A sweep of several forks ----------------------------------------------
+
+// Stand-in forks of a sweep of two cells: each fork's cells' floors, in
+// ticks at a clock of its own; or a failure.
+struct StandInFork {
+  std::vector<double> floors;  // one per cell
+  double ticks_per_core_cycle = 0.5;
+  enum { Reports, Fails, Crashes, CutShort } kind = Reports;
+};
+
+ForkReport StandInReport(const StandInFork& fork) {
+  ForkReport report;
+  report.conditions = {3, true};
+  Measurement& measurement = report.measurement;
+  measurement.calibration = {fork.ticks_per_core_cycle, true, 2.5, false};
+  measurement.passes = 9;
+  measurement.seconds = 4;
+  for (const double floor : fork.floors) {
+    // Three measurements at the floor, confirmed, and one above.
+    measurement.cells.push_back(
+        {1000,
+         {{floor, true, 0}, {floor, true, 1}, {floor, true, 2}, {floor * 1.2, true, 3}},
+         4,
+         0,
+         true,
+         true});
+    measurement.sizes.push_back({1000, 30000});
+  }
+  return report;
+}
+
+// Runs the stand-in forks through RunForks, recording what each was given.
+struct StandInStarter {
+  std::vector<StandInFork> forks;
+  std::vector<std::vector<std::string>> arguments;
+  std::vector<std::string> inputs;
+
+  ForkStarter Starter() {
+    return [this](const std::vector<std::string>& given, const std::string& input) {
+      arguments.push_back(given);
+      inputs.push_back(input);
+      const StandInFork& fork = forks[arguments.size() - 1];
+      switch (fork.kind) {
+        case StandInFork::Fails:
+          return ForkOutcome{WriteForkFailure(1, "Miscount gave 6 for a text of length 5"),
+                             {true, 1, "exit code 1"}};
+        case StandInFork::Crashes:
+          return ForkOutcome{"", {false, 11, "signal 11 (Segmentation fault)"}};
+        case StandInFork::CutShort: {
+          const std::string whole = WriteForkReport(StandInReport(fork));
+          return ForkOutcome{whole.substr(0, whole.size() / 2), {true, 0, "exit code 0"}};
+        }
+        case StandInFork::Reports:
+          break;
+      }
+      return ForkOutcome{WriteForkReport(StandInReport(fork)), {true, 0, "exit code 0"}};
+    };
+  }
+};
+
+TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
+  struct Case {
+    const char* what;
+    std::vector<StandInFork> forks;
+    const char* failure;  // the start of the message, or nullptr when all report
+    int exit_code;
+    bool exited;
+  };
+  const Case cases[] = {
+      {"all forks alike", {{{10, 20}}, {{10, 20}}, {{10, 20}}}, nullptr, 0, true},
+      {"two states", {{{10, 20}}, {{12, 20}}, {{10, 20}}}, nullptr, 0, true},
+      {"one fork failing",
+       {{{10, 20}}, {{10, 20}, 0.5, StandInFork::Fails}, {{10, 20}}},
+       "fork 2 of 3: Miscount gave 6",
+       1,
+       true},
+      {"one fork crashing",
+       {{{10, 20}}, {{10, 20}}, {{10, 20}, 0.5, StandInFork::Crashes}},
+       "fork 3 of 3 was ended by signal 11",
+       11,
+       false},
+      {"a report cut short",
+       {{{10, 20}, 0.5, StandInFork::CutShort}, {{10, 20}}},
+       "fork 1 of 2 gave a report that cannot be read: it is cut short",
+       1,
+       true},
+  };
+  for (const Case& test : cases) {
+    StandInStarter starter{test.forks, {}, {}};
+    double clock = 0;
+    const int count = static_cast<int>(test.forks.size());
+    try {
+      const std::vector<ForkReport> reports = RunForks(
+          count, 2, 30, [&] { return clock += 4; }, {"--lengths", "5"}, starter.Starter());
+      EXPECT_EQ(test.failure, nullptr) << test.what;
+      ASSERT_EQ(reports.size(), test.forks.size()) << test.what;
+      for (std::size_t fork = 0; fork < reports.size(); ++fork) {
+        EXPECT_EQ(reports[fork].measurement.cells[0].repetitions[0].ticks,
+                  test.forks[fork].floors[0]);
+      }
+    } catch (const ForkFailed& failed) {
+      ASSERT_NE(test.failure, nullptr) << test.what << ": " << failed.what();
+      EXPECT_EQ(std::string(failed.what()).rfind(test.failure, 0), 0u) << failed.what();
+      EXPECT_EQ(failed.End().code, test.exit_code) << test.what;
+      EXPECT_EQ(failed.End().exited, test.exited) << test.what;
+    }
+    // Each fork the sweep's flags, which it is, and an equal share of what
+    // is left of the time; the first sizes the cells, the others get its
+    // sizes.
+    for (std::size_t fork = 0; fork < starter.arguments.size(); ++fork) {
+      const std::vector<std::string>& given = starter.arguments[fork];
+      ASSERT_EQ(given.size(), 4u) << test.what;
+      EXPECT_EQ(given[0], "--lengths");
+      EXPECT_EQ(given[2], "--fork");
+      const double left = 30 - 4 * static_cast<double>(fork + 1);
+      EXPECT_EQ(given[3], ForkRoleText({static_cast<int>(fork) + 1, count,
+                                        left / static_cast<double>(count - fork), fork > 0}))
+          << test.what;
+      EXPECT_EQ(starter.inputs[fork].empty(), fork == 0) << test.what;
+    }
+  }
+}
+
+TEST(SweepForkRuns, JudgeACellFromItsForksFloorsAtTheFastestClock) {
+  // Three forks of one cell, the second at a slower clock: its 11 ticks
+  // are 10 at the fastest.
+  const std::vector<ForkReport> reports = {StandInReport({{10, 20}, 0.5}),
+                                           StandInReport({{11, 22}, 0.55}),
+                                           StandInReport({{12, 20}, 0.5})};
+  std::vector<ForkFigures> forks;
+  for (const ForkReport& report : reports) {
+    forks.push_back(
+        {&report.measurement.cells[0], 0.5 / report.measurement.calibration.ticks_per_core_cycle});
+  }
+  const CellResult cell = CellResultOf("r", Cell{0, 5, 0}, forks);
+  ASSERT_EQ(cell.fork_floors.size(), 3u);
+  EXPECT_DOUBLE_EQ(cell.fork_floors[1], 10);
+  EXPECT_DOUBLE_EQ(cell.judgement.summary.min, 10);
+  EXPECT_TRUE(cell.judgement.confirmed);  // two forks at 10
+  EXPECT_DOUBLE_EQ(cell.fork_median, 10);
+  ASSERT_EQ(cell.states.size(), 2u);
+  EXPECT_EQ(cell.states[0].forks, 2u);
+  EXPECT_DOUBLE_EQ(cell.states[1].floor, 12);
+  EXPECT_EQ(cell.judgement.levels, (std::vector<double>{10, 12}));
+  EXPECT_EQ(cell.measurements, 12u);
+  EXPECT_TRUE(cell.settled);
+
+  // A fork all of whose measurements of the cell were impossible gives it
+  // no floor; when none gives one, the cell has a floor of no cost.
+  CellFigures refused = reports[0].measurement.cells[0];
+  refused.repetitions.clear();
+  refused.impossible = refused.measurements;
+  const std::vector<ForkFigures> some{{&refused, 1}, forks[1], forks[2]};
+  const CellResult partly = CellResultOf("r", Cell{0, 5, 0}, some);
+  EXPECT_EQ(partly.fork_floors, (std::vector<double>{10, 12}));
+  EXPECT_DOUBLE_EQ(partly.judgement.summary.min, 10);
+  const std::vector<ForkFigures> none{{&refused, 1}, {&refused, 1}};
+  const CellResult nothing = CellResultOf("r", Cell{0, 5, 0}, none);
+  EXPECT_TRUE(nothing.fork_floors.empty());
+  EXPECT_EQ(nothing.judgement.summary.min, 0);
+  EXPECT_FALSE(nothing.judgement.confirmed);
+  EXPECT_EQ(nothing.impossible, 8u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Verdicts on forks ------------------------------------------------------
+
+FloorEvidence Forked(std::vector<double> floors) {
+  const double least = *std::min_element(floors.begin(), floors.end());
+  return {least, true, true, {least}, std::move(floors)};
+}
+
+TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
+  struct Case {
+    const char* what;
+    std::vector<double> old_floors;
+    std::vector<double> new_floors;
+    Forks forks;
+    Verdict verdict;
+  };
+  const std::vector<double> six{10, 10.02, 10.01, 10.03, 10, 10.04};
+  std::vector<double> slower(six);
+  for (double& floor : slower) floor *= 1.1;
+  std::vector<double> one_faster = slower;
+  one_faster[0] = 9.5;  // the smallest of the six changes, the other way
+  const Case cases[] = {
+      {"all six forks ten percent slower", six, slower, Forks::Paired, Verdict::Slower},
+      {"the mirror", slower, six, Forks::Paired, Verdict::Faster},
+      {"five of six slower: no rank test can decide", six, one_faster, Forks::Paired,
+       Verdict::Unsure},
+      {"two sweeps' forks apart", six, slower, Forks::Unpaired, Verdict::Slower},
+      {"least floors within the threshold",
+       six,
+       {10.3, 11, 12, 12, 12, 12},
+       Forks::Unpaired,
+       Verdict::Same},
+      // Two states, drawn per process in other shares: the least floors
+      // agree.
+      {"states in other shares",
+       {3.8, 3.8, 3.8, 4.7, 4.7, 4.7},
+       {3.8, 4.7, 4.7, 4.7, 4.7, 4.7},
+       Forks::Unpaired,
+       Verdict::Same},
+      // The least floor moved, the typical fork did not.
+      {"one low fork",
+       {9, 10, 10, 10, 10, 10},
+       {10, 10, 10, 10, 10, 10},
+       Forks::Unpaired,
+       Verdict::Unsure},
+      {"a floor of no cost", {0, 10, 10}, {10, 10, 10}, Forks::Unpaired, Verdict::Unsure},
+  };
+  for (const Case& test : cases) {
+    const Change change = JudgeChange(Forked(test.old_floors), Forked(test.new_floors),
+                                      kDefaultThreshold, test.forks);
+    EXPECT_EQ(change.verdict, test.verdict) << test.what << " (" << change.reason << ")";
+  }
+  // A sweep of one process on either side: the single process's rule.
+  EXPECT_EQ(JudgeChange(Forked({10}), Forked({11, 11, 11}), kDefaultThreshold).verdict,
+            Verdict::Slower);
+}
+
+// Six stand-in forks of a cell, each of two steady costs drawn per process
+// (the lower one in `low_share` of them), each floor within 0.2 % of it.
+std::vector<double> DrawForks(std::mt19937_64& generator, double low, double high, double low_share,
+                              double factor) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<double> floors(6);
+  for (double& floor : floors) {
+    floor = (unit(generator) < low_share ? low : high) * factor * (1 + 0.002 * unit(generator));
+  }
+  return floors;
+}
+
+TEST(SweepForkVerdicts, CallIdenticalCodeApartSeldomAndAKnownDifferenceOften) {
+  std::mt19937_64 generator(20261224);
+  struct Cell {
+    double low, high, low_share;
+  };
+  // One steady cost, two close ones, two far apart in even and uneven
+  // shares.
+  const Cell kinds[] = {{10, 10, 1}, {10, 10.5, 0.5}, {3.8, 4.7, 0.6}, {64, 84, 0.8}};
+  constexpr int kCells = 2000;
+  for (const Cell& kind : kinds) {
+    int false_claims = 0;
+    int found = 0;
+    int wrong_way = 0;
+    for (int cell = 0; cell < kCells; ++cell) {
+      const std::vector<double> old_forks =
+          DrawForks(generator, kind.low, kind.high, kind.low_share, 1);
+      const std::vector<double> same_code =
+          DrawForks(generator, kind.low, kind.high, kind.low_share, 1);
+      const std::vector<double> slower =
+          DrawForks(generator, kind.low, kind.high, kind.low_share, 1.1);
+      const Verdict identical =
+          JudgeChange(Forked(old_forks), Forked(same_code), kDefaultThreshold).verdict;
+      false_claims += identical == Verdict::Faster || identical == Verdict::Slower;
+      const Verdict changed =
+          JudgeChange(Forked(old_forks), Forked(slower), kDefaultThreshold).verdict;
+      found += changed == Verdict::Slower;
+      wrong_way += changed == Verdict::Faster;
+    }
+    // Identical code is called apart in at most one cell in two hundred.
+    EXPECT_LE(false_claims, kCells / 200) << kind.low << "/" << kind.high;
+    // A cost ten percent higher in every process is never called faster,
+    // and found in most cells of one steady cost.
+    EXPECT_EQ(wrong_way, 0) << kind.low << "/" << kind.high;
+    if (kind.low == kind.high) EXPECT_GE(found, kCells * 95 / 100);
   }
 }
 

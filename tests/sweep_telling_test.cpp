@@ -273,6 +273,7 @@ SweepContext TestContext() {
   context.call_probe_ticks = {0, 2.5, 0};  // stdcall's alone
   context.impossible_measurements = 4;
   context.noise = {3, 1, 1, 0.25};
+  context.forks = {{1, true, context.calibration, 7, 9.5, false, 4}};
   return context;
 }
 
@@ -287,6 +288,11 @@ std::vector<CellResult> TestCells() {
     cells.push_back({routine, static_cast<std::size_t>(length), 1, std::nullopt, 1000, ticks,
                      ticks.size() + 1, 0, confirmed,
                      CellJudgement{Summarize(ticks), confirmed, levels, 0}});
+    // As a sweep of one process gives them.
+    CellResult& cell = cells.back();
+    cell.fork_floors = {levels.front()};
+    cell.fork_median = levels.front();
+    cell.states = {{levels.front(), 1}};
   }
   return cells;
 }
@@ -320,6 +326,17 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
       {"impossible_measurements", 4},
       {"noisy_measurements", 0.25},
       {"call_probe_ticks", {{"stdcall", 2.5}}},
+      {"forks", 1},
+      {"fork_runs",
+       {{{"pinned_processor", 1},
+         {"priority_raised", true},
+         {"ticks_per_core_cycle", 0.5},
+         {"calibration_confirmed", true},
+         {"ticks_per_ns", 2.0},
+         {"passes", 7},
+         {"seconds", 9.5},
+         {"ended", "time limit"},
+         {"impossible_measurements", 4}}}},
   };
   EXPECT_EQ(json["context"], expected_context);
   const nlohmann::json& benchmarks = json["benchmarks"];
@@ -555,13 +572,14 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].substr(0, 27), "routine,length,offset,calls");
-  EXPECT_EQ(rows[0].substr(rows[0].size() - 25), ",confirmed,settled,levels");
+  EXPECT_EQ(rows[0].substr(rows[0].size() - 56),
+            ",confirmed,settled,levels,forks,fork_median_ticks,states");
   EXPECT_EQ(rows[1],
             "QorbStrLen1A,191,1,1000,3,76.000,77.000,78.000,79.000,80.000,152.000,156.000,"
-            "38.0000,39.0000,0.0256,0,1,1,76.000");
-  EXPECT_EQ(rows[2].substr(rows[2].size() - 22), ",0,1,1,400.000;430.250");
+            "38.0000,39.0000,0.0256,0,1,1,76.000,1,76.000,76.000:1");
+  EXPECT_EQ(rows[2].substr(rows[2].size() - 42), ",0,1,1,400.000;430.250,1,400.000,400.000:1");
   EXPECT_EQ(rows[3].substr(0, 20), "StrSizeA,0,1,1000,3,");
-  EXPECT_EQ(rows[3].substr(rows[3].size() - 12), ",1,0,0,5.000");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 28), ",1,0,0,5.000,1,5.000,5.000:1");
 }
 
 // ---- Results file -----------------------------------------------------------

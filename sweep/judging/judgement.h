@@ -17,7 +17,7 @@ struct CellJudgement {
   std::size_t judged;          // the repetitions judged, those that do not count too
 };
 
-// The judgement of a cell's repetitions (at least one).
+// The judgement of a cell's repetitions: of none, a floor of 0, unconfirmed.
 CellJudgement JudgeCell(std::span<const Repetition> repetitions);
 
 // A sweep's cells, judged together: how many there are, how many floors

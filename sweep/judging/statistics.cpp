@@ -17,6 +17,7 @@ double Quantile(const std::vector<double>& sorted, double p) {
 }  // namespace
 
 Summary Summarize(std::span<const double> figures) {
+  if (figures.empty()) return {0, 0, 0, 0, 0};
   std::vector<double> sorted(figures.begin(), figures.end());
   std::sort(sorted.begin(), sorted.end());
   return {sorted.front(), Quantile(sorted, 0.25), Quantile(sorted, 0.5), Quantile(sorted, 0.75),

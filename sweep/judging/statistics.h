@@ -11,7 +11,7 @@ struct Summary {
   double max;
 };
 
-// The order statistics of `figures` (at least one). Quartiles and median
+// The order statistics of `figures`, all 0 for none. Quartiles and median
 // interpolate linearly between the two nearest ranks, as most statistics
 // tools do by default: the value at rank p * (n - 1), counted from 0.
 Summary Summarize(std::span<const double> figures);

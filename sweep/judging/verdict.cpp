@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sweep/judging/rank_tests.h"
+
 namespace {
 
 // How far apart two floors lie, relative to the lower: the same whichever
@@ -16,6 +18,39 @@ bool HasLevelNear(const FloorEvidence& cell, double floor, double threshold) {
     if (Apart(cell.levels[i], floor) <= threshold) return true;
   }
   return false;
+}
+
+double Median(std::vector<double> figures) {
+  std::sort(figures.begin(), figures.end());
+  const std::size_t middle = figures.size() / 2;
+  return figures.size() % 2 == 1 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
+}
+
+// The verdict of cells of several forks each, from their forks' floors.
+Change JudgeForks(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
+                  Forks forks) {
+  const double ratio = new_floor.floor / old_floor.floor;
+  if (Apart(old_floor.floor, new_floor.floor) <= threshold) return {ratio, Verdict::Same, ""};
+  const double old_median = Median(old_floor.fork_floors);
+  const double new_median = Median(new_floor.fork_floors);
+  const bool medians_agree =
+      (new_median < old_median) == (ratio < 1) && Apart(old_median, new_median) > threshold;
+  double p = 1;
+  if (forks == Forks::Paired && old_floor.fork_floors.size() == new_floor.fork_floors.size()) {
+    std::vector<double> log_ratios;
+    for (std::size_t fork = 0; fork < old_floor.fork_floors.size(); ++fork) {
+      const double old_fork = old_floor.fork_floors[fork];
+      const double new_fork = new_floor.fork_floors[fork];
+      log_ratios.push_back(old_fork > 0 && new_fork > 0 ? std::log(new_fork / old_fork) : 0);
+    }
+    p = SignedRankPValue(log_ratios);
+  } else {
+    p = RankSumPValue(old_floor.fork_floors, new_floor.fork_floors);
+  }
+  if (!medians_agree || !(p < kForkSignificance)) {
+    return {ratio, Verdict::Unsure, "forks overlap"};
+  }
+  return {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, ""};
 }
 
 }  // namespace
@@ -34,10 +69,13 @@ const char* VerdictName(Verdict verdict) {
   return "unsure";
 }
 
-Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,
-                   double threshold) {
+Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
+                   Forks forks) {
   if (!(old_floor.floor > 0) || !(new_floor.floor > 0)) {
     return {std::nullopt, Verdict::Unsure, "a floor of no cost or below"};
+  }
+  if (old_floor.fork_floors.size() > 1 && new_floor.fork_floors.size() > 1) {
+    return JudgeForks(old_floor, new_floor, threshold, forks);
   }
   const double ratio = new_floor.floor / old_floor.floor;
   if (!old_floor.confirmed || !new_floor.confirmed) {

@@ -14,7 +14,24 @@ struct FloorEvidence {
   bool confirmed;
   bool settled;
   std::vector<double> levels;  // ascending, the first the floor
+  // Each fork's floor, in the forks' order; one, or none, for a sweep of
+  // one process.
+  std::vector<double> fork_floors{};
 };
+
+// How two cells' forks stand to each other: each fork of a sweep measures
+// every cell, so within one sweep a routine's fork k and the baseline's
+// fork k are one process (`Paired`); two sweeps' forks are not.
+enum class Forks { Paired, Unpaired };
+
+// Between cells of several forks each, a difference is called faster or
+// slower only when a rank test over the forks' floors (signed ranks of the
+// paired forks' ratios, or the rank sum of two sweeps' forks) finds it at
+// this level: then forks of identical code are called apart in at most
+// this share of cells by chance, before the threshold on top. Six forks a
+// side are the fewest whose signed ranks can reach it (all six of one
+// sign: 2 of 64 ways).
+inline constexpr double kForkSignificance = 0.05;
 
 enum class Verdict { Faster, Slower, Same, Unsure };
 
@@ -45,8 +62,15 @@ struct Change {
 // is unsettled, then when a level of the lower cell above its floor lies
 // within `threshold` of the higher floor (the difference may be a state
 // the processor chose, not the code); otherwise `faster` or `slower`.
-Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,
-                   double threshold);
+//
+// With at least two forks on each side, the forks' floors decide instead:
+// `unsure` when a floor is of no cost or below; `same` when the least
+// floors lie within `threshold` of each other; `faster` or `slower` when
+// they lie beyond it, the medians of the forks' floors lie beyond it the
+// same way, and the rank test (`forks` says which) finds the difference at
+// kForkSignificance; otherwise `unsure`, "forks overlap".
+Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
+                   Forks forks = Forks::Unpaired);
 
 // Changes added up: how many, the geometric mean of the ratios of those
 // that have one (none when none has), and how many got each verdict.

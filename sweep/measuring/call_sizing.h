@@ -27,6 +27,13 @@ inline constexpr uint32_t kMostCalls = 1 << 18;
 // but never below one step.
 uint32_t ChooseCalls(const CellRunner& runner);
 
+// How a cell's measurements are made: their calls, and what their runs'
+// framing costs.
+struct CellSize {
+  uint32_t calls;
+  int64_t framing;
+};
+
 // What a cell's framing costs (its runs' two readings and the serialise
 // between, the same in its reference and its timed run), whatever the loop's
 // cost per pass: twice the fewest ticks of its reference runs of one step,

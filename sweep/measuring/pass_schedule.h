@@ -24,7 +24,7 @@ inline constexpr double kShortestSettledSweepSeconds = 2;
 
 // Where a cell stands after a pass.
 struct CellStanding {
-  uint64_t measured;  // its measurements so far
+  uint64_t measured;  // its measurements so far that were possible
   bool settled;
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "sweep/measuring/call_probes.h"
 #include "sweep/measuring/cell_records.h"
@@ -13,11 +14,6 @@
 
 namespace {
 
-// The two chains beside a measurement agree, so the clock held steady
-// across it, when they are this close: less than half a step between two
-// of the core clock's states on common processors, a few times the
-// chain's own jitter.
-constexpr double kSteadyClockBand = 0.003;
 
 // The readings' own cost is the fewest ticks of this many tries.
 constexpr int kReadingTries = 1000;
@@ -85,10 +81,18 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
   // The chains beside the measurements are the calibration cell too.
   ClockChains chains(readings, kSteadyClockBand);
 
+  if (!plan.sizes.empty() && plan.sizes.size() != cells.size()) {
+    throw std::invalid_argument("the sizes given are not of the cells measured");
+  }
+  result.sizes = plan.sizes;
+  result.sizes.resize(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    result.cells[i].calls = ChooseCalls(cells[i]);
-    framing[i] = FramingTicks(cells[i]);
-    progress(i + 1, cells.size(), "");
+    if (plan.sizes.empty()) {
+      result.sizes[i] = {ChooseCalls(cells[i]), FramingTicks(cells[i])};
+      progress(i + 1, cells.size(), "");
+    }
+    result.cells[i].calls = result.sizes[i].calls;
+    framing[i] = result.sizes[i].framing;
   }
 
   // The probes of the conventions the cells take. Their own net cost per
@@ -169,7 +173,9 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     for (const std::size_t i : measured_now) {
       const std::vector<Repetition> repetitions = records[i].Repetitions(1);
       settling[i].Measured(records[i].LowestTimed(), Floor(repetitions), IsConfirmed(repetitions));
-      standings[i] = {records[i].Measured() + impossible[i], settling[i].Settled()};
+      // A measurement that was impossible is no measurement of the cell:
+      // it is measured again until it has its fewest.
+      standings[i] = {records[i].Measured(), settling[i].Settled()};
     }
     settled = static_cast<std::size_t>(std::count_if(
         standings.begin(), standings.end(), [](const CellStanding& cell) { return cell.settled; }));

@@ -27,6 +27,12 @@
 // half still leaves below every real call.
 inline constexpr double kPossibleShare = 0.5;
 
+// The two chains beside a measurement agree, so the clock held steady
+// across it, when they are this close: less than half a step between two
+// of the core clock's states on common processors, a few times the
+// chain's own jitter.
+inline constexpr double kSteadyClockBand = 0.003;
+
 struct CellFigures {
   uint32_t calls;  // per measurement
   // Per call in ticks at the sweep's fastest clock, in the order taken:
@@ -49,6 +55,9 @@ struct CellFigures {
 struct MeasuringPlan {
   int fewest_repetitions;
   double time_limit_seconds;
+  // Each cell's calls and framing, as a sweep's first fork found them; empty
+  // when the cells are to be sized here.
+  std::vector<CellSize> sizes{};
 };
 
 // What the measuring reads besides the routines; the tests stand in for
@@ -81,6 +90,7 @@ struct Measurement {
   // CallConvention), 0 for one none takes.
   std::array<double, 3> call_probe_ticks{};
   uint64_t impossible = 0;  // the cells' impossible measurements
+  std::vector<CellSize> sizes;  // each cell's, as measured with
   int64_t passes = 0;
   double seconds = 0;          // from the sweep's start to the last measurement
   bool ended_settled = false;  // every cell settled before the time limit
@@ -97,7 +107,8 @@ inline constexpr uint32_t kFirstRunCalls = 64;
 // the walk's own stack, where the stray pointer harms nothing.
 void RunEveryCellOnce(std::span<const CellRunner> cells);
 
-// Chooses every cell's calls and finds its framing, then measures the
+// Chooses every cell's calls and finds its framing (unless the plan gives
+// them, and then checks that it gives one for each cell), then measures the
 // cells in passes (PassSchedule) until every floor has settled (Settling)
 // or the time limit.
 //

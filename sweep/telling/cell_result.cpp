@@ -24,34 +24,70 @@ WhatMeasured WhatItMeasured(const CellResult& cell) {
 // sweep, so ticks at its fastest clock compare as core cycles would.
 FloorEvidence EvidenceOf(const CellResult& cell) {
   return {cell.judgement.summary.min, cell.judgement.confirmed, cell.settled,
-          cell.judgement.levels};
+          cell.judgement.levels, cell.fork_floors};
 }
 
 }  // namespace
 
-CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFigures& figures) {
-  CellResult result{routine,
-                    cell.length,
-                    cell.offset,
-                    std::nullopt,
-                    figures.calls,
-                    {},
-                    figures.measurements,
-                    figures.impossible,
-                    figures.settled,
-                    JudgeCell(figures.repetitions),
-                    false,
-                    std::nullopt};
-  // When none counts, the judgement is of all of them, and so are these.
-  for (const Repetition& repetition : CountingOrAll(figures.repetitions)) {
-    result.ticks.push_back(repetition.ticks);
+CellResult CellResultOf(std::string_view routine, const Cell& cell,
+                        std::span<const ForkFigures> forks) {
+  CellResult result{routine, cell.length, cell.offset, std::nullopt, forks.front().figures->calls,
+                    {},      0,           0,           true,         {},
+                    false,   std::nullopt};
+  // Each fork's repetitions at the sweep's clock, their passes told apart
+  // by fork; and its floor.
+  std::vector<Repetition> pooled;
+  for (std::size_t fork = 0; fork < forks.size(); ++fork) {
+    const CellFigures& figures = *forks[fork].figures;
+    std::vector<Repetition> scaled = figures.repetitions;
+    for (Repetition& repetition : scaled) {
+      repetition.ticks *= forks[fork].scale;
+      repetition.pass += static_cast<int64_t>(fork) << 40;
+    }
+    // A fork all of whose measurements of the cell were impossible has no
+    // floor of it.
+    if (!scaled.empty()) result.fork_floors.push_back(Floor(scaled));
+    result.measurements += figures.measurements;
+    result.impossible += figures.impossible;
+    result.settled = result.settled && figures.settled;
+    // When none counts, the judgement is of all of them, and so are these.
+    for (Repetition repetition : CountingOrAll(scaled)) {
+      repetition.counts = true;  // of those each fork's judgement takes
+      pooled.push_back(repetition);
+    }
   }
+  for (const Repetition& repetition : pooled) result.ticks.push_back(repetition.ticks);
+  if (result.fork_floors.empty()) {
+    // No possible measurement at all: a floor of no cost, unconfirmed,
+    // which no verdict and no mean takes.
+    result.judgement = JudgeCell({});
+    return result;
+  }
+  if (forks.size() == 1) {
+    result.judgement = JudgeCell(forks.front().figures->repetitions);
+    result.fork_median = result.fork_floors.front();
+    result.states = {{result.fork_floors.front(), 1}};
+    return result;
+  }
+  if (result.fork_floors.size() == 1) {
+    result.judgement = JudgeCell(pooled);
+    result.fork_median = result.fork_floors.front();
+    result.states = {{result.fork_floors.front(), 1}};
+    return result;
+  }
+  const AcrossForks across = JudgeAcrossForks(result.fork_floors);
+  result.judgement = JudgeCell(pooled);
+  result.judgement.confirmed = across.confirmed;
+  result.judgement.levels.clear();
+  for (const State& state : across.states) result.judgement.levels.push_back(state.floor);
+  result.fork_median = across.median;
+  result.states = across.states;
   return result;
 }
 
 CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
-                                const CellFigures& figures) {
-  CellResult result = CellResultOf(routine, Cell{}, figures);
+                                std::span<const ForkFigures> forks) {
+  CellResult result = CellResultOf(routine, Cell{}, forks);
   result.workload = std::move(key);
   return result;
 }
@@ -67,7 +103,9 @@ void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseli
     if (cell.is_baseline) continue;
     const auto found = baseline_cells.find(WhatItMeasured(cell));
     if (found != baseline_cells.end()) {
-      cell.versus_baseline = JudgeChange(EvidenceOf(*found->second), EvidenceOf(cell), threshold);
+      // Each fork measured both: the forks pair.
+      cell.versus_baseline =
+          JudgeChange(EvidenceOf(*found->second), EvidenceOf(cell), threshold, Forks::Paired);
     }
   }
 }

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sweep/judging/forks.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/measured/grid.h"
@@ -34,21 +36,40 @@ struct CellResult {
   std::vector<double> ticks;            // the repetitions that count (all when none does), in order
   uint64_t measurements;                // all the measurements made
   uint64_t impossible;                  // of them, below what a call can cost
-  bool settled;                         // its revisits found no lower floor
+  bool settled;                         // its revisits found no lower floor, in every fork
+  // Of several forks: the judgement's floor is the least of the forks'
+  // floors, confirmed when a second fork's lies within the confirming
+  // band of it, and its levels are the states the forks' floors gather at.
   CellJudgement judgement;
   // With a baseline: whether this is the baseline's own cell, or else its
   // change against the baseline's cell of the same text or workload, if
   // the baseline measured one.
   bool is_baseline = false;
   std::optional<Change> versus_baseline;
+  // Each fork's floor in ticks at the sweep's clock, in the forks' order
+  // (one for a sweep of one process), their median, and the states they
+  // gather at (JudgeAcrossForks), each with how many forks found it.
+  std::vector<double> fork_floors{};
+  double fork_median = 0;
+  std::vector<State> states{};
 };
 
-// The result of a grid's cell of `routine` from its measured figures.
-CellResult CellResultOf(std::string_view routine, const Cell& cell, const CellFigures& figures);
+// One fork's figures of a cell, and what its ticks are worth at the
+// sweep's clock: the sweep's ticks per core cycle over the fork's.
+struct ForkFigures {
+  const CellFigures* figures;
+  double scale;
+};
 
-// The result of a workload's cell of `routine` from its measured figures.
+// The result of a grid's cell of `routine` from its figures in each fork
+// (at least one).
+CellResult CellResultOf(std::string_view routine, const Cell& cell,
+                        std::span<const ForkFigures> forks);
+
+// The result of a workload's cell of `routine` from its figures in each
+// fork (at least one).
 CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
-                                const CellFigures& figures);
+                                std::span<const ForkFigures> forks);
 
 // Sets every cell's change against the cell of `baseline` (a routine of
 // the cells) that measured the same length and offset, or the same

@@ -12,6 +12,7 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
       "median_core_cycles,min_ns,median_ns,";
   csv += workloads ? "bytes_per_core_cycle,spread,wide_spread,confirmed,settled,levels"
                    : "spread,wide_spread,confirmed,settled,levels";
+  csv += ",forks,fork_median_ticks,states";
   const bool baseline = HasBaseline(cells);
   csv += baseline ? ",ratio,verdict\n" : "\n";
   for (const CellResult& cell : cells) {
@@ -35,6 +36,8 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
     csv += Printed("%.4f,%d,%d,%d,%s", Spread(summary), IsWideSpread(summary) ? 1 : 0,
                    cell.judgement.confirmed ? 1 : 0, cell.settled ? 1 : 0,
                    LevelsText(cell.judgement.levels, "%.3f", ";").c_str());
+    csv += Printed(",%zu,%.3f,%s", context.forks.size(), cell.fork_median,
+                   StatesText(cell.states, context.forks.size(), "%.3f", ":%zu", ";").c_str());
     if (cell.is_baseline) {
       csv += ",,baseline";
     } else if (cell.versus_baseline) {

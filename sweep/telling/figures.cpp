@@ -46,3 +46,14 @@ std::string BaselineText(const CellResult& cell, const char* ratio_format, const
   return OptionalText(cell.versus_baseline->ratio, ratio_format, "-") + separator +
          VerdictName(cell.versus_baseline->verdict);
 }
+
+std::string StatesText(const std::vector<State>& states, std::size_t forks, const char* format,
+                       const char* counts_format, const char* separator) {
+  std::string text;
+  for (const State& state : states) {
+    if (!text.empty()) text += separator;
+    text += Printed(format, state.floor);
+    text += Printed(counts_format, state.forks, forks);
+  }
+  return text;
+}

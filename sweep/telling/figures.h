@@ -49,6 +49,13 @@ bool HasBaseline(std::span<const CellResult> cells);
 // cell.
 std::string BaselineText(const CellResult& cell, const char* ratio_format, const char* separator);
 
+// "3.8 (4 of 6) / 4.7 (2 of 6)" (`format` "%.1f", `separator` " / ") or
+// "3.800:4;4.700:2" (`format` "%.3f", `separator` ";", `counts` ":%zu"):
+// the states, each floor in `format` followed by its forks in
+// `counts_format` (given the state's forks and all forks).
+std::string StatesText(const std::vector<State>& states, std::size_t forks, const char* format,
+                       const char* counts_format, const char* separator);
+
 // "233.5 / 250.6" or "233.5;250.6": the levels, each in `format`, with
 // `separator` between.
 std::string LevelsText(const std::vector<double>& levels, const char* format,

@@ -110,11 +110,14 @@ std::string WriteForkReport(const ForkReport& report) {
                   measurement.call_probe_ticks[1], measurement.call_probe_ticks[2],
                   static_cast<unsigned long long>(measurement.impossible));
   text += Printed("cells %zu\n", measurement.cells.size());
-  for (const CellFigures& cell : measurement.cells) {
-    text += Printed("cell %u %llu %llu %d %d %zu", static_cast<unsigned>(cell.calls),
-                    static_cast<unsigned long long>(cell.measurements),
-                    static_cast<unsigned long long>(cell.impossible), cell.confirmed ? 1 : 0,
-                    cell.settled ? 1 : 0, cell.repetitions.size());
+  for (std::size_t i = 0; i < measurement.cells.size(); ++i) {
+    const CellFigures& cell = measurement.cells[i];
+    const int64_t framing = i < measurement.sizes.size() ? measurement.sizes[i].framing : 0;
+    text +=
+        Printed("cell %u %lld %llu %llu %d %d %zu", static_cast<unsigned>(cell.calls),
+                static_cast<long long>(framing), static_cast<unsigned long long>(cell.measurements),
+                static_cast<unsigned long long>(cell.impossible), cell.confirmed ? 1 : 0,
+                cell.settled ? 1 : 0, cell.repetitions.size());
     for (const Repetition& repetition : cell.repetitions) {
       text += Printed(" %.17g %d %lld", repetition.ticks, repetition.counts ? 1 : 0,
                       static_cast<long long>(repetition.pass));
@@ -186,16 +189,21 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
   }
   count.End();
   measurement.cells.resize(cells);
-  for (CellFigures& cell : measurement.cells) {
+  measurement.sizes.resize(cells);
+  for (std::size_t i = 0; i < cells; ++i) {
+    CellFigures& cell = measurement.cells[i];
     Words line = lines.Next();
     line.Expect("cell");
-    cell.calls = static_cast<uint32_t>(line.Whole());
+    const int64_t calls = line.Whole();
+    if (calls < 1 || calls > UINT32_MAX) line.Fail("a cell's calls are out of range");
+    cell.calls = static_cast<uint32_t>(calls);
+    measurement.sizes[i] = {cell.calls, line.Whole()};
     cell.measurements = static_cast<uint64_t>(line.Whole());
     cell.impossible = static_cast<uint64_t>(line.Whole());
     cell.confirmed = line.Flag();
     cell.settled = line.Flag();
     const int64_t repetitions = line.Whole();
-    if (repetitions < 1 || static_cast<uint64_t>(repetitions) > cell.measurements) {
+    if (repetitions < 0 || static_cast<uint64_t>(repetitions) > cell.measurements) {
       line.Fail("a cell's repetitions are not of its measurements");
     }
     cell.repetitions.resize(static_cast<std::size_t>(repetitions));
@@ -211,4 +219,46 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
   end.End();
   if (!lines.AtEnd()) throw std::runtime_error("it goes on after its end");
   return fork;
+}
+
+namespace {
+constexpr std::string_view kSizesHeading = "strlen_sweep cell sizes 1";
+}  // namespace
+
+std::string WriteCellSizes(std::span<const CellSize> sizes) {
+  std::string text(kSizesHeading);
+  text += Printed("\ncells %zu\n", sizes.size());
+  for (const CellSize& size : sizes) {
+    text += Printed("%u %lld\n", static_cast<unsigned>(size.calls),
+                    static_cast<long long>(size.framing));
+  }
+  text += "end\n";
+  return text;
+}
+
+std::vector<CellSize> ReadCellSizes(std::string_view text, std::size_t cells) {
+  Lines lines(text);
+  {
+    Words heading = lines.Next();
+    if (heading.Rest() != kSizesHeading) heading.Fail("not the cells' sizes");
+  }
+  Words count = lines.Next();
+  count.Expect("cells");
+  if (count.Whole() != static_cast<int64_t>(cells)) {
+    count.Fail("not the " + std::to_string(cells) + " cells of the sweep");
+  }
+  count.End();
+  std::vector<CellSize> sizes(cells);
+  for (CellSize& size : sizes) {
+    Words line = lines.Next();
+    const int64_t calls = line.Whole();
+    if (calls < 1 || calls > UINT32_MAX) line.Fail("a cell's calls are out of range");
+    size = {static_cast<uint32_t>(calls), line.Whole()};
+    line.End();
+  }
+  Words end = lines.Next();
+  end.Expect("end");
+  end.End();
+  if (!lines.AtEnd()) throw std::runtime_error("it goes on after its end");
+  return sizes;
 }

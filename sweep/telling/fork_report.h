@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/processor.h"
@@ -36,3 +38,9 @@ std::string WriteForkFailure(int exit_code, std::string_view message);
 // what is wrong when the text is not a whole report: cut short, a line out
 // of place, a number that is not one.
 ReadFork ReadForkReport(std::string_view text, std::size_t cells);
+
+// The calls and framing of every cell, as the first fork found them, for
+// the forks after it; and read back, every part checked (std::runtime_error
+// saying what is wrong).
+std::string WriteCellSizes(std::span<const CellSize> sizes);
+std::vector<CellSize> ReadCellSizes(std::string_view text, std::size_t cells);

@@ -64,6 +64,21 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
     }
   }
   json["context"]["call_probe_ticks"] = std::move(call_probes);
+  // The processes the sweep ran as, each with its own processor and clock.
+  json["context"]["forks"] = context.forks.size();
+  Json fork_runs = Json::array();
+  for (const ForkRun& fork : context.forks) {
+    fork_runs.push_back({{"pinned_processor", fork.pinned_processor},
+                         {"priority_raised", fork.priority_raised},
+                         {"ticks_per_core_cycle", fork.calibration.ticks_per_core_cycle},
+                         {"calibration_confirmed", fork.calibration.confirmed},
+                         {"ticks_per_ns", fork.calibration.ticks_per_ns},
+                         {"passes", fork.passes},
+                         {"seconds", fork.seconds},
+                         {"ended", fork.ended_settled ? "settled" : "time limit"},
+                         {"impossible_measurements", fork.impossible_measurements}});
+  }
+  json["context"]["fork_runs"] = std::move(fork_runs);
   Json benchmarks = Json::array();
   std::size_t family = 0;
   std::size_t instance = 0;
@@ -119,6 +134,16 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
         entry["confirmed"] = cell.judgement.confirmed;
         entry["settled"] = cell.settled;
         entry["levels"] = cell.judgement.levels;
+        // Each fork's floor, their median, and the states they gather at.
+        entry["fork_floors"] = cell.fork_floors;
+        entry["fork_median"] = cell.fork_median;
+        Json states = Json::array();
+        for (const State& state : cell.states) {
+          states.push_back({{"ticks", state.floor},
+                            {"core_cycles", CoreCycles(context, state.floor)},
+                            {"forks", state.forks}});
+        }
+        entry["states"] = std::move(states);
         if (cell.is_baseline) {
           entry["verdict"] = "baseline";
         } else if (cell.versus_baseline) {

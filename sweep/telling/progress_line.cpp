@@ -7,7 +7,8 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 }  // namespace
 
-ProgressLine::ProgressLine(bool shown) : shown_(shown) {}
+ProgressLine::ProgressLine(bool shown, std::string prefix)
+    : shown_(shown), prefix_(std::move(prefix)) {}
 
 ProgressLine::~ProgressLine() {
   if (drawn_width_ == 0) return;
@@ -45,8 +46,9 @@ void ProgressLine::Status(const std::string& status) {
 
 void ProgressLine::Draw(const std::string& text) {
   // Pad with spaces over what a longer line before left on the screen.
-  const int padding = drawn_width_ > text.size() ? static_cast<int>(drawn_width_ - text.size()) : 0;
-  std::fprintf(stderr, "\r%s%*s", text.c_str(), padding, "");
+  const std::string line = prefix_ + text;
+  const int padding = drawn_width_ > line.size() ? static_cast<int>(drawn_width_ - line.size()) : 0;
+  std::fprintf(stderr, "\r%s%*s", line.c_str(), padding, "");
   std::fflush(stderr);
-  drawn_width_ = std::max(drawn_width_, text.size());
+  drawn_width_ = std::max(drawn_width_, line.size());
 }

@@ -8,7 +8,8 @@
 
 class ProgressLine {
  public:
-  explicit ProgressLine(bool shown);
+  // Each line begins with `prefix` ("fork 2 of 6: ").
+  explicit ProgressLine(bool shown, std::string prefix = "");
   // Clears the line.
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
@@ -28,6 +29,7 @@ class ProgressLine {
   void Draw(const std::string& text);
 
   bool shown_;
+  std::string prefix_;
   std::string phase_;
   Clock::time_point phase_start_;
   Clock::time_point last_draw_;

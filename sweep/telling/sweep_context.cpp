@@ -1,5 +1,6 @@
 #include "sweep/telling/sweep_context.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -27,9 +28,15 @@ std::string LocalDate() {
 
 }  // namespace
 
-SweepContext DescribeSweep(const ProcessConditions& conditions, const MeasuringPlan& plan,
-                           const Measurement& measurement, const SweepNoise& noise,
-                           std::string executable) {
+ForkRun ForkRunOf(const ProcessConditions& conditions, const Measurement& measurement) {
+  return {conditions.pinned_processor, conditions.priority_raised, measurement.calibration,
+          measurement.passes,          measurement.seconds,        measurement.ended_settled,
+          measurement.impossible};
+}
+
+SweepContext DescribeSweep(std::vector<ForkRun> forks, int repetitions, double time_limit_seconds,
+                           double seconds, const std::array<double, 3>& call_probe_ticks,
+                           const SweepNoise& noise, std::string executable) {
   SweepContext context{};
   context.date = LocalDate();
   context.host_name = HostName();
@@ -37,16 +44,37 @@ SweepContext DescribeSweep(const ProcessConditions& conditions, const MeasuringP
   context.system = SystemName();
   context.processor = ProcessorName();
   context.processors = std::thread::hardware_concurrency();
-  context.pinned_processor = conditions.pinned_processor;
-  context.priority_raised = conditions.priority_raised;
-  context.repetitions = plan.fewest_repetitions;
-  context.time_limit_seconds = plan.time_limit_seconds;
-  context.passes = measurement.passes;
-  context.seconds = measurement.seconds;
-  context.ended_settled = measurement.ended_settled;
-  context.calibration = measurement.calibration;
-  context.call_probe_ticks = measurement.call_probe_ticks;
-  context.impossible_measurements = measurement.impossible;
+  context.repetitions = repetitions;
+  context.time_limit_seconds = time_limit_seconds;
+  context.seconds = seconds;
+  context.call_probe_ticks = call_probe_ticks;
   context.noise = noise;
+  // The fastest clock of the forks is the sweep's; its figures are given
+  // at it.
+  const ForkRun* fastest = &forks.front();
+  std::vector<double> rates;
+  context.priority_raised = true;
+  context.ended_settled = true;
+  for (const ForkRun& fork : forks) {
+    if (fork.calibration.ticks_per_core_cycle < fastest->calibration.ticks_per_core_cycle) {
+      fastest = &fork;
+    }
+    rates.push_back(fork.calibration.ticks_per_ns);
+    context.passes += fork.passes;
+    context.impossible_measurements += fork.impossible_measurements;
+    context.priority_raised = context.priority_raised && fork.priority_raised;
+    context.ended_settled = context.ended_settled && fork.ended_settled;
+  }
+  context.pinned_processor = forks.front().pinned_processor;
+  context.calibration = fastest->calibration;
+  std::sort(rates.begin(), rates.end());
+  context.calibration.ticks_per_ns = rates[rates.size() / 2];
+  for (const ForkRun& fork : forks) {
+    context.calibration.clock_moved =
+        context.calibration.clock_moved || fork.calibration.clock_moved ||
+        fork.calibration.ticks_per_core_cycle >
+            fastest->calibration.ticks_per_core_cycle * (1 + kSteadyClockBand);
+  }
+  context.forks = std::move(forks);
   return context;
 }

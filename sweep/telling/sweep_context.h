@@ -5,11 +5,24 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sweep/judging/judgement.h"
 #include "sweep/measuring/clock.h"
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/processor.h"
+
+// One fork of a sweep as its results tell it: where it ran, its own
+// calibration and how its measuring went.
+struct ForkRun {
+  int pinned_processor;  // -1 when its thread could not be pinned
+  bool priority_raised;
+  Calibration calibration;
+  int64_t passes;
+  double seconds;
+  bool ended_settled;
+  uint64_t impossible_measurements;
+};
 
 struct SweepContext {
   std::string date;  // local time, ISO 8601 with the offset from UTC
@@ -31,11 +44,21 @@ struct SweepContext {
   std::array<double, 3> call_probe_ticks;
   uint64_t impossible_measurements;  // below what a call can cost: kept nowhere
   SweepNoise noise;
+  // The forks the sweep ran as, in order; one for a sweep of one process.
+  // The calibration above is the fastest clock's of them, the passes and
+  // impossible measurements are theirs added up.
+  std::vector<ForkRun> forks;
 };
 
-// The context of a sweep that ran under `conditions` with `plan` and found
-// `measurement`, judged as `noise`: the machine is described as it is now
-// (the date, the host, the system and the processor).
-SweepContext DescribeSweep(const ProcessConditions& conditions, const MeasuringPlan& plan,
-                           const Measurement& measurement, const SweepNoise& noise,
-                           std::string executable);
+// A fork's conditions and measurement, as a ForkRun.
+ForkRun ForkRunOf(const ProcessConditions& conditions, const Measurement& measurement);
+
+// The context of a sweep that ran as `forks` (at least one) with at least
+// `repetitions` measurements a cell and a time limit of
+// `time_limit_seconds`, took `seconds` in all and was judged as `noise`:
+// the machine is described as it is now (the date, the host, the system
+// and the processor). `call_probe_ticks` are the sweep's, at the fastest
+// clock.
+SweepContext DescribeSweep(std::vector<ForkRun> forks, int repetitions, double time_limit_seconds,
+                           double seconds, const std::array<double, 3>& call_probe_ticks,
+                           const SweepNoise& noise, std::string executable);

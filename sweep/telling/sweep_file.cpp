@@ -109,6 +109,17 @@ SweepFile SweepOf(const std::string& path, const Json& json, const SweepReader& 
         cell.floor.levels.push_back(level.get<double>() / ticks_per_core_cycle);
       }
     }
+    // Sweeps of one process, and those from before forks, have one floor.
+    if (entry.contains("fork_floors")) {
+      const Json& floors =
+          reader.Field(entry, cell.name, "fork_floors", &Json::is_array, "list of numbers");
+      for (const Json& floor : floors) {
+        if (!floor.is_number()) {
+          reader.Refuse("the minimum of " + cell.name + " has no fork_floors list of numbers");
+        }
+        cell.floor.fork_floors.push_back(floor.get<double>() / ticks_per_core_cycle);
+      }
+    }
     sweep.cells.push_back(std::move(cell));
   }
   if (sweep.cells.empty()) reader.Refuse("it holds no cell's minimum");

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "sweep/telling/figures.h"
@@ -11,9 +12,27 @@ std::string ConditionsLine(const SweepContext& context) {
                              context.calibration.ticks_per_core_cycle,
                              context.calibration.confirmed ? "" : " (unconfirmed)",
                              context.calibration.ticks_per_ns);
-  line += context.pinned_processor >= 0
-              ? Printed("pinned to processor %d", context.pinned_processor)
-              : std::string("not pinned to a processor");
+  if (context.forks.size() > 1) {
+    // Each fork's processor and clock: the figures are at the fastest.
+    line = Printed(
+               "%zu forks one after another, each at its own clock, the figures at the "
+               "fastest: ",
+               context.forks.size()) +
+           line;
+    std::string processors;
+    double slowest = context.calibration.ticks_per_core_cycle;
+    for (const ForkRun& fork : context.forks) {
+      if (!processors.empty()) processors += ", ";
+      processors += fork.pinned_processor >= 0 ? Printed("%d", fork.pinned_processor) : "none";
+      slowest = std::max(slowest, fork.calibration.ticks_per_core_cycle);
+    }
+    line += Printed("the slowest fork's %.3f ticks per core cycle; pinned to processors %s",
+                    slowest, processors.c_str());
+  } else {
+    line += context.pinned_processor >= 0
+                ? Printed("pinned to processor %d", context.pinned_processor)
+                : std::string("not pinned to a processor");
+  }
   line += context.priority_raised ? ", priority raised" : ", priority not raised";
   return line;
 }
@@ -77,13 +96,21 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
     std::string marks = baseline ? "  " + BaselineText(cell, "%5.3f", " ") : "";
     if (IsWideSpread(summary)) marks += " wide";
     if (cell.workload && cell.workload->aligned_starts) marks += " aligned";
-    if (!cell.judgement.confirmed) {
+    if (cell.fork_floors.empty() && cell.measurements != 0) {
+      marks += " every measurement impossible";
+    } else if (!cell.judgement.confirmed) {
       marks += " unconfirmed";
     } else if (!cell.settled) {
       marks += " unsettled";
     }
-    if (cell.judgement.levels.size() > 1)
+    if (context.forks.size() > 1) {
+      if (cell.states.size() > 1) {
+        marks += " states " +
+                 StatesText(cell.states, context.forks.size(), "%.1f", " (%zu of %zu)", " / ");
+      }
+    } else if (cell.judgement.levels.size() > 1) {
       marks += " levels " + LevelsText(cell.judgement.levels, "%.1f", " / ");
+    }
     const int name_size = static_cast<int>(cell.routine.size());
     if (cell.workload) {
       const WorkloadKey& key = *cell.workload;
