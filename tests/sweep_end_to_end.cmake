@@ -367,10 +367,14 @@ assert all(run['passes'] >= 3 and run['ticks_per_core_cycle'] > 0 for run in con
 minimums = [entry for entry in sweep['benchmarks'] if entry.get('aggregate_name') == 'min']
 assert len(minimums) == 6, [entry['run_name'] for entry in minimums]
 for entry in minimums:
-    floors = entry['fork_floors']
-    assert len(floors) == 2 and entry['ticks'] == min(floors), entry
+    floors = sorted(entry['fork_floors'])
+    assert len(floors) == 2, entry
     assert sum(state['forks'] for state in entry['states']) == 2, entry
-    assert entry['states'][0]['ticks'] == entry['ticks'], entry
+    # Both forks in one state: its median, confirmed; else the lower, not.
+    together = floors[1] < floors[0] * 1.03
+    floor = sum(floors) / 2 if together else floors[0]
+    assert abs(entry['ticks'] - floor) <= 1e-9 * floor, entry
+    assert entry['confirmed'] == together, entry
 " ${WORK_DIR}/forks.json RESULT_VARIABLE check_result ERROR_VARIABLE check_errors)
   if(NOT check_result EQUAL 0)
     message(FATAL_ERROR "the JSON of two forks:\n${check_errors}")

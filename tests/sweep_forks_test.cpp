@@ -83,22 +83,23 @@ TEST(SweepRankTests, CallFiguresOfOneDistributionApartAtTheirNominalRateAtMost) 
   EXPECT_LT(below, kTrials / 100);
 }
 
-TEST(SweepForks, GiveTheLeastFloorTheMedianAndTheStatesWithTheirForks) {
+TEST(SweepForks, GiveTheLowestStateTwoForksFoundTheMedianAndTheStatesWithTheirForks) {
   struct Case {
     const char* what;
     std::vector<double> floors;
     AcrossForks judged;
   };
   const Case cases[] = {
-      {"all forks alike", {10, 10.02, 10.01}, {10, true, 10.01, {{10, 3}}}},
-      {"two states", {4.7, 3.8, 3.81, 4.72, 3.8}, {3.8, true, 3.81, {{3.8, 3}, {4.7, 2}}}},
-      {"a lone low fork is not confirmed",
+      {"all forks alike", {10, 10.02, 10.01}, {10.01, true, 10.01, {{10.01, 3}}}},
+      {"two states", {4.7, 3.8, 3.81, 4.72, 3.8}, {3.8, true, 3.81, {{3.8, 3}, {4.71, 2}}}},
+      {"a lone low fork is no floor",
        {9, 10, 10.01, 10.02},
-       {9, false, 10.005, {{9, 1}, {10, 3}}}},
+       {10.01, true, 10.005, {{9, 1}, {10.01, 3}}}},
       {"one fork", {5}, {5, false, 5, {{5, 1}}}},
-      {"states 3 % apart, measured from each state's floor",
+      {"no two forks alike", {5, 6, 7}, {5, false, 6, {{5, 1}, {6, 1}, {7, 1}}}},
+      {"states 3 % apart, measured from each state's lowest floor",
        {100, 102.9, 103.1, 106},
-       {100, false, 103, {{100, 2}, {103.1, 2}}}},
+       {101.45, true, 103, {{101.45, 2}, {104.55, 2}}}},
   };
   for (const Case& test : cases) {
     const AcrossForks judged = JudgeAcrossForks(test.floors);
@@ -365,6 +366,11 @@ TEST(SweepForkRuns, JudgeACellFromItsForksFloorsAtTheFastestClock) {
   EXPECT_EQ(cell.states[0].forks, 2u);
   EXPECT_DOUBLE_EQ(cell.states[1].floor, 12);
   EXPECT_EQ(cell.judgement.levels, (std::vector<double>{10, 12}));
+  // One fork's lone low floor is not the cell's.
+  const ForkReport low = StandInReport({{8, 20}, 0.5});
+  std::vector<ForkFigures> with_low = forks;
+  with_low.push_back({&low.measurement.cells[0], 1});
+  EXPECT_DOUBLE_EQ(CellResultOf("r", Cell{0, 5, 0}, with_low).judgement.summary.min, 10);
   EXPECT_EQ(cell.measurements, 12u);
   EXPECT_TRUE(cell.settled);
 

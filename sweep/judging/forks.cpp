@@ -5,23 +5,33 @@
 
 #include "sweep/judging/rules.h"
 
+namespace {
+
+double Median(const std::vector<double>& sorted) {
+  const std::size_t middle = sorted.size() / 2;
+  return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+}  // namespace
+
 AcrossForks JudgeAcrossForks(std::span<const double> fork_floors) {
   std::vector<double> sorted(fork_floors.begin(), fork_floors.end());
   std::sort(sorted.begin(), sorted.end());
-  AcrossForks judged{sorted.front(), false, 0, {}};
-  const std::size_t middle = sorted.size() / 2;
-  judged.median =
-      sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-  judged.confirmed =
-      sorted.size() > 1 && sorted[1] <= sorted[0] + std::fabs(sorted[0]) * kConfirmingBand;
+  AcrossForks judged{sorted.front(), false, Median(sorted), {}};
+  // The floors of each state, lowest first.
+  std::vector<std::vector<double>> states;
   for (const double floor : sorted) {
-    const bool joins = !judged.states.empty() &&
-                       floor < judged.states.back().floor +
-                                   std::fabs(judged.states.back().floor) * kLevelSeparation;
-    if (joins) {
-      ++judged.states.back().forks;
-    } else {
-      judged.states.push_back({floor, 1});
+    const bool joins =
+        !states.empty() &&
+        floor < states.back().front() + std::fabs(states.back().front()) * kLevelSeparation;
+    if (!joins) states.emplace_back();
+    states.back().push_back(floor);
+  }
+  for (const std::vector<double>& state : states) {
+    judged.states.push_back({Median(state), state.size()});
+    if (!judged.confirmed && state.size() >= kForksToConfirm) {
+      judged.floor = judged.states.back().floor;
+      judged.confirmed = true;
     }
   }
   return judged;

@@ -9,19 +9,29 @@
 #include <span>
 #include <vector>
 
-// A cost at which forks' floors gather: the lowest floor of the gathering
+// A cost at which forks' floors gather: the median of the floors it holds
 // and how many forks' floors it holds.
 struct State {
   double floor;
   std::size_t forks;
 };
 
+// A cell's floor is its lowest state that at least this many forks found:
+// one fork's low floor alone may be a reading gone wrong (a lone low
+// measurement), two forks' is a state the machine gives. Measured on three
+// default sweeps of six forks each, the median of the lowest such state
+// agreed within 1 % across the sweeps in 57 % of the cells of 30 ticks or
+// more, the least of the forks' floors in 29 % (docs/method.md).
+inline constexpr std::size_t kForksToConfirm = 2;
+
 struct AcrossForks {
-  double floor;    // the least of the forks' floors
-  bool confirmed;  // a second fork's floor lies within kConfirmingBand of it
-  double median;   // of the forks' floors: what a typical process meets
-  // Ascending, the first at the floor: each floor joins the state below it
-  // when it lies within kLevelSeparation of that state's floor, and starts
+  // The lowest state held by kForksToConfirm forks, confirmed; or, where
+  // none is, the least of the forks' floors, unconfirmed.
+  double floor;
+  bool confirmed;
+  double median;  // of all the forks' floors: what a typical process meets
+  // Ascending: each floor, lowest first, joins the state below it when it
+  // lies within kLevelSeparation of that state's lowest floor, and starts
   // one of its own otherwise.
   std::vector<State> states;
 };

@@ -77,6 +77,10 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell,
   }
   const AcrossForks across = JudgeAcrossForks(result.fork_floors);
   result.judgement = JudgeCell(pooled);
+  // The floor is the forks' (JudgeAcrossForks), which may lie above the
+  // least of the repetitions: a fork's lone low one is not a cost the
+  // machine gives again.
+  result.judgement.summary.min = across.floor;
   result.judgement.confirmed = across.confirmed;
   result.judgement.levels.clear();
   for (const State& state : across.states) result.judgement.levels.push_back(state.floor);
