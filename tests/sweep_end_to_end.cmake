@@ -370,11 +370,9 @@ for entry in minimums:
     floors = sorted(entry['fork_floors'])
     assert len(floors) == 2, entry
     assert sum(state['forks'] for state in entry['states']) == 2, entry
-    # Both forks in one state: its median, confirmed; else the lower, not.
-    together = floors[1] < floors[0] * 1.03
-    floor = sum(floors) / 2 if together else floors[0]
-    assert abs(entry['ticks'] - floor) <= 1e-9 * floor, entry
-    assert entry['confirmed'] == together, entry
+    # The lower of the two; confirmed when both forks are in one state.
+    assert entry['ticks'] == floors[0], entry
+    assert entry['confirmed'] == (floors[1] < floors[0] * 1.03), entry
 " ${WORK_DIR}/forks.json RESULT_VARIABLE check_result ERROR_VARIABLE check_errors)
   if(NOT check_result EQUAL 0)
     message(FATAL_ERROR "the JSON of two forks:\n${check_errors}")

@@ -91,7 +91,7 @@ TEST(SweepForks, GiveTheLowestStateTwoForksFoundTheMedianAndTheStatesWithTheirFo
   };
   const Case cases[] = {
       {"all forks alike", {10, 10.02, 10.01}, {10.01, true, 10.01, {{10.01, 3}}}},
-      {"two states", {4.7, 3.8, 3.81, 4.72, 3.8}, {3.8, true, 3.81, {{3.8, 3}, {4.71, 2}}}},
+      {"two states", {4.7, 3.8, 3.81, 4.72, 3.8}, {3.8, true, 3.81, {{3.8, 3}, {4.7, 2}}}},
       {"a lone low fork is no floor",
        {9, 10, 10.01, 10.02},
        {10.01, true, 10.005, {{9, 1}, {10.01, 3}}}},
@@ -99,7 +99,7 @@ TEST(SweepForks, GiveTheLowestStateTwoForksFoundTheMedianAndTheStatesWithTheirFo
       {"no two forks alike", {5, 6, 7}, {5, false, 6, {{5, 1}, {6, 1}, {7, 1}}}},
       {"states 3 % apart, measured from each state's lowest floor",
        {100, 102.9, 103.1, 106},
-       {101.45, true, 103, {{101.45, 2}, {104.55, 2}}}},
+       {100, true, 103, {{100, 2}, {103.1, 2}}}},
   };
   for (const Case& test : cases) {
     const AcrossForks judged = JudgeAcrossForks(test.floors);

@@ -12,6 +12,9 @@ double Median(const std::vector<double>& sorted) {
   return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
+// The lower of the middle two of an even number: a fork's floor itself.
+double LowerMedian(const std::vector<double>& sorted) { return sorted[(sorted.size() - 1) / 2]; }
+
 }  // namespace
 
 AcrossForks JudgeAcrossForks(std::span<const double> fork_floors) {
@@ -28,7 +31,7 @@ AcrossForks JudgeAcrossForks(std::span<const double> fork_floors) {
     states.back().push_back(floor);
   }
   for (const std::vector<double>& state : states) {
-    judged.states.push_back({Median(state), state.size()});
+    judged.states.push_back({LowerMedian(state), state.size()});
     if (!judged.confirmed && state.size() >= kForksToConfirm) {
       judged.floor = judged.states.back().floor;
       judged.confirmed = true;

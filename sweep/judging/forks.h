@@ -10,7 +10,8 @@
 #include <vector>
 
 // A cost at which forks' floors gather: the median of the floors it holds
-// and how many forks' floors it holds.
+// (of an even number, the lower of the middle two, so that it is a fork's
+// floor itself) and how many forks' floors it holds.
 struct State {
   double floor;
   std::size_t forks;
@@ -21,7 +22,8 @@ struct State {
 // measurement), two forks' is a state the machine gives. Measured on three
 // default sweeps of six forks each, the median of the lowest such state
 // agreed within 1 % across the sweeps in 57 % of the cells of 30 ticks or
-// more, the least of the forks' floors in 29 % (docs/method.md).
+// more, its least floor in 42 %, the least of all the forks' floors in 29 %
+// (docs/method.md).
 inline constexpr std::size_t kForksToConfirm = 2;
 
 struct AcrossForks {

@@ -76,14 +76,21 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell,
     return result;
   }
   const AcrossForks across = JudgeAcrossForks(result.fork_floors);
+  // The floor is the forks' (JudgeAcrossForks): a repetition below it (of a
+  // fork's lone low floor, or below the middle of the floor's state) is no
+  // cost the machine gives again, and does not count.
+  result.ticks.clear();
+  for (Repetition& repetition : pooled) {
+    repetition.counts = repetition.ticks >= across.floor;
+    if (repetition.counts) result.ticks.push_back(repetition.ticks);
+  }
   result.judgement = JudgeCell(pooled);
-  // The floor is the forks' (JudgeAcrossForks), which may lie above the
-  // least of the repetitions: a fork's lone low one is not a cost the
-  // machine gives again.
-  result.judgement.summary.min = across.floor;
   result.judgement.confirmed = across.confirmed;
+  // Its levels are the states from the floor's up.
   result.judgement.levels.clear();
-  for (const State& state : across.states) result.judgement.levels.push_back(state.floor);
+  for (const State& state : across.states) {
+    if (state.floor >= across.floor) result.judgement.levels.push_back(state.floor);
+  }
   result.fork_median = across.median;
   result.states = across.states;
   return result;
