@@ -36,7 +36,9 @@ Change JudgeForks(const FloorEvidence& old_floor, const FloorEvidence& new_floor
   const bool medians_agree =
       (new_median < old_median) == (ratio < 1) && Apart(old_median, new_median) > threshold;
   double p = 1;
+  double significance = kUnpairedForkSignificance;
   if (forks == Forks::Paired && old_floor.fork_floors.size() == new_floor.fork_floors.size()) {
+    significance = kPairedForkSignificance;
     std::vector<double> log_ratios;
     for (std::size_t fork = 0; fork < old_floor.fork_floors.size(); ++fork) {
       const double old_fork = old_floor.fork_floors[fork];
@@ -47,7 +49,7 @@ Change JudgeForks(const FloorEvidence& old_floor, const FloorEvidence& new_floor
   } else {
     p = RankSumPValue(old_floor.fork_floors, new_floor.fork_floors);
   }
-  if (!medians_agree || !(p < kForkSignificance)) {
+  if (!medians_agree || !(p < significance)) {
     return {ratio, Verdict::Unsure, "forks overlap"};
   }
   return {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, ""};

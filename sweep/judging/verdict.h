@@ -25,13 +25,18 @@ struct FloorEvidence {
 enum class Forks { Paired, Unpaired };
 
 // Between cells of several forks each, a difference is called faster or
-// slower only when a rank test over the forks' floors (signed ranks of the
-// paired forks' ratios, or the rank sum of two sweeps' forks) finds it at
-// this level: then forks of identical code are called apart in at most
-// this share of cells by chance, before the threshold on top. Six forks a
-// side are the fewest whose signed ranks can reach it (all six of one
-// sign: 2 of 64 ways).
-inline constexpr double kForkSignificance = 0.05;
+// slower only when a rank test over the forks' floors finds it at this
+// level: then forks of identical code are called apart in at most this
+// share of cells by chance, before the threshold on top. Within a sweep,
+// the signed ranks of the paired forks' ratios at 5 %: six forks are the
+// fewest that can reach it, all six of one sign (2 of 64 ways). Between
+// two sweeps, the rank sum of their forks at 1 %: at 5 % two default
+// sweeps of the same build taken back to back here called 1.0-1.6 % of
+// their cells faster or slower, at 1 % 0.2-0.4 % (docs/method.md). Sweeps
+// taken minutes apart meet the machine in other states, which their forks
+// share and the other sweep's do not.
+inline constexpr double kPairedForkSignificance = 0.05;
+inline constexpr double kUnpairedForkSignificance = 0.01;
 
 enum class Verdict { Faster, Slower, Same, Unsure };
 
@@ -68,7 +73,7 @@ struct Change {
 // floors lie within `threshold` of each other; `faster` or `slower` when
 // they lie beyond it, the medians of the forks' floors lie beyond it the
 // same way, and the rank test (`forks` says which) finds the difference at
-// kForkSignificance; otherwise `unsure`, "forks overlap".
+// its level; otherwise `unsure`, "forks overlap".
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
                    Forks forks = Forks::Unpaired);
 
