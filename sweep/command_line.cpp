@@ -174,6 +174,12 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
                      std::to_string(kDefaultForks) + ")")
       ->type_name("N")
       ->check(CLI::Range(1, kMostForks));
+  app.add_option("--jobs", options.jobs,
+                 "Forks side by side, after the first (which sizes the cells) has run alone, "
+                 "each pinned to processors of its own: quicker, its figures a little less like "
+                 "those of forks one after another (default: 1)")
+      ->type_name("J")
+      ->check(CLI::Range(1, kMostForks));
   // How the sweep starts its own forks; no one else gives it.
   app.add_option("--fork", texts.fork)->group("");
   app.add_option("--time-limit", options.time_limit_seconds,
@@ -244,15 +250,23 @@ void ResolveGrid(const CLI::App& app, const FlagTexts& texts,
 // A fork's role, from the text ForkRoleText made.
 void ResolveFork(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
   if (app.count("--fork") == 0) return;
+  const UsageError not_ours("--fork is the sweep's own, and '" + texts.fork + "' is none of its");
   ForkRole role{};
   int sizes_given = 0;
   int used = 0;
   if (std::sscanf(texts.fork.c_str(), "%d/%d/%lf/%d%n", &role.index, &role.count, &role.seconds,
                   &sizes_given, &used) != 4 ||
-      used != static_cast<int>(texts.fork.size()) || role.count < 1 || role.count > kMostForks ||
-      role.index < 1 || role.index > role.count || !std::isfinite(role.seconds) ||
-      role.seconds < 0 || (sizes_given != 0 && sizes_given != 1)) {
-    throw UsageError("--fork is the sweep's own, and '" + texts.fork + "' is none of its");
+      role.count < 1 || role.count > kMostForks || role.index < 1 || role.index > role.count ||
+      !std::isfinite(role.seconds) || role.seconds < 0 || (sizes_given != 0 && sizes_given != 1)) {
+    throw not_ours;
+  }
+  // The processors it may take, if named: "/3,7,11".
+  const std::string_view rest = std::string_view(texts.fork).substr(static_cast<std::size_t>(used));
+  if (!rest.empty()) {
+    if (rest.size() < 2 || rest.front() != '/') throw not_ours;
+    for (const std::size_t processor : ParseNumberList(rest.substr(1), 1023, "processor")) {
+      role.processors.push_back(static_cast<int>(processor));
+    }
   }
   role.sizes_given = sizes_given == 1;
   options.fork = role;
@@ -377,7 +391,11 @@ std::string ForkRoleText(const ForkRole& role) {
   char text[80];
   std::snprintf(text, sizeof text, "%d/%d/%.6f/%d", role.index, role.count, role.seconds,
                 role.sizes_given ? 1 : 0);
-  return text;
+  std::string spec = text;
+  for (std::size_t i = 0; i < role.processors.size(); ++i) {
+    spec += (i == 0 ? "/" : ",") + std::to_string(role.processors[i]);
+  }
+  return spec;
 }
 
 std::size_t ParseFootprint(std::string_view text) {

@@ -38,13 +38,15 @@ inline constexpr int kMostForks = 30;
 inline constexpr int kDefaultRepetitions = 9;
 
 // What a fork is told: which of how many it is, the seconds it may take,
-// and whether the calls and framing of its cells come on its standard
-// input (measured by the fork before it), not sized by itself.
+// whether the calls and framing of its cells come on its standard input
+// (measured by the first fork), not sized by itself, and the processors it
+// may pin itself to (all when none is named).
 struct ForkRole {
   int index;  // from 1
   int count;
   double seconds;
   bool sizes_given;
+  std::vector<int> processors{};
 };
 
 // The text of --fork for `role`, as ParseCommandLine reads it back.
@@ -61,6 +63,7 @@ struct SweepOptions {
   std::vector<Dependence> dependences;
   int repetitions = kDefaultRepetitions;  // the fewest measurements of each cell, in all forks
   int forks = kDefaultForks;              // the processes the sweep runs as
+  int jobs = 1;                           // forks side by side, after the first
   // Set when this process is one of a sweep's forks: it measures and
   // reports to the process that started it, which judges and tells.
   std::optional<ForkRole> fork;

@@ -1,63 +1,99 @@
 #include "sweep/fork_run.h"
 
 #include <algorithm>
+#include <memory>
 
 ForkStarter ThisProgram() {
   return [](const std::vector<std::string>& arguments, const std::string& input) {
-    ChildProcess child = StartThisProgram(arguments, input);
-    ForkOutcome outcome;
-    try {
-      outcome.output = ReadChildOutput(child);
-    } catch (...) {
-      WaitForChild(child);
-      throw;
-    }
-    outcome.end = WaitForChild(child);
-    return outcome;
+    auto child = std::make_shared<ChildProcess>(StartThisProgram(arguments, input));
+    return ForkFinisher([child] {
+      ForkOutcome outcome;
+      try {
+        outcome.output = ReadChildOutput(*child);
+      } catch (...) {
+        WaitForChild(*child);
+        throw;
+      }
+      outcome.end = WaitForChild(*child);
+      return outcome;
+    });
   };
 }
 
-std::vector<ForkReport> RunForks(int forks, std::size_t cells, double time_limit_seconds,
-                                 const std::function<double()>& seconds,
-                                 const std::vector<std::string>& arguments,
-                                 const ForkStarter& start) {
-  std::vector<ForkReport> reports;
-  std::string sizes;
-  for (int index = 1; index <= forks; ++index) {
-    const std::string which =
-        "fork " + std::to_string(index) + " of " + std::to_string(forks);
-    // An equal share of what is left for each fork still to run.
-    const double left = std::max(time_limit_seconds - seconds(), 0.0);
-    const ForkRole role{index, forks, left / (forks - index + 1), index > 1};
-    std::vector<std::string> fork_arguments = arguments;
-    fork_arguments.push_back("--fork");
-    fork_arguments.push_back(ForkRoleText(role));
-    const ForkOutcome outcome = start(fork_arguments, sizes);
-    if (!outcome.end.exited) {
-      throw ForkFailed(which + " was ended by " + outcome.end.description, outcome.end);
-    }
-    ReadFork read;
-    try {
-      read = ReadForkReport(outcome.output, cells);
-    } catch (const std::runtime_error& error) {
-      if (outcome.end.code != 0) {
-        throw ForkFailed(which + " ended with " + outcome.end.description + " and no report",
-                         outcome.end);
-      }
-      throw ForkFailed(which + " gave a report that cannot be read: " + error.what(),
-                       ChildEnd{true, 1, "exit code 1"});
-    }
-    if (read.failed) {
-      throw ForkFailed(which + ": " + read.message,
-                       ChildEnd{true, read.exit_code,
-                                "exit code " + std::to_string(read.exit_code)});
-    }
+namespace {
+
+// The report of fork `index` of `forks` from what it gave; throws
+// ForkFailed saying what went wrong.
+ForkReport ReportOf(const ForkOutcome& outcome, int index, int forks, std::size_t cells) {
+  const std::string which = "fork " + std::to_string(index) + " of " + std::to_string(forks);
+  if (!outcome.end.exited) {
+    throw ForkFailed(which + " was ended by " + outcome.end.description, outcome.end);
+  }
+  ReadFork read;
+  try {
+    read = ReadForkReport(outcome.output, cells);
+  } catch (const std::runtime_error& error) {
     if (outcome.end.code != 0) {
-      throw ForkFailed(which + " reported, but ended with " + outcome.end.description,
+      throw ForkFailed(which + " ended with " + outcome.end.description + " and no report",
                        outcome.end);
     }
-    if (index == 1) sizes = WriteCellSizes(read.report.measurement.sizes);
-    reports.push_back(std::move(read.report));
+    throw ForkFailed(which + " gave a report that cannot be read: " + error.what(),
+                     ChildEnd{true, 1, "exit code 1"});
+  }
+  if (read.failed) {
+    throw ForkFailed(which + ": " + read.message,
+                     ChildEnd{true, read.exit_code, "exit code " + std::to_string(read.exit_code)});
+  }
+  if (outcome.end.code != 0) {
+    throw ForkFailed(which + " reported, but ended with " + outcome.end.description, outcome.end);
+  }
+  return std::move(read.report);
+}
+
+}  // namespace
+
+std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double time_limit_seconds,
+                                 const std::function<double()>& seconds,
+                                 const std::vector<std::string>& arguments,
+                                 const ForkStarter& start,
+                                 const std::function<void(const std::string&)>& tell) {
+  std::vector<ForkReport> reports;
+  std::string sizes;
+  // The first fork alone, then the others in batches.
+  const int jobs = std::max(plan.jobs, 1);
+  for (int first = 1; first <= plan.forks;) {
+    const int batch = first == 1 ? 1 : std::min(jobs, plan.forks - first + 1);
+    const int batches_left = 1 + (plan.forks - first + 1 - batch + jobs - 1) / jobs;
+    // An equal share of what is left for each batch still to run.
+    const double left = std::max(time_limit_seconds - seconds(), 0.0);
+    std::vector<ForkFinisher> running;
+    for (int member = 0; member < batch; ++member) {
+      ForkRole role{first + member, plan.forks, left / batches_left, first > 1};
+      if (batch > 1) {
+        // The processors dealt out in turn, each fork its own.
+        for (std::size_t i = static_cast<std::size_t>(member); i < plan.processors.size();
+             i += static_cast<std::size_t>(batch)) {
+          role.processors.push_back(plan.processors[i]);
+        }
+      }
+      std::vector<std::string> fork_arguments = arguments;
+      fork_arguments.push_back("--fork");
+      fork_arguments.push_back(ForkRoleText(role));
+      running.push_back(start(fork_arguments, sizes));
+    }
+    if (batch > 1 && tell) {
+      tell("forks " + std::to_string(first) + " to " + std::to_string(first + batch - 1) + " of " +
+           std::to_string(plan.forks) + ", side by side");
+    }
+    // Every fork of the batch is waited for before any failure is told.
+    std::vector<ForkOutcome> outcomes;
+    for (const ForkFinisher& finish : running) outcomes.push_back(finish());
+    for (int member = 0; member < batch; ++member) {
+      reports.push_back(
+          ReportOf(outcomes[static_cast<std::size_t>(member)], first + member, plan.forks, cells));
+    }
+    if (first == 1) sizes = WriteCellSizes(reports.front().measurement.sizes);
+    first += batch;
   }
   return reports;
 }

@@ -32,23 +32,39 @@ struct ForkOutcome {
   ChildEnd end;
 };
 
-// Runs the program as a fork with `arguments` after its name and `input`
-// on its standard input; the machine's starts the program again
-// (StartThisProgram), the tests stand in for it.
-using ForkStarter =
-    std::function<ForkOutcome(const std::vector<std::string>& arguments, const std::string& input)>;
+// Starts the program as a fork with `arguments` after its name and
+// `input` on its standard input, and returns how to wait for what it gives;
+// the machine's starts the program again (StartThisProgram), the tests
+// stand in for it.
+using ForkFinisher = std::function<ForkOutcome()>;
+using ForkStarter = std::function<ForkFinisher(const std::vector<std::string>& arguments,
+                                               const std::string& input)>;
 
 // The machine's: this program, started again.
 ForkStarter ThisProgram();
 
-// Runs `forks` forks of a sweep of `cells` cells one after another, each
-// with `arguments` (the sweep's own flags) and --fork telling it which it
-// is and its share of what is left of `time_limit_seconds` (measured on
-// `seconds`, from the sweep's start); the first fork sizes the cells, the
-// others are given its sizes. Returns their reports, in order. Throws
-// ForkFailed for the first fork that crashed, was killed, failed (its own
-// message and exit code) or gave a report that cannot be read.
-std::vector<ForkReport> RunForks(int forks, std::size_t cells, double time_limit_seconds,
+// How a sweep's forks run: how many, and how many side by side after the
+// first (which sizes the cells, alone), each batch's forks pinned to
+// processors of their own out of `processors` (all the sweep may use).
+struct ForkPlan {
+  int forks;
+  int jobs;
+  std::vector<int> processors;
+};
+
+// Runs the forks of a sweep of `cells` cells, each with `arguments` (the
+// sweep's own flags) and --fork telling it which it is and its share of
+// what is left of `time_limit_seconds` (measured on `seconds`, from the
+// sweep's start): one after another, or after the first in batches of
+// `plan.jobs` side by side, each fork of a batch given a share of the
+// processors; the first sizes the cells, the others are given its sizes.
+// Returns their reports, in order. Throws ForkFailed for the first fork,
+// in order, that crashed, was killed, failed (its own message and exit
+// code) or gave a report that cannot be read. While a batch of several
+// runs, `tell` is told which ("forks 2 to 6 of 6, side by side"): their
+// own progress lines would run into each other.
+std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double time_limit_seconds,
                                  const std::function<double()>& seconds,
                                  const std::vector<std::string>& arguments,
-                                 const ForkStarter& start);
+                                 const ForkStarter& start,
+                                 const std::function<void(const std::string&)>& tell = {});

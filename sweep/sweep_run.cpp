@@ -108,8 +108,12 @@ ForkReport MeasureHere(const SweepOptions& options, const RunCells& cells, int f
                        std::vector<CellSize> sizes, const Instruments& instruments,
                        const std::string& prefix) {
   ForkReport report;
-  report.conditions = HoldProcessSteady();
-  ProgressLine progress(StandardErrorIsTerminal(), prefix);
+  // A fork given processors of its own runs beside others: it draws no
+  // progress line, whose lines would run into theirs.
+  const bool beside_others = options.fork && !options.fork->processors.empty();
+  report.conditions =
+      HoldProcessSteady(options.fork ? options.fork->processors : std::vector<int>{});
+  ProgressLine progress(StandardErrorIsTerminal() && !beside_others, prefix);
   const std::vector<CellRunner> runners = cells.checked_runners(progress);
   progress.Phase("sizing");
   const MeasuringPlan plan{fewest, options.time_limit_seconds, std::move(sizes)};
@@ -150,8 +154,7 @@ std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
   for (std::size_t i = 0; i < cells.count; ++i) {
     for (std::size_t fork = 0; fork < reports.size(); ++fork) {
       const Measurement& measurement = reports[fork].measurement;
-      forks[fork] = {&measurement.cells[i],
-                     fastest / measurement.calibration.ticks_per_core_cycle};
+      forks[fork] = {&measurement.cells[i], fastest / measurement.calibration.ticks_per_core_cycle};
     }
     results.push_back(cells.result_of(i, forks));
     tally.Add(results.back().judgement, results.back().settled);
@@ -167,18 +170,19 @@ std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
     const double scale = fastest / measurement.calibration.ticks_per_core_cycle;
     for (std::size_t convention = 0; convention < call_probe_ticks.size(); ++convention) {
       const double ticks = measurement.call_probe_ticks[convention] * scale;
-      if (ticks > 0 && (call_probe_ticks[convention] == 0 || ticks < call_probe_ticks[convention])) {
+      if (ticks > 0 &&
+          (call_probe_ticks[convention] == 0 || ticks < call_probe_ticks[convention])) {
         call_probe_ticks[convention] = ticks;
       }
     }
   }
   const SweepNoise noise = tally.Noise();
   WarnWhenNoisy(noise);
-  return FormatResults(options.format,
-                       DescribeSweep(std::move(runs), options.repetitions,
-                                     options.time_limit_seconds, seconds, call_probe_ticks, noise,
-                                     executable),
-                       results, options.all_repetitions);
+  return FormatResults(
+      options.format,
+      DescribeSweep(std::move(runs), options.forks > 1 ? options.jobs : 1, options.repetitions,
+                    options.time_limit_seconds, seconds, call_probe_ticks, noise, executable),
+      results, options.all_repetitions);
 }
 
 }  // namespace
@@ -206,8 +210,10 @@ std::string RunSweep(const SweepOptions& options, std::span<const SweepRoutine> 
   if (options.forks == 1) {
     reports.push_back(MeasureHere(options, cells, options.repetitions, {}, instruments, ""));
   } else {
-    reports = RunForks(options.forks, cells.count, options.time_limit_seconds, instruments.seconds,
-                       arguments, ThisProgram());
+    ProgressLine progress(StandardErrorIsTerminal());
+    reports = RunForks({options.forks, options.jobs, AllowedProcessors()}, cells.count,
+                       options.time_limit_seconds, instruments.seconds, arguments, ThisProgram(),
+                       [&](const std::string& batch) { progress.Phase(batch); });
   }
   return Tell(options, routines, executable, cells, reports, instruments.seconds());
 }

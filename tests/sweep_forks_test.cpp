@@ -263,21 +263,23 @@ struct StandInStarter {
     return [this](const std::vector<std::string>& given, const std::string& input) {
       arguments.push_back(given);
       inputs.push_back(input);
-      const StandInFork& fork = forks[arguments.size() - 1];
-      switch (fork.kind) {
-        case StandInFork::Fails:
-          return ForkOutcome{WriteForkFailure(1, "Miscount gave 6 for a text of length 5"),
-                             {true, 1, "exit code 1"}};
-        case StandInFork::Crashes:
-          return ForkOutcome{"", {false, 11, "signal 11 (Segmentation fault)"}};
-        case StandInFork::CutShort: {
-          const std::string whole = WriteForkReport(StandInReport(fork));
-          return ForkOutcome{whole.substr(0, whole.size() / 2), {true, 0, "exit code 0"}};
+      const StandInFork fork = forks[arguments.size() - 1];
+      return ForkFinisher([fork] {
+        switch (fork.kind) {
+          case StandInFork::Fails:
+            return ForkOutcome{WriteForkFailure(1, "Miscount gave 6 for a text of length 5"),
+                               {true, 1, "exit code 1"}};
+          case StandInFork::Crashes:
+            return ForkOutcome{"", {false, 11, "signal 11 (Segmentation fault)"}};
+          case StandInFork::CutShort: {
+            const std::string whole = WriteForkReport(StandInReport(fork));
+            return ForkOutcome{whole.substr(0, whole.size() / 2), {true, 0, "exit code 0"}};
+          }
+          case StandInFork::Reports:
+            break;
         }
-        case StandInFork::Reports:
-          break;
-      }
-      return ForkOutcome{WriteForkReport(StandInReport(fork)), {true, 0, "exit code 0"}};
+        return ForkOutcome{WriteForkReport(StandInReport(fork)), {true, 0, "exit code 0"}};
+      });
     };
   }
 };
@@ -310,37 +312,51 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
        true},
   };
   for (const Case& test : cases) {
-    StandInStarter starter{test.forks, {}, {}};
-    double clock = 0;
-    const int count = static_cast<int>(test.forks.size());
-    try {
-      const std::vector<ForkReport> reports = RunForks(
-          count, 2, 30, [&] { return clock += 4; }, {"--lengths", "5"}, starter.Starter());
-      EXPECT_EQ(test.failure, nullptr) << test.what;
-      ASSERT_EQ(reports.size(), test.forks.size()) << test.what;
-      for (std::size_t fork = 0; fork < reports.size(); ++fork) {
-        EXPECT_EQ(reports[fork].measurement.cells[0].repetitions[0].ticks,
-                  test.forks[fork].floors[0]);
+    for (const int jobs : {1, 2}) {
+      StandInStarter starter{test.forks, {}, {}};
+      double clock = 0;
+      const int count = static_cast<int>(test.forks.size());
+      try {
+        const std::vector<ForkReport> reports = RunForks(
+            {count, jobs, {0, 1, 2, 3}}, 2, 30, [&] { return clock += 4; }, {"--lengths", "5"},
+            starter.Starter());
+        EXPECT_EQ(test.failure, nullptr) << test.what;
+        ASSERT_EQ(reports.size(), test.forks.size()) << test.what;
+        for (std::size_t fork = 0; fork < reports.size(); ++fork) {
+          EXPECT_EQ(reports[fork].measurement.cells[0].repetitions[0].ticks,
+                    test.forks[fork].floors[0]);
+        }
+      } catch (const ForkFailed& failed) {
+        ASSERT_NE(test.failure, nullptr) << test.what << ": " << failed.what();
+        EXPECT_EQ(std::string(failed.what()).rfind(test.failure, 0), 0u) << failed.what();
+        EXPECT_EQ(failed.End().code, test.exit_code) << test.what;
+        EXPECT_EQ(failed.End().exited, test.exited) << test.what;
       }
-    } catch (const ForkFailed& failed) {
-      ASSERT_NE(test.failure, nullptr) << test.what << ": " << failed.what();
-      EXPECT_EQ(std::string(failed.what()).rfind(test.failure, 0), 0u) << failed.what();
-      EXPECT_EQ(failed.End().code, test.exit_code) << test.what;
-      EXPECT_EQ(failed.End().exited, test.exited) << test.what;
-    }
-    // Each fork the sweep's flags, which it is, and an equal share of what
-    // is left of the time; the first sizes the cells, the others get its
-    // sizes.
-    for (std::size_t fork = 0; fork < starter.arguments.size(); ++fork) {
-      const std::vector<std::string>& given = starter.arguments[fork];
-      ASSERT_EQ(given.size(), 4u) << test.what;
-      EXPECT_EQ(given[0], "--lengths");
-      EXPECT_EQ(given[2], "--fork");
-      const double left = 30 - 4 * static_cast<double>(fork + 1);
-      EXPECT_EQ(given[3], ForkRoleText({static_cast<int>(fork) + 1, count,
-                                        left / static_cast<double>(count - fork), fork > 0}))
-          << test.what;
-      EXPECT_EQ(starter.inputs[fork].empty(), fork == 0) << test.what;
+      // Each fork the sweep's flags and which it is; the first sizes the
+      // cells, the others get its sizes.
+      for (std::size_t fork = 0; fork < starter.arguments.size(); ++fork) {
+        const std::vector<std::string>& given = starter.arguments[fork];
+        ASSERT_EQ(given.size(), 4u) << test.what;
+        EXPECT_EQ(given[0], "--lengths");
+        EXPECT_EQ(given[2], "--fork");
+        EXPECT_EQ(starter.inputs[fork].empty(), fork == 0) << test.what;
+      }
+      if (jobs == 1) {
+        // One after another: each an equal share of what is left.
+        for (std::size_t fork = 0; fork < starter.arguments.size(); ++fork) {
+          const double left = 30 - 4 * static_cast<double>(fork + 1);
+          EXPECT_EQ(starter.arguments[fork][3],
+                    ForkRoleText({static_cast<int>(fork) + 1, count,
+                                  left / static_cast<double>(count - fork), fork > 0}))
+              << test.what;
+        }
+      } else if (starter.arguments.size() == 3) {
+        // The first alone with every processor, then two side by side, each
+        // with half of them and the same share of the time.
+        EXPECT_EQ(starter.arguments[0][3], ForkRoleText({1, 3, 26.0 / 2, false}));
+        EXPECT_EQ(starter.arguments[1][3], ForkRoleText({2, 3, 22.0, true, {0, 2}}));
+        EXPECT_EQ(starter.arguments[2][3], ForkRoleText({3, 3, 22.0, true, {1, 3}}));
+      }
     }
   }
 }

@@ -274,6 +274,7 @@ SweepContext TestContext() {
   context.impossible_measurements = 4;
   context.noise = {3, 1, 1, 0.25};
   context.forks = {{1, true, context.calibration, 7, 9.5, false, 4}};
+  context.jobs = 1;
   return context;
 }
 
@@ -327,6 +328,7 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
       {"noisy_measurements", 0.25},
       {"call_probe_ticks", {{"stdcall", 2.5}}},
       {"forks", 1},
+      {"jobs", 1},
       {"fork_runs",
        {{{"pinned_processor", 1},
          {"priority_raised", true},

@@ -43,10 +43,13 @@ int64_t WideAddTicks() {
   return TicksOf(span);
 }
 
-int PinThreadToFreestProcessor() {
+int PinThreadToFreestProcessor(const std::vector<int>& among) {
   int freest = -1;
   int64_t fewest_ticks = INT64_MAX;
   for (const int processor : AllowedProcessors()) {
+    if (!among.empty() && std::find(among.begin(), among.end(), processor) == among.end()) {
+      continue;
+    }
     if (!PinThreadToProcessor(processor)) continue;
     // Long enough on each processor for its clock to rise to the load and
     // for a passing disturbance to be left out by the minimum.
@@ -76,9 +79,9 @@ std::string ProcessorName() {
   return name;
 }
 
-ProcessConditions HoldProcessSteady() {
+ProcessConditions HoldProcessSteady(const std::vector<int>& among) {
   ProcessConditions conditions{};
-  conditions.pinned_processor = PinThreadToFreestProcessor();
+  conditions.pinned_processor = PinThreadToFreestProcessor(among);
   conditions.priority_raised = RaiseProcessPriority();
   return conditions;
 }

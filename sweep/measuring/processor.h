@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Ticks of 50 rounds of 200 times five independent adds (50,000 adds): as
 // many adds a cycle as the core's arithmetic units take, and fewer when
@@ -14,7 +15,9 @@ int64_t WideAddTicks();
 // few milliseconds each), since a core whose other hardware thread is busy
 // runs a throughput-bound routine markedly slower. Returns its index, or
 // -1 when the thread could not be pinned.
-int PinThreadToFreestProcessor();
+// When `among` is not empty, only those of its processors the thread may
+// run on are probed.
+int PinThreadToFreestProcessor(const std::vector<int>& among = {});
 
 // The processor's brand string (CPUID 0x80000002-4), or "" without one.
 std::string ProcessorName();
@@ -25,6 +28,7 @@ struct ProcessConditions {
   bool priority_raised;
 };
 
-// Pins the thread to the freest processor and raises the process's
-// priority (RaiseProcessPriority), and says which of the two it could.
-ProcessConditions HoldProcessSteady();
+// Pins the thread to the freest processor (of `among`, when it is not
+// empty) and raises the process's priority (RaiseProcessPriority), and says
+// which of the two it could.
+ProcessConditions HoldProcessSteady(const std::vector<int>& among = {});

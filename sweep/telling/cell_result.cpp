@@ -23,8 +23,8 @@ WhatMeasured WhatItMeasured(const CellResult& cell) {
 // A cell's floor as the verdict rule takes it. Both cells are of one
 // sweep, so ticks at its fastest clock compare as core cycles would.
 FloorEvidence EvidenceOf(const CellResult& cell) {
-  return {cell.judgement.summary.min, cell.judgement.confirmed, cell.settled,
-          cell.judgement.levels, cell.fork_floors};
+  return {cell.judgement.summary.min, cell.judgement.confirmed, cell.settled, cell.judgement.levels,
+          cell.fork_floors};
 }
 
 }  // namespace

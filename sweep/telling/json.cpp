@@ -66,6 +66,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
   json["context"]["call_probe_ticks"] = std::move(call_probes);
   // The processes the sweep ran as, each with its own processor and clock.
   json["context"]["forks"] = context.forks.size();
+  json["context"]["jobs"] = context.jobs;
   Json fork_runs = Json::array();
   for (const ForkRun& fork : context.forks) {
     fork_runs.push_back({{"pinned_processor", fork.pinned_processor},

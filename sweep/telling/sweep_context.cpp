@@ -34,9 +34,10 @@ ForkRun ForkRunOf(const ProcessConditions& conditions, const Measurement& measur
           measurement.impossible};
 }
 
-SweepContext DescribeSweep(std::vector<ForkRun> forks, int repetitions, double time_limit_seconds,
-                           double seconds, const std::array<double, 3>& call_probe_ticks,
-                           const SweepNoise& noise, std::string executable) {
+SweepContext DescribeSweep(std::vector<ForkRun> forks, int jobs, int repetitions,
+                           double time_limit_seconds, double seconds,
+                           const std::array<double, 3>& call_probe_ticks, const SweepNoise& noise,
+                           std::string executable) {
   SweepContext context{};
   context.date = LocalDate();
   context.host_name = HostName();
@@ -76,5 +77,6 @@ SweepContext DescribeSweep(std::vector<ForkRun> forks, int repetitions, double t
             fastest->calibration.ticks_per_core_cycle * (1 + kSteadyClockBand);
   }
   context.forks = std::move(forks);
+  context.jobs = jobs;
   return context;
 }

@@ -48,17 +48,20 @@ struct SweepContext {
   // The calibration above is the fastest clock's of them, the passes and
   // impossible measurements are theirs added up.
   std::vector<ForkRun> forks;
+  int jobs;  // forks side by side after the first; 1: one after another
 };
 
 // A fork's conditions and measurement, as a ForkRun.
 ForkRun ForkRunOf(const ProcessConditions& conditions, const Measurement& measurement);
 
-// The context of a sweep that ran as `forks` (at least one) with at least
+// The context of a sweep that ran as `forks` (at least one, `jobs` side by
+// side after the first) with at least
 // `repetitions` measurements a cell and a time limit of
 // `time_limit_seconds`, took `seconds` in all and was judged as `noise`:
 // the machine is described as it is now (the date, the host, the system
 // and the processor). `call_probe_ticks` are the sweep's, at the fastest
 // clock.
-SweepContext DescribeSweep(std::vector<ForkRun> forks, int repetitions, double time_limit_seconds,
-                           double seconds, const std::array<double, 3>& call_probe_ticks,
-                           const SweepNoise& noise, std::string executable);
+SweepContext DescribeSweep(std::vector<ForkRun> forks, int jobs, int repetitions,
+                           double time_limit_seconds, double seconds,
+                           const std::array<double, 3>& call_probe_ticks, const SweepNoise& noise,
+                           std::string executable);

@@ -14,10 +14,11 @@ std::string ConditionsLine(const SweepContext& context) {
                              context.calibration.ticks_per_ns);
   if (context.forks.size() > 1) {
     // Each fork's processor and clock: the figures are at the fastest.
-    line = Printed(
-               "%zu forks one after another, each at its own clock, the figures at the "
-               "fastest: ",
-               context.forks.size()) +
+    const std::string order = context.jobs > 1
+                                  ? Printed("after the first %d side by side", context.jobs)
+                                  : std::string("one after another");
+    line = Printed("%zu forks %s, each at its own clock, the figures at the fastest: ",
+                   context.forks.size(), order.c_str()) +
            line;
     std::string processors;
     double slowest = context.calibration.ticks_per_core_cycle;
