@@ -92,6 +92,33 @@ class Lines {
   std::size_t number_ = 0;
 };
 
+// The end of a report: "end", and nothing after it.
+void ExpectEnd(Lines& lines) {
+  Words end = lines.Next();
+  end.Expect("end");
+  end.End();
+  if (!lines.AtEnd()) throw std::runtime_error("it goes on after its end");
+}
+
+// "cells N": as many as the sweep has.
+void ExpectCells(Lines& lines, std::size_t cells) {
+  Words count = lines.Next();
+  count.Expect("cells");
+  if (count.Whole() != static_cast<int64_t>(cells)) {
+    count.Fail("not the " + std::to_string(cells) + " cells of the sweep");
+  }
+  count.End();
+}
+
+// A cell's calls per measurement: at least one.
+uint32_t Calls(Words& line) {
+  const int64_t calls = line.Whole();
+  if (calls < 1 || calls > UINT32_MAX) line.Fail("a cell's calls are out of range");
+  return static_cast<uint32_t>(calls);
+}
+
+constexpr std::string_view kSizesHeading = "strlen_sweep cell sizes 1";
+
 }  // namespace
 
 std::string WriteForkReport(const ForkReport& report) {
@@ -182,21 +209,14 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
   for (double& ticks : measurement.call_probe_ticks) ticks = probes.Number();
   measurement.impossible = static_cast<uint64_t>(probes.Whole());
   probes.End();
-  Words count = lines.Next();
-  count.Expect("cells");
-  if (count.Whole() != static_cast<int64_t>(cells)) {
-    count.Fail("not the " + std::to_string(cells) + " cells of the sweep");
-  }
-  count.End();
+  ExpectCells(lines, cells);
   measurement.cells.resize(cells);
   measurement.sizes.resize(cells);
   for (std::size_t i = 0; i < cells; ++i) {
     CellFigures& cell = measurement.cells[i];
     Words line = lines.Next();
     line.Expect("cell");
-    const int64_t calls = line.Whole();
-    if (calls < 1 || calls > UINT32_MAX) line.Fail("a cell's calls are out of range");
-    cell.calls = static_cast<uint32_t>(calls);
+    cell.calls = Calls(line);
     measurement.sizes[i] = {cell.calls, line.Whole()};
     cell.measurements = static_cast<uint64_t>(line.Whole());
     cell.impossible = static_cast<uint64_t>(line.Whole());
@@ -214,16 +234,9 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
     }
     line.End();
   }
-  Words end = lines.Next();
-  end.Expect("end");
-  end.End();
-  if (!lines.AtEnd()) throw std::runtime_error("it goes on after its end");
+  ExpectEnd(lines);
   return fork;
 }
-
-namespace {
-constexpr std::string_view kSizesHeading = "strlen_sweep cell sizes 1";
-}  // namespace
 
 std::string WriteCellSizes(std::span<const CellSize> sizes) {
   std::string text(kSizesHeading);
@@ -242,23 +255,14 @@ std::vector<CellSize> ReadCellSizes(std::string_view text, std::size_t cells) {
     Words heading = lines.Next();
     if (heading.Rest() != kSizesHeading) heading.Fail("not the cells' sizes");
   }
-  Words count = lines.Next();
-  count.Expect("cells");
-  if (count.Whole() != static_cast<int64_t>(cells)) {
-    count.Fail("not the " + std::to_string(cells) + " cells of the sweep");
-  }
-  count.End();
+  ExpectCells(lines, cells);
   std::vector<CellSize> sizes(cells);
   for (CellSize& size : sizes) {
     Words line = lines.Next();
-    const int64_t calls = line.Whole();
-    if (calls < 1 || calls > UINT32_MAX) line.Fail("a cell's calls are out of range");
-    size = {static_cast<uint32_t>(calls), line.Whole()};
+    const uint32_t calls = Calls(line);
+    size = {calls, line.Whole()};
     line.End();
   }
-  Words end = lines.Next();
-  end.Expect("end");
-  end.End();
-  if (!lines.AtEnd()) throw std::runtime_error("it goes on after its end");
+  ExpectEnd(lines);
   return sizes;
 }
