@@ -78,6 +78,15 @@ def is_list(value):
     return isinstance(value, list)
 
 
+def is_whole(value, least=0):
+    """A whole JSON number of at least `least` (true and false are none)."""
+    return isinstance(value, int) and not isinstance(value, bool) and value >= least
+
+
+def is_number_list(value):
+    return is_list(value) and all(is_number(item) for item in value)
+
+
 def is_ratio(value):
     """A ratio of two floors, or null for a cell that has none."""
     return value is None or is_number(value)
@@ -152,8 +161,8 @@ def read_document(path):
 def read_input(path):
     """The picture the file at `path` asks for, read and checked whole: a
     comparison's ("ratios", title, ratios), a grid's ("grid", context, cells,
-    unconfirmed) or a workload run's ("workloads", context, cells,
-    unconfirmed), as read_comparison and read_sweep give them."""
+    unconfirmed, states) or a workload run's ("workloads", context, cells,
+    unconfirmed, states), as read_comparison and read_sweep give them."""
     document = read_document(path)
     if "cells" in document:
         return read_comparison(path, document)
@@ -170,25 +179,51 @@ def read_context(check, document):
                      "a number above 0")
     for field in TITLE_TEXTS:
         check.member(context, "context", field, is_text, "a text", required=False)
-    check.member(context, "context", "repetitions",
-                 lambda value: isinstance(value, int) and not isinstance(value, bool),
-                 "a whole number", required=False)
+    check.member(context, "context", "repetitions", is_whole, "a whole number", required=False)
+    check.member(context, "context", "forks", lambda value: is_whole(value, 1),
+                 "a whole number above 0", required=False)
     return context
+
+
+def read_states(check, entry, where):
+    """A cell's states, the costs its forks' floors gather at: a list of
+    (ticks, forks), as the sweep lists them, or None for a file of a sweep
+    from before forks. Its forks' own floors and their median are checked
+    beside it."""
+    check.member(entry, where, "fork_floors", is_number_list, "a list of finite numbers",
+                 required=False)
+    check.member(entry, where, "fork_median", is_number, "a finite number", required=False)
+    states = check.member(entry, where, "states", is_list, "a list", required=False)
+    if states is None:
+        return None
+    read = []
+    for index, state in enumerate(states):
+        at = f"{where}.states[{index}]"
+        if not is_object(state):
+            check.fail(f"{at} is {shown(state)}, not an object")
+        ticks = check.member(state, at, "ticks", is_number, "a finite number")
+        check.member(state, at, "core_cycles", is_number, "a finite number")
+        forks = check.member(state, at, "forks", lambda value: is_whole(value, 1),
+                             "a whole number above 0")
+        read.append((ticks, forks))
+    return read
 
 
 def read_sweep(path, document):
     """A sweep's picture. For a grid against a baseline, the ratios as
     read_comparison gives them; otherwise the sweep's kind ("grid" or
-    "workloads"), its context, its cells and the cells whose minimum the
-    sweep could not confirm. A grid's cells are {(routine, offset): {length:
-    figures}}, a workload run's {(routine, mix, footprint): {dependence:
-    figures}}; figures hold the cell's min, q1 and q3 in ticks per call (a
-    workload's also its mean length)."""
+    "workloads"), its context, its cells, the cells whose minimum the sweep
+    could not confirm, and the states of the cells that list them. A grid's
+    cells are {(routine, offset): {length: figures}}, a workload run's
+    {(routine, mix, footprint): {dependence: figures}}; figures hold the
+    cell's min, q1 and q3 in ticks per call (a workload's also its mean
+    length). Unconfirmed cells and states are keyed by the cell's key and
+    point together: states {(routine, offset, length): [(ticks, forks)]}."""
     check = Checker(path, "a sweep")
     context = read_context(check, document)
     entries = check.member(document, "", "benchmarks", is_list, "a list")
     kind = None
-    cells, names, unconfirmed = {}, {}, set()
+    cells, names, unconfirmed, states = {}, {}, set(), {}
     baselines, ratios = set(), {}
     for index, entry in enumerate(entries):
         where = f"benchmarks[{index}]"
@@ -223,6 +258,9 @@ def read_sweep(path, document):
         if check.member(entry, where, "confirmed", lambda value: isinstance(value, bool),
                         "true or false", required=False) is False:
             unconfirmed.add(key + (point,))
+        cell_states = read_states(check, entry, where)
+        if cell_states is not None:
+            states[key + (point,)] = cell_states
         verdict = check.member(entry, where, "verdict",
                                lambda value: value in VERDICTS or value == "baseline",
                                "a verdict", required=False)
@@ -244,7 +282,7 @@ def read_sweep(path, document):
         check.fail(f"it has {len(baselines)} baselines ({listed})")
     if baselines and kind == "grid":
         return "ratios", f"each routine against {baselines.pop()}, in one sweep", ratios
-    return kind, context, cells, unconfirmed
+    return kind, context, cells, unconfirmed, states
 
 
 def read_comparison(path, document):
@@ -425,7 +463,7 @@ def layout_problems(figure):
     return problems
 
 
-def draw_grid(context, cells, unconfirmed):
+def draw_grid(context, cells, unconfirmed, states):
     import matplotlib
 
     matplotlib.use("Agg")
@@ -525,7 +563,7 @@ def footprint_text(footprint):
     return str(footprint)
 
 
-def draw_workloads(context, cells, unconfirmed):
+def draw_workloads(context, cells, unconfirmed, states):
     import matplotlib
 
     matplotlib.use("Agg")

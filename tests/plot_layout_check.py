@@ -29,7 +29,7 @@ def grid(offsets, routines):
                                  for length in (0, 1, 8, 16, 64, 191, 1024, 4096)}
              for r, routine in enumerate(routines) for offset in offsets}
     unconfirmed = {(routines[0], offsets[0], 64)}
-    return plot.draw_grid(CONTEXT, cells, unconfirmed)
+    return plot.draw_grid(CONTEXT, cells, unconfirmed, {})
 
 
 def workloads(panels, routines):
@@ -39,7 +39,7 @@ def workloads(panels, routines):
             cells[(routine, "spec2017" if p % 2 == 0 else "uniform:1-64", 16384 << (4 * p))] = {
                 dependence: dict(figures(10 + r + 5 * p), mean_length=12.9)
                 for dependence in ("independent", "chained")}
-    return plot.draw_workloads(CONTEXT, cells, set())
+    return plot.draw_workloads(CONTEXT, cells, set(), {})
 
 
 failures = 0

@@ -114,6 +114,17 @@ if(MODE STREQUAL "picture")
   list(TRANSFORM grid_lines PREPEND bytes-per-cycle/ OUTPUT_VARIABLE bytes_lines)
   expect_drawn(sweep.json sweep.svg ${cost_lines} ${bytes_lines})
 
+  # The grid as a sweep from before forks wrote it, without the forks' floors
+  # and states or the context's forks: drawn as ever.
+  file(READ ${WORK_DIR}/sweep.json json)
+  string(REGEX REPLACE ",\n *\"(fork_floors|states|fork_runs)\": \\[[^]]*\\]" "" json "${json}")
+  string(REGEX REPLACE ",\n *\"(fork_median|forks)\": [^,\n]*" "" json "${json}")
+  if(json MATCHES "\"(fork|states)")
+    message(FATAL_ERROR "sweep.json keeps fields of forks: ${CMAKE_MATCH_0}")
+  endif()
+  file(WRITE ${WORK_DIR}/before_forks.json "${json}")
+  expect_drawn(before_forks.json before_forks.svg ${cost_lines} ${bytes_lines})
+
   # A workload run: each routine's bar in each panel, independent and chained.
   set(bars)
   foreach(routine IN ITEMS StrSizeA _strlen)
@@ -185,7 +196,21 @@ elseif(MODE STREQUAL "bad_files")
       "grid_cell_without_q1|sweep.json|benchmarks 1 aggregate_name|\"median\""
       "grid_cell_with_two_minima|sweep.json|benchmarks 1 aggregate_name|\"min\""
       "grid_with_a_workload_cell|sweep.json|benchmarks 5 run_name|\"x/mix:m/footprint:1/chained\""
+      "grid_forks_zero|sweep.json|context forks|0"
+      "grid_fork_floors_a_number|sweep.json|benchmarks 0 fork_floors|3.2"
+      "grid_fork_floor_text|sweep.json|benchmarks 0 fork_floors 0|\"3.2\""
+      "grid_fork_floor_not_finite|sweep.json|benchmarks 0 fork_floors 1|Infinity"
+      "grid_fork_median_null|sweep.json|benchmarks 0 fork_median|null"
+      "grid_states_an_object|sweep.json|benchmarks 0 states|{}"
+      "grid_state_a_number|sweep.json|benchmarks 0 states 0|3.2"
+      "grid_state_ticks_text|sweep.json|benchmarks 0 states 0 ticks|\"3.2\""
+      "grid_state_ticks_not_finite|sweep.json|benchmarks 0 states 0 ticks|NaN"
+      "grid_state_without_core_cycles|sweep.json|benchmarks 0 states 0|{\"ticks\": 3.2, \"forks\": 1}"
+      "grid_state_core_cycles_true|sweep.json|benchmarks 0 states 0 core_cycles|true"
+      "grid_state_of_no_fork|sweep.json|benchmarks 0 states 0 forks|0"
+      "grid_state_forks_not_whole|sweep.json|benchmarks 0 states 0 forks|1.5"
       "workload_mean_length_text|workloads.json|benchmarks 0 mean_length|\"12\""
+      "workload_state_ticks_text|workloads.json|benchmarks 0 states 0 ticks|\"12\""
       "baseline_run_name_not_text|baseline.json|benchmarks ${baseline_entry} run_name|7"
       "baseline_ratio_text|baseline.json|benchmarks ${cell} ratio|\"0.9\""
       "baseline_verdict_unknown|baseline.json|benchmarks ${cell} verdict|\"better\""
