@@ -44,6 +44,18 @@ PANEL_WIDTH, PANEL_HEIGHT = 4.6, 3.6
 TITLE_POINTS, LEGEND_POINTS = 11, 9
 POINTS_PER_INCH = 72
 
+# Round numbers a logarithmic axis may mark, finest first: steps of a third
+# to a half of a doubling; 1, 2 and 5; decades. Each is the same read
+# upwards or downwards from 1 (0.8 and 1.25, 0.5 and 2), so that faster
+# and slower read alike on a ratio axis.
+LOG_LADDERS = ((1, 1.25, 2, 2.5, 4, 5, 8), (1, 2, 5), (1,))
+# The most ticks a logarithmic axis marks, and the most evenly spaced ones
+# on a range too narrow for the finest ladder to mark three times.
+MOST_LOG_TICKS, MOST_EVEN_TICKS = 10, 5
+# The text length axis: linear to 16, where it marks these; beyond,
+# powers of two, at most this many.
+LINEAR_LENGTH_TICKS, MOST_LONG_LENGTH_TICKS = (0, 4, 8, 16), 4
+
 
 # The verdicts of a comparison; a sweep against a baseline also marks the
 # baseline's own cells "baseline".
@@ -314,6 +326,87 @@ def read_comparison(path, document):
     return "ratios", f"{new} against {old}", ratios
 
 
+def tidy(value):
+    """`value` without the float's noise in its last digits (0.30000000000000004)."""
+    return float(f"{value:.10g}")
+
+
+def plain_number(value):
+    """A tick's value as a plain decimal: 0.8, 1, 1.25, 4096, never 2 × 10^0."""
+    return f"{tidy(value):.10f}".rstrip("0").rstrip(".") or "0"
+
+
+def even_ticks(low, high):
+    """Round decimals evenly spaced from low to high, at most MOST_EVEN_TICKS
+    of them (0.96, 0.98, 1, 1.02, 1.04): a step of 1, 2, 2.5 or 5 times a
+    power of ten, the smallest that keeps to that."""
+    power = math.floor(math.log10((high - low) / MOST_EVEN_TICKS))
+    while True:
+        for step in (1, 2, 2.5, 5):
+            size = step * 10.0 ** power
+            ticks = [tidy(k * size) for k in range(math.ceil(low / size),
+                                                   math.floor(high / size) + 1)]
+            if len(ticks) <= MOST_EVEN_TICKS:
+                return ticks
+        power += 1
+
+
+def log_ticks(low, high):
+    """Ticks for a logarithmic axis that shows low to high: the finest of the
+    LOG_LADDERS that puts at most MOST_LOG_TICKS in view (every second decade
+    or fewer where even decades put more); where the finest puts fewer than
+    three there, a range narrower than about 1.6 times, even steps."""
+    if not (0 < low < high and math.isfinite(high)):
+        return []
+    powers = range(math.floor(math.log10(low)), math.ceil(math.log10(high)) + 1)
+    ladders = [[tick for tick in (tidy(step * 10.0 ** power) for power in powers for step in ladder)
+                if low <= tick <= high] for ladder in LOG_LADDERS]
+    if len(ladders[0]) < 3:
+        return even_ticks(low, high)
+    for ticks in ladders:
+        if len(ticks) <= MOST_LOG_TICKS:
+            return ticks
+    decades = ladders[-1]
+    return decades[::math.ceil(len(decades) / MOST_LOG_TICKS)]
+
+
+def length_ticks(low, high):
+    """Ticks for the text length axis, linear to 16 and logarithmic beyond:
+    LINEAR_LENGTH_TICKS, then 32, 64, 128..., or every second, fourth...
+    power of two where more than MOST_LONG_LENGTH_TICKS would show."""
+    linear = [tick for tick in LINEAR_LENGTH_TICKS if low <= tick <= high]
+    stride = 1
+    while True:
+        beyond = []
+        tick = 16 * 2 ** stride
+        while tick <= high:
+            beyond.append(tick)
+            tick *= 2 ** stride
+        if len(beyond) <= MOST_LONG_LENGTH_TICKS:
+            return linear + beyond
+        stride *= 2
+
+
+def mark_plainly(axis, ticks, minor_ticks=True):
+    """Gives `axis` (an Axes' xaxis or yaxis) the ticks that `ticks`(low,
+    high) chooses for whatever range it shows when drawn, labelled in plain
+    numbers; its minor ticks, if kept, unlabelled."""
+    from matplotlib.ticker import FuncFormatter, Locator, NullFormatter, NullLocator
+
+    class Plain(Locator):
+        def __call__(self):
+            return self.tick_values(*self.axis.get_view_interval())
+
+        def tick_values(self, vmin, vmax):
+            return ticks(*sorted((vmin, vmax)))
+
+    axis.set_major_locator(Plain())
+    axis.set_major_formatter(FuncFormatter(lambda value, _: plain_number(value)))
+    axis.set_minor_formatter(NullFormatter())
+    if not minor_ticks:
+        axis.set_minor_locator(NullLocator())
+
+
 def draw_ratios(title, ratios):
     import matplotlib
 
@@ -352,6 +445,8 @@ def draw_ratios(title, ratios):
                              edgecolors=colours[routine], s=22, linewidths=1, zorder=3)
         axis.set_xscale("symlog", linthresh=16, linscale=0.6)
         axis.set_yscale("log")
+        mark_plainly(axis.xaxis, length_ticks, minor_ticks=False)
+        mark_plainly(axis.yaxis, log_ticks)
         axis.set_xlim(left=0)
         axis.set_title(f"start offset {offset} (address mod 16)", fontsize=10)
         axis.set_xlabel("text length (bytes; linear to 16, then log)", fontsize=9)
@@ -469,7 +564,6 @@ def draw_grid(context, cells, unconfirmed, states):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     from matplotlib.lines import Line2D
-    from matplotlib.ticker import LogLocator, NullFormatter, ScalarFormatter
 
     ticks_per_cycle = context["ticks_per_core_cycle"]
     routines, colours, dashes = routine_styles(routine for routine, _ in cells)
@@ -520,11 +614,9 @@ def draw_grid(context, cells, unconfirmed, states):
                                       linewidth=0)
             axis.set_xscale("symlog", linthresh=16, linscale=0.6)
             axis.set_yscale(y_scale)
+            mark_plainly(axis.xaxis, length_ticks, minor_ticks=False)
             if y_scale == "log":
-                # 1, 2, 5, 10, 20, 50...: a few labelled steps per decade.
-                axis.yaxis.set_major_locator(LogLocator(subs=(1, 2, 5)))
-                axis.yaxis.set_major_formatter(ScalarFormatter())
-                axis.yaxis.set_minor_formatter(NullFormatter())
+                mark_plainly(axis.yaxis, log_ticks)
             axis.set_xlim(left=0)
             if y_scale == "linear":
                 axis.set_ylim(bottom=0)

@@ -1,13 +1,17 @@
 """The plot's layouts, drawn from made-up sweeps: for a grid of 1, 2, 4 and 16
-start offsets and of one and of nine routines, and for workloads of one to five
-panels, the title stays whole and clear of the legend and the panels, and
-nothing runs off the picture.
+start offsets and of one and of nine routines, for workloads of one to five
+panels, and for ratios over ranges from a few percent to a millionfold, the
+title stays whole and clear of the legend and the panels, nothing runs off
+the picture, and every panel labels at least two ticks of each axis of
+numbers, in plain numbers (0.8, 1.25, 4096, never 2 x 10^0) that do not run
+over each other.
 
     plot_layout_check.py PLOT_SWEEP.py
 
 Prints each layout that does not hold, and exits 1 if any does not."""
 
 import importlib.util
+import re
 import sys
 
 spec = importlib.util.spec_from_file_location("plot_sweep", sys.argv[1])
@@ -42,15 +46,68 @@ def workloads(panels, routines):
     return plot.draw_workloads(CONTEXT, cells, set(), {})
 
 
+def ratios(low_and_high, longest):
+    """Three routines' ratios at two offsets, spread evenly on the log scale
+    from `low` to `high` over lengths up to `longest`."""
+    low, high = low_and_high
+    lengths = [0, 1, 8, 16, 64, 191, 1024, 4096, 65536, 1048576]
+    lengths = [length for length in lengths if length <= longest]
+    steps = len(lengths) * 3 - 1
+    cells = {}
+    for r, routine in enumerate(ROUTINES[:3]):
+        for offset in (0, 1):
+            cells[(routine, offset)] = {
+                length: (low * (high / low) ** ((r + 3 * i) / steps), False)
+                for i, length in enumerate(lengths)}
+    return plot.draw_ratios("made-up ratios", cells)
+
+
+# A tick label as matplotlib keeps it, plain or as math text.
+MATH_TEXT = re.compile(r"^\$\\mathdefault\{(?P<text>.*)\}\$$")
+PLAIN_NUMBER = re.compile(r"^[0-9]+(\.[0-9]+)?$")
+
+
+def tick_problems(figure, axes):
+    """What of the tick labels of each panel's axes (`axes`: "x", "y" or
+    "xy") is not two or more plain numbers clear of each other."""
+    renderer = figure.canvas.get_renderer()
+    problems = []
+    panels = [axis for axis in figure.axes if axis.get_visible()]
+    for number, panel in enumerate(panels, 1):
+        for letter in axes:
+            # The ticks drawn, major and minor: those in view.
+            ticks = getattr(panel, f"{letter}axis")._update_ticks()
+            labels = [tick.label1 for tick in ticks
+                      if tick.label1.get_visible() and tick.label1.get_text()]
+            texts = [MATH_TEXT.sub(r"\g<text>", label.get_text()) for label in labels]
+            if len(labels) < 2:
+                problems.append(f"panel {number} labels {len(labels)} {letter} ticks {texts}")
+            odd = [text for text in texts if not PLAIN_NUMBER.match(text)]
+            if odd:
+                problems.append(f"panel {number} labels {letter} ticks {odd}")
+            boxes = [label.get_window_extent(renderer) for label in labels]
+            if any(box.overlaps(other) for i, box in enumerate(boxes) for other in boxes[i + 1:]):
+                problems.append(f"panel {number}'s {letter} tick labels {texts} run over each other")
+    return problems
+
+
 failures = 0
-cases = [(f"grid of {len(offsets)} offsets, {count} routines", grid, offsets, count)
+# Each case: its name, the picture and the axes of numbers in its panels.
+cases = [(f"grid of {len(offsets)} offsets, {count} routines",
+          lambda offsets=offsets, count=count: grid(offsets, ROUTINES[:count]), "xy")
          for offsets in ([0], [0, 1], [0, 1, 4, 7], list(range(16)))
          for count in (1, 9)]
-cases += [(f"workloads in {panels} panels, {count} routines", workloads, panels, count)
+cases += [(f"workloads in {panels} panels, {count} routines",
+           lambda panels=panels, count=count: workloads(panels, ROUTINES[:count]), "y")
           for panels in (1, 2, 5) for count in (1, 9)]
-for name, draw, layout, count in cases:
-    figure = draw(layout, ROUTINES[:count])
-    problems = plot.layout_problems(figure)
+cases += [(f"ratios from {low:g} to {high:g}, lengths to {longest}",
+           lambda low=low, high=high, longest=longest: ratios((low, high), longest), "xy")
+          for low, high, longest in ((0.97, 1.03, 4096), (0.9, 0.99, 64), (0.75, 2.1, 4096),
+                                     (0.5, 0.9, 1048576), (1.1, 1.7, 191), (0.2, 30, 4096),
+                                     (0.001, 1000, 1048576))]
+for name, draw, axes in cases:
+    figure = draw()
+    problems = plot.layout_problems(figure) + tick_problems(figure, axes)
     if problems:
         failures += 1
         print(f"{name}: {'; '.join(problems)}")

@@ -1,12 +1,15 @@
 # scripts/plot (PLOT) on short sweeps by the program SWEEP (under EMULATOR
 # when set), in the folder WORK_DIR: a grid, the same grid against a
 # baseline, a workload run, and the comparison of the two grids
-# (strlen_sweep compare). MODE picks the case:
+# (strlen_sweep compare). PYTHON runs plot_svg_check.py beside this file.
+# MODE picks the case:
 #   picture    the grid, the workload run and the comparison as PNG (the
 #              default name beside the JSON); all four as SVG, with every
 #              routine's line (a workload run's: every bar) drawn, found by
-#              the id the plot gives it; in each ratio picture one cell's
-#              ratio is null, which is no point to draw
+#              the id the plot gives it, and every panel's ticks labelled
+#              in plain numbers; the grid also as a sweep from before forks
+#              wrote it; in each ratio picture one cell's ratio is null,
+#              which is no point to draw
 #   bad_files  an empty file, a sweep's JSON cut short, a file that is not
 #              JSON, JSON nested too deep, JSON that is not a sweep's, and a
 #              table of the four files with one member of the wrong type or
@@ -104,6 +107,18 @@ function(expect_drawn json svg)
   endforeach()
 endfunction()
 
+# Fails unless every panel of the SVG picture `svg` labels two or more
+# ticks of each of `axes` (x, y or xy), all in plain numbers: 0.8, 1.25,
+# 4096, never 2 x 10^0.
+function(expect_plain_ticks svg axes)
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/plot_svg_check.py ticks
+                          ${WORK_DIR}/${svg} ${axes}
+                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE faults ERROR_VARIABLE faults)
+  if(NOT exit_code STREQUAL "0")
+    message(FATAL_ERROR "${svg}: tick labels\n${faults}")
+  endif()
+endfunction()
+
 if(MODE STREQUAL "picture")
   foreach(json IN ITEMS sweep.json workloads.json comparison.json)
     expect_png_of(${json})
@@ -113,6 +128,7 @@ if(MODE STREQUAL "picture")
   list(TRANSFORM grid_lines PREPEND cost/ OUTPUT_VARIABLE cost_lines)
   list(TRANSFORM grid_lines PREPEND bytes-per-cycle/ OUTPUT_VARIABLE bytes_lines)
   expect_drawn(sweep.json sweep.svg ${cost_lines} ${bytes_lines})
+  expect_plain_ticks(sweep.svg xy)
 
   # The grid as a sweep from before forks wrote it, without the forks' floors
   # and states or the context's forks: drawn as ever.
@@ -136,6 +152,7 @@ if(MODE STREQUAL "picture")
     endforeach()
   endforeach()
   expect_drawn(workloads.json workloads.svg ${bars})
+  expect_plain_ticks(workloads.svg y)
 
   # Ratios, one cell's null (a floor of no cost has none): that cell is
   # drawn as no point, and every line still is. The comparison of the two
@@ -145,12 +162,14 @@ if(MODE STREQUAL "picture")
   json_with_member(comparison.json comparison.json "cells;0;verdict" "\"unsure\"")
   list(TRANSFORM grid_lines PREPEND ratio/ OUTPUT_VARIABLE ratio_lines)
   expect_drawn(comparison.json comparison.svg ${ratio_lines})
+  expect_plain_ticks(comparison.svg xy)
   file(READ ${WORK_DIR}/baseline.json baseline)
   index_of(cell "${baseline}" run_name StrSizeA/len:2/offset:0)
   json_with_member(baseline.json baseline.json "benchmarks;${cell};ratio" null)
   json_with_member(baseline.json baseline.json "benchmarks;${cell};verdict" "\"unsure\"")
   expect_drawn(baseline.json baseline.svg
                ratio/StrSizeA/offset:0 ratio/_strlen/offset:0 ratio/_strlen/offset:1)
+  expect_plain_ticks(baseline.svg xy)
 
 elseif(MODE STREQUAL "bad_files")
   file(READ ${WORK_DIR}/sweep.json sweep)
