@@ -518,7 +518,12 @@ def finish_layout(figure, title, handles, labels):
     characters = max(20, int(width * POINTS_PER_INCH / (TITLE_POINTS * 0.55)))
     lines = [wrapped for line in title.split("\n")
              for wrapped in textwrap.wrap(line, characters)]
-    title_height = (len(lines) * 1.35 * TITLE_POINTS) / POINTS_PER_INCH + 0.15
+    heading = figure.suptitle("\n".join(lines), fontsize=TITLE_POINTS, va="top")
+    # The panels' rectangle below leaves the title its room: tight_layout
+    # would leave it again below that and squeeze the panels.
+    heading.set_in_layout(False)
+    title_height = (heading.get_window_extent(figure.canvas.get_renderer()).height
+                    / figure.dpi + 0.15)
     longest_label = max(len(label) for label in labels)
     column_width = (longest_label * 0.55 * LEGEND_POINTS + 40) / POINTS_PER_INCH
     columns = max(1, min(len(labels), int((width - 0.4) / column_width)))
@@ -527,7 +532,7 @@ def finish_layout(figure, title, handles, labels):
 
     height = figure.get_figheight() + title_height + legend_height
     figure.set_figheight(height)
-    figure.suptitle("\n".join(lines), fontsize=TITLE_POINTS, y=1 - 0.08 / height, va="top")
+    heading.set_y(1 - 0.08 / height)
     figure.legend(handles, labels, loc="lower center", ncol=columns, fontsize=LEGEND_POINTS,
                   frameon=False, bbox_to_anchor=(0.5, 0.05 / height))
     figure.tight_layout(rect=(0, legend_height / height, 1, 1 - title_height / height))

@@ -2,7 +2,7 @@
 start offsets and of one and of nine routines, for workloads of one to five
 panels, and for ratios over ranges from a few percent to a millionfold, the
 title stays whole and clear of the legend and the panels, nothing runs off
-the picture, and every panel labels at least two ticks of each axis of
+the picture, the panels start close below the title, and every panel labels at least two ticks of each axis of
 numbers, in plain numbers (0.8, 1.25, 4096, never 2 x 10^0) that do not run
 over each other.
 
@@ -91,6 +91,20 @@ def tick_problems(figure, axes):
     return problems
 
 
+# The most room between the title and the highest panel, in inches: more is
+# room the panels could have had.
+MOST_TITLE_GAP = 0.3
+
+
+def gap_problems(figure):
+    """Whether room is left unused between the title and the panels."""
+    renderer = figure.canvas.get_renderer()
+    title = figure._suptitle.get_window_extent(renderer)
+    highest = max(axis.get_tightbbox(renderer).y1 for axis in figure.axes if axis.get_visible())
+    gap = (title.y0 - highest) / figure.dpi
+    return [f"{gap:.2f} in between the title and the panels"] if gap > MOST_TITLE_GAP else []
+
+
 failures = 0
 # Each case: its name, the picture and the axes of numbers in its panels.
 cases = [(f"grid of {len(offsets)} offsets, {count} routines",
@@ -107,7 +121,7 @@ cases += [(f"ratios from {low:g} to {high:g}, lengths to {longest}",
                                      (0.001, 1000, 1048576))]
 for name, draw, axes in cases:
     figure = draw()
-    problems = plot.layout_problems(figure) + tick_problems(figure, axes)
+    problems = plot.layout_problems(figure) + gap_problems(figure) + tick_problems(figure, axes)
     if problems:
         failures += 1
         print(f"{name}: {'; '.join(problems)}")
