@@ -1,14 +1,21 @@
 """Pictures of a strlen_sweep JSON file.
 
 A grid's sweep: cost per call and bytes per core cycle against text length,
-one line per routine, one panel per start offset. A workload run: bytes per
-core cycle of each routine, independent calls beside chained ones, one panel
-per mix and footprint. A comparison (strlen_sweep compare --format json, or
-a sweep with --baseline): the ratio of the floors against text length, one
-line per routine, one panel per start offset, 1 marked, unsure cells hollow.
-In an SVG picture each line and bar has an id that says what it shows and
-where: a line "cost/_strlen/offset:1", "bytes-per-cycle/_strlen/offset:1"
-or "ratio/_strlen/offset:1", a bar "bytes-per-cycle/" and its cell's name.
+one line per routine, one panel per start offset; where a cell's forks
+settled at several costs (its states), a dot at each cost beside the cost
+line, sized by how many forks found it. A workload run: bytes per core cycle
+of each routine, independent calls beside chained ones, one panel per mix
+and footprint; where a cell has several states, a tick across its bar at
+each, as long as the share of the forks that found it. A comparison
+(strlen_sweep compare --format json, or a sweep with --baseline): the ratio
+of the floors against text length, one line per routine, one panel per start
+offset, 1 marked, unsure cells hollow. Every panel labels its axes in plain
+numbers (0.8, 1, 1.25, 4096), chosen for the range it shows. In an SVG
+picture each line and bar has an id that says what it shows and where: a
+line "cost/_strlen/offset:1", "bytes-per-cycle/_strlen/offset:1" or
+"ratio/_strlen/offset:1", a bar "bytes-per-cycle/" and its cell's name; the
+states of a line "states/_strlen/offset:1", of a bar "states/" and its
+cell's name.
 
 Run through scripts/plot, which installs matplotlib first:
 
@@ -31,6 +38,8 @@ WORKLOAD_NAME = re.compile(r"^(?P<routine>[^/]+)/mix:(?P<mix>.+)/footprint:(?P<f
                            r"/(?P<dependence>independent|chained)$")
 FORMATS = {".png": "png", ".svg": "svg"}
 PANELS_PER_ROW = 4
+# A workload picture's bar, in units of the space between two routines.
+BAR_WIDTH = 0.38
 # The sweep's routines in its own order, row 1 under both of its names: each
 # keeps its colour in every picture, whichever routines a sweep measured.
 KNOWN_ROUTINES = ["strlen", "strlen64Tavex", "QorbStrLen1A", "QorbStrLen2A", "quorv_szlen",
@@ -39,6 +48,10 @@ ROUTINE_ALIASES = {"lstrlenA": "strlen"}
 # A quartile band narrower than this, relative to the minimum, would not
 # show; it is left out so the lines stay clear.
 VISIBLE_SPREAD = 0.03
+# A state's dot in a grid picture: its area in square points per fork that
+# found it, and its opacity, light enough that the floor's line shows
+# through a crowd of them.
+STATE_AREA_PER_FORK, STATE_ALPHA = 8, 0.45
 # Sizes in inches: a panel, and the type of the title and the legend.
 PANEL_WIDTH, PANEL_HEIGHT = 4.6, 3.6
 TITLE_POINTS, LEGEND_POINTS = 11, 9
@@ -563,6 +576,27 @@ def layout_problems(figure):
     return problems
 
 
+def several_states(states, cell):
+    """The states of `cell` where it has more than one, else none: a cell
+    whose forks all settled at one cost has nothing to show beside its floor."""
+    found = states.get(cell, ())
+    return found if len(found) > 1 else ()
+
+
+def forks_of(context, states):
+    """How many forks the sweep ran: the context's count, or for a file
+    without it the most forks a cell's states add up to."""
+    return context.get("forks") or max((sum(forks for _, forks in found)
+                                        for found in states.values()), default=1)
+
+
+def floor_text(context):
+    """What a cell's floor is the least of: the title's first words."""
+    text = f"floor of at least {context.get('repetitions', '?')} measurements per cell"
+    forks = context.get("forks")
+    return f"{text} in {forks} forks" if forks and forks > 1 else text
+
+
 def draw_grid(context, cells, unconfirmed, states):
     import matplotlib
 
@@ -606,6 +640,17 @@ def draw_grid(context, cells, unconfirmed, states):
                 best = [value(x, in_cycles[x]["min"]) for x in xs]
                 axis.plot(xs, best, color=colours[routine], linestyle=dashes[routine],
                           linewidth=1.4, gid=f"{view_id}/{routine}/offset:{offset}")
+                # Where the forks settled at several costs: a dot at each, its
+                # area the forks that found it, drawn under the floor's line
+                # (a cost of no ticks or below has no place on the log scale).
+                dots = [(x, ticks / ticks_per_cycle, forks) for x in xs
+                        for ticks, forks in several_states(states, (routine, offset, x))
+                        if ticks > 0]
+                if view_id == "cost" and dots:
+                    axis.scatter([x for x, _, _ in dots], [cycles for _, cycles, _ in dots],
+                                 s=[STATE_AREA_PER_FORK * forks for _, _, forks in dots],
+                                 color=colours[routine], alpha=STATE_ALPHA, linewidths=0,
+                                 zorder=1.5, gid=f"states/{routine}/offset:{offset}")
                 # An unconfirmed floor: a hollow ring on the line.
                 doubtful = [(x, b) for x, b in zip(xs, best) if (routine, offset, x) in unconfirmed]
                 if doubtful:
@@ -638,9 +683,11 @@ def draw_grid(context, cells, unconfirmed, states):
         for panel in range(len(offsets), rows_per_view * columns):
             axes[view_index * rows_per_view + panel // columns][panel % columns].set_visible(False)
 
-    repetitions = context.get("repetitions", "?")
-    title = (f"strlen_sweep: floor of at least {repetitions} measurements per cell, "
-             f"quartiles as a light band where wide\n{machine_line(context)}")
+    drawn_states = any(several_states(states, cell) for cell in states)
+    title = (f"strlen_sweep: {floor_text(context)}, quartiles as a light band where wide"
+             + ("; where a cell's forks settled at several costs, a dot at each, "
+                "sized by the forks that found it" if drawn_states else "")
+             + f"\n{machine_line(context)}")
     handles = [Line2D([], [], color=colours[routine], linestyle=dashes[routine], linewidth=2)
                for routine in routines]
     labels = [legend_label(routine) for routine in routines]
@@ -648,6 +695,13 @@ def draw_grid(context, cells, unconfirmed, states):
         handles.append(Line2D([], [], color="grey", marker="o", markerfacecolor="none",
                               linestyle="none"))
         labels.append("floor not confirmed")
+    if drawn_states:
+        forks = forks_of(context, states)
+        for count in sorted({1, (forks + 1) // 2, forks}):
+            handles.append(Line2D([], [], color="grey", alpha=STATE_ALPHA, marker="o",
+                                  markersize=math.sqrt(STATE_AREA_PER_FORK * count),
+                                  markeredgewidth=0, linestyle="none"))
+            labels.append(f"cost {count} fork{'s' if count > 1 else ''} found")
     finish_layout(figure, title, handles, labels)
     return figure
 
@@ -665,6 +719,7 @@ def draw_workloads(context, cells, unconfirmed, states):
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
+    from matplotlib.lines import Line2D
     from matplotlib.patches import Patch
 
     ticks_per_cycle = context["ticks_per_core_cycle"]
@@ -689,17 +744,33 @@ def draw_workloads(context, cells, unconfirmed, states):
                 bytes_per_cycle = figures["mean_length"] / (figures["min"] / ticks_per_cycle)
                 ceiling = max(ceiling, bytes_per_cycle)
                 doubtful = (routine, mix, footprint, dependence) in unconfirmed
-                axis.bar(position + shift, bytes_per_cycle, width=0.38, color=colours[routine],
+                name = f"{routine}/mix:{mix}/footprint:{footprint}/{dependence}"
+                axis.bar(position + shift, bytes_per_cycle, width=BAR_WIDTH,
+                         color=colours[routine],
                          alpha=1 if dependence == "independent" else 0.45,
                          hatch="//" if dependence == "chained" else None,
                          edgecolor="black" if doubtful else colours[routine],
                          linestyle="--" if doubtful else "-", linewidth=0.8,
-                         gid=f"bytes-per-cycle/{routine}/mix:{mix}/footprint:{footprint}"
-                             f"/{dependence}")
+                         gid=f"bytes-per-cycle/{name}")
+                # Where the forks settled at several costs: a tick across the
+                # bar at each, as long as the share of the forks that found it.
+                found = [(figures["mean_length"] / (ticks / ticks_per_cycle), forks)
+                         for ticks, forks in several_states(states, (routine, mix, footprint,
+                                                                     dependence))
+                         if ticks > 0]
+                if found:
+                    forks = sum(forks for _, forks in found)
+                    half_widths = [BAR_WIDTH / 2 * count / forks for _, count in found]
+                    axis.hlines([level for level, _ in found],
+                                [position + shift - half for half in half_widths],
+                                [position + shift + half for half in half_widths],
+                                colors="black", linewidth=1.6, zorder=3,
+                                gid=f"states/{name}")
+                    ceiling = max([ceiling] + [level for level, _ in found])
         axis.set_xticks(range(len(routines)))
         axis.set_xticklabels(routines, rotation=40, ha="right", fontsize=8)
         axis.set_title(f"mix {mix}, texts over {footprint_text(footprint)}", fontsize=10)
-        axis.set_ylabel("bytes per core cycle (mean length / floor)", fontsize=9)
+        axis.set_ylabel("bytes per core cycle\n(mean length / floor)", fontsize=9)
         axis.grid(True, axis="y", alpha=0.3)
         axis.tick_params(axis="y", labelsize=8)
     for axis in figure.axes:
@@ -707,15 +778,20 @@ def draw_workloads(context, cells, unconfirmed, states):
     for panel in range(len(panels), rows * columns):
         axes[panel // columns][panel % columns].set_visible(False)
 
-    repetitions = context.get("repetitions", "?")
-    title = (f"strlen_sweep workloads: floor of at least {repetitions} measurements per cell; "
-             f"independent calls (throughput) beside chained ones (latency)\n"
-             f"{machine_line(context)}")
+    drawn_states = any(several_states(states, cell) for cell in states)
+    title = (f"strlen_sweep workloads: {floor_text(context)}; "
+             f"independent calls (throughput) beside chained ones (latency)"
+             + ("; where a cell's forks settled at several costs, a tick at each, as long "
+                "as the share of the forks that found it" if drawn_states else "")
+             + f"\n{machine_line(context)}")
     handles = [Patch(facecolor="grey"), Patch(facecolor="grey", alpha=0.45, hatch="//")]
     labels = ["independent calls", "chained calls"]
     if unconfirmed:
         handles.append(Patch(facecolor="white", edgecolor="black", linestyle="--"))
         labels.append("floor not confirmed")
+    if drawn_states:
+        handles.append(Line2D([], [], color="black", linewidth=1.6))
+        labels.append("cost some forks found")
     finish_layout(figure, title, handles, labels)
     return figure
 
@@ -789,10 +865,11 @@ def main(argv):
         prog="plot",
         description="Draws a strlen_sweep JSON file: for a grid, cost per call and bytes per "
                     "core cycle against text length, one line per routine, one panel per start "
-                    "offset; for workloads, each routine's bytes per core cycle, independent "
-                    "calls beside chained ones, one panel per mix and footprint; for a "
-                    "comparison (strlen_sweep compare --format json, or a sweep with "
-                    "--baseline), the ratio of the floors against text length.")
+                    "offset, a dot at each cost a cell's forks settled at where there are "
+                    "several; for workloads, each routine's bytes per core cycle, independent "
+                    "calls beside chained ones, one panel per mix and footprint, a tick at each "
+                    "such cost; for a comparison (strlen_sweep compare --format json, or a "
+                    "sweep with --baseline), the ratio of the floors against text length.")
     parser.add_argument("sweep", help="a JSON file written by strlen_sweep --format json")
     parser.add_argument("--output", help="the picture: .png or .svg "
                                          "(default: the sweep's name with .png)")

@@ -1,8 +1,9 @@
 """The plot's layouts, drawn from made-up sweeps: for a grid of 1, 2, 4 and 16
 start offsets and of one and of nine routines, for workloads of one to five
-panels, and for ratios over ranges from a few percent to a millionfold, the
-title stays whole and clear of the legend and the panels, nothing runs off
-the picture, the panels start close below the title, and every panel labels at least two ticks of each axis of
+panels, both with cells of several states, and for ratios over ranges from a
+few percent to a millionfold, the title stays whole and clear of the legend
+and the panels, nothing runs off the picture, the panels start close below
+the title, and every panel labels at least two ticks of each axis of
 numbers, in plain numbers (0.8, 1.25, 4096, never 2 x 10^0) that do not run
 over each other.
 
@@ -19,7 +20,7 @@ plot = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(plot)
 
 CONTEXT = {"ticks_per_core_cycle": 0.753, "ticks_per_ns": 2.445, "repetitions": 9,
-           "host_name": "a host with a long name", "system": "Linux",
+           "forks": 6, "host_name": "a host with a long name", "system": "Linux",
            "processor": "AMD EPYC 7B13 64-Core Processor", "date": "2026-12-22"}
 ROUTINES = plot.KNOWN_ROUTINES + ["MyOwnRoutine"]
 
@@ -28,12 +29,20 @@ def figures(cost):
     return {"min": cost, "q1": cost * 1.01, "q3": cost * 1.04}
 
 
+def states(cost):
+    """Three states of six forks, the floor's the second: (ticks, forks)."""
+    return [(cost * 0.9, 1), (cost, 3), (cost * 1.25, 2)]
+
+
 def grid(offsets, routines):
     cells = {(routine, offset): {length: figures(4 + length / (r + 1))
                                  for length in (0, 1, 8, 16, 64, 191, 1024, 4096)}
              for r, routine in enumerate(routines) for offset in offsets}
     unconfirmed = {(routines[0], offsets[0], 64)}
-    return plot.draw_grid(CONTEXT, cells, unconfirmed, {})
+    several = {(routine, offset, length): states(figures["min"])
+               for (routine, offset), lengths in cells.items()
+               for length, figures in lengths.items() if length in (8, 191)}
+    return plot.draw_grid(CONTEXT, cells, unconfirmed, several)
 
 
 def workloads(panels, routines):
@@ -43,7 +52,9 @@ def workloads(panels, routines):
             cells[(routine, "spec2017" if p % 2 == 0 else "uniform:1-64", 16384 << (4 * p))] = {
                 dependence: dict(figures(10 + r + 5 * p), mean_length=12.9)
                 for dependence in ("independent", "chained")}
-    return plot.draw_workloads(CONTEXT, cells, set(), {})
+    several = {key + (dependence,): states(figures["min"])
+               for key, dependences in cells.items() for dependence, figures in dependences.items()}
+    return plot.draw_workloads(CONTEXT, cells, set(), several)
 
 
 def ratios(low_and_high, longest):

@@ -7,7 +7,10 @@
 #              default name beside the JSON); all four as SVG, with every
 #              routine's line (a workload run's: every bar) drawn, found by
 #              the id the plot gives it, and every panel's ticks labelled
-#              in plain numbers; the grid also as a sweep from before forks
+#              in plain numbers; in the grid and the workload run, where a
+#              cell has several states (one cell of each made to have three,
+#              another one), a marker for each in its line's or bar's group,
+#              and none elsewhere; the grid also as a sweep from before forks
 #              wrote it; in each ratio picture one cell's ratio is null,
 #              which is no point to draw
 #   bad_files  an empty file, a sweep's JSON cut short, a file that is not
@@ -119,6 +122,32 @@ function(expect_plain_ticks svg axes)
   endif()
 endfunction()
 
+# Fails unless the SVG picture `svg` of `json` marks each state of every cell
+# that has several in the group of the cell's line or bar, and no other.
+function(expect_states json svg)
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/plot_svg_check.py states
+                          ${WORK_DIR}/${json} ${WORK_DIR}/${svg}
+                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE faults ERROR_VARIABLE faults)
+  if(NOT exit_code STREQUAL "0")
+    message(FATAL_ERROR "${svg}, of ${json}: states\n${faults}")
+  endif()
+endfunction()
+
+# Gives, in the JSON file `json`, the min of the cell `name` the states
+# `several` (a JSON list) and that of the cell `single` one state.
+function(set_states json name several single)
+  file(READ ${WORK_DIR}/${json} text)
+  index_of(entry "${text}" run_name ${name})
+  json_with_member(${json} ${json} "benchmarks;${entry};states" "${several}")
+  index_of(entry "${text}" run_name ${single})
+  json_with_member(${json} ${json} "benchmarks;${entry};states"
+                   "[{\"ticks\": 3.1, \"core_cycles\": 5.4, \"forks\": 6}]")
+endfunction()
+
+set(three_states "[{\"ticks\": 2.2, \"core_cycles\": 3.8, \"forks\": 3},
+                   {\"ticks\": 2.7, \"core_cycles\": 4.7, \"forks\": 2},
+                   {\"ticks\": 3.4, \"core_cycles\": 5.9, \"forks\": 1}]")
+
 if(MODE STREQUAL "picture")
   foreach(json IN ITEMS sweep.json workloads.json comparison.json)
     expect_png_of(${json})
@@ -127,21 +156,27 @@ if(MODE STREQUAL "picture")
   # A grid: each routine's floors in both views.
   list(TRANSFORM grid_lines PREPEND cost/ OUTPUT_VARIABLE cost_lines)
   list(TRANSFORM grid_lines PREPEND bytes-per-cycle/ OUTPUT_VARIABLE bytes_lines)
-  expect_drawn(sweep.json sweep.svg ${cost_lines} ${bytes_lines})
-  expect_plain_ticks(sweep.svg xy)
 
   # The grid as a sweep from before forks wrote it, without the forks' floors
   # and states or the context's forks: drawn as ever.
   file(READ ${WORK_DIR}/sweep.json json)
-  string(REGEX REPLACE ",\n *\"(fork_floors|states|fork_runs)\": \\[[^]]*\\]" "" json "${json}")
-  string(REGEX REPLACE ",\n *\"(fork_median|forks)\": [^,\n]*" "" json "${json}")
+  string(REGEX REPLACE ",[ \n]*\"(fork_floors|states|fork_runs)\" ?: [ \n]*\\[[^]]*\\]" "" json
+         "${json}")
+  string(REGEX REPLACE ",[ \n]*\"(fork_median|forks)\" ?: [^,\n]*" "" json "${json}")
   if(json MATCHES "\"(fork|states)")
     message(FATAL_ERROR "sweep.json keeps fields of forks: ${CMAKE_MATCH_0}")
   endif()
   file(WRITE ${WORK_DIR}/before_forks.json "${json}")
   expect_drawn(before_forks.json before_forks.svg ${cost_lines} ${bytes_lines})
 
-  # A workload run: each routine's bar in each panel, independent and chained.
+  # The grid as it is, one cell made to have three states and another one.
+  set_states(sweep.json _strlen/len:2/offset:1 "${three_states}" _strlen/len:3/offset:1)
+  expect_drawn(sweep.json sweep.svg ${cost_lines} ${bytes_lines})
+  expect_plain_ticks(sweep.svg xy)
+  expect_states(sweep.json sweep.svg)
+
+  # A workload run: each routine's bar in each panel, independent and chained,
+  # one cell made to have three states and another one.
   set(bars)
   foreach(routine IN ITEMS StrSizeA _strlen)
     foreach(footprint IN ITEMS 4096 8192)
@@ -151,8 +186,11 @@ if(MODE STREQUAL "picture")
       endforeach()
     endforeach()
   endforeach()
+  set_states(workloads.json _strlen/mix:uniform:0-20/footprint:4096/chained "${three_states}"
+             _strlen/mix:uniform:0-20/footprint:8192/chained)
   expect_drawn(workloads.json workloads.svg ${bars})
   expect_plain_ticks(workloads.svg y)
+  expect_states(workloads.json workloads.svg)
 
   # Ratios, one cell's null (a floor of no cost has none): that cell is
   # drawn as no point, and every line still is. The comparison of the two
