@@ -1,14 +1,21 @@
 """Pictures of a strlen_sweep JSON file.
 
 A grid's sweep: cost per call and bytes per core cycle against text length,
-one line per routine, one panel per start offset. A workload run: bytes per
-core cycle of each routine, independent calls beside chained ones, one panel
-per mix and footprint. A comparison (strlen_sweep compare --format json, or
-a sweep with --baseline): the ratio of the floors against text length, one
-line per routine, one panel per start offset, 1 marked, unsure cells hollow.
-In an SVG picture each line and bar has an id that says what it shows and
-where: a line "cost/_strlen/offset:1", "bytes-per-cycle/_strlen/offset:1"
-or "ratio/_strlen/offset:1", a bar "bytes-per-cycle/" and its cell's name.
+one line per routine, one panel per start offset; where a cell's forks
+settled at several costs (its states), a dot at each cost beside the cost
+line, sized by how many forks found it. A workload run: bytes per core cycle
+of each routine, independent calls beside chained ones, one panel per mix
+and footprint; where a cell has several states, a tick across its bar at
+each, as long as the share of the forks that found it. A comparison
+(strlen_sweep compare --format json, or a sweep with --baseline): the ratio
+of the floors against text length, one line per routine, one panel per start
+offset, 1 marked, unsure cells hollow. Every panel labels its axes in plain
+numbers (0.8, 1, 1.25, 4096), chosen for the range it shows. In an SVG
+picture each line and bar has an id that says what it shows and where: a
+line "cost/_strlen/offset:1", "bytes-per-cycle/_strlen/offset:1" or
+"ratio/_strlen/offset:1", a bar "bytes-per-cycle/" and its cell's name; the
+states of a line "states/_strlen/offset:1", of a bar "states/" and its
+cell's name.
 
 Run through scripts/plot, which installs matplotlib first:
 
@@ -31,6 +38,8 @@ WORKLOAD_NAME = re.compile(r"^(?P<routine>[^/]+)/mix:(?P<mix>.+)/footprint:(?P<f
                            r"/(?P<dependence>independent|chained)$")
 FORMATS = {".png": "png", ".svg": "svg"}
 PANELS_PER_ROW = 4
+# A workload picture's bar, in units of the space between two routines.
+BAR_WIDTH = 0.38
 # The sweep's routines in its own order, row 1 under both of its names: each
 # keeps its colour in every picture, whichever routines a sweep measured.
 KNOWN_ROUTINES = ["strlen", "strlen64Tavex", "QorbStrLen1A", "QorbStrLen2A", "quorv_szlen",
@@ -39,10 +48,26 @@ ROUTINE_ALIASES = {"lstrlenA": "strlen"}
 # A quartile band narrower than this, relative to the minimum, would not
 # show; it is left out so the lines stay clear.
 VISIBLE_SPREAD = 0.03
+# A state's dot in a grid picture: its area in square points per fork that
+# found it, and its opacity, light enough that the floor's line shows
+# through a crowd of them.
+STATE_AREA_PER_FORK, STATE_ALPHA = 8, 0.45
 # Sizes in inches: a panel, and the type of the title and the legend.
 PANEL_WIDTH, PANEL_HEIGHT = 4.6, 3.6
 TITLE_POINTS, LEGEND_POINTS = 11, 9
 POINTS_PER_INCH = 72
+
+# Round numbers a logarithmic axis may mark, finest first: steps of a third
+# to a half of a doubling; 1, 2 and 5; decades. Each is the same read
+# upwards or downwards from 1 (0.8 and 1.25, 0.5 and 2), so that faster
+# and slower read alike on a ratio axis.
+LOG_LADDERS = ((1, 1.25, 2, 2.5, 4, 5, 8), (1, 2, 5), (1,))
+# The most ticks a logarithmic axis marks, and the most evenly spaced ones
+# on a range too narrow for the finest ladder to mark three times.
+MOST_LOG_TICKS, MOST_EVEN_TICKS = 10, 5
+# The text length axis: linear to 16, where it marks these; beyond,
+# powers of two, at most this many.
+LINEAR_LENGTH_TICKS, MOST_LONG_LENGTH_TICKS = (0, 4, 8, 16), 4
 
 
 # The verdicts of a comparison; a sweep against a baseline also marks the
@@ -76,6 +101,15 @@ def is_object(value):
 
 def is_list(value):
     return isinstance(value, list)
+
+
+def is_whole(value, least=0):
+    """A whole JSON number of at least `least` (true and false are none)."""
+    return isinstance(value, int) and not isinstance(value, bool) and value >= least
+
+
+def is_number_list(value):
+    return is_list(value) and all(is_number(item) for item in value)
 
 
 def is_ratio(value):
@@ -152,8 +186,8 @@ def read_document(path):
 def read_input(path):
     """The picture the file at `path` asks for, read and checked whole: a
     comparison's ("ratios", title, ratios), a grid's ("grid", context, cells,
-    unconfirmed) or a workload run's ("workloads", context, cells,
-    unconfirmed), as read_comparison and read_sweep give them."""
+    unconfirmed, states) or a workload run's ("workloads", context, cells,
+    unconfirmed, states), as read_comparison and read_sweep give them."""
     document = read_document(path)
     if "cells" in document:
         return read_comparison(path, document)
@@ -170,25 +204,51 @@ def read_context(check, document):
                      "a number above 0")
     for field in TITLE_TEXTS:
         check.member(context, "context", field, is_text, "a text", required=False)
-    check.member(context, "context", "repetitions",
-                 lambda value: isinstance(value, int) and not isinstance(value, bool),
-                 "a whole number", required=False)
+    check.member(context, "context", "repetitions", is_whole, "a whole number", required=False)
+    check.member(context, "context", "forks", lambda value: is_whole(value, 1),
+                 "a whole number above 0", required=False)
     return context
+
+
+def read_states(check, entry, where):
+    """A cell's states, the costs its forks' floors gather at: a list of
+    (ticks, forks), as the sweep lists them, or None for a file of a sweep
+    from before forks. Its forks' own floors and their median are checked
+    beside it."""
+    check.member(entry, where, "fork_floors", is_number_list, "a list of finite numbers",
+                 required=False)
+    check.member(entry, where, "fork_median", is_number, "a finite number", required=False)
+    states = check.member(entry, where, "states", is_list, "a list", required=False)
+    if states is None:
+        return None
+    read = []
+    for index, state in enumerate(states):
+        at = f"{where}.states[{index}]"
+        if not is_object(state):
+            check.fail(f"{at} is {shown(state)}, not an object")
+        ticks = check.member(state, at, "ticks", is_number, "a finite number")
+        check.member(state, at, "core_cycles", is_number, "a finite number")
+        forks = check.member(state, at, "forks", lambda value: is_whole(value, 1),
+                             "a whole number above 0")
+        read.append((ticks, forks))
+    return read
 
 
 def read_sweep(path, document):
     """A sweep's picture. For a grid against a baseline, the ratios as
     read_comparison gives them; otherwise the sweep's kind ("grid" or
-    "workloads"), its context, its cells and the cells whose minimum the
-    sweep could not confirm. A grid's cells are {(routine, offset): {length:
-    figures}}, a workload run's {(routine, mix, footprint): {dependence:
-    figures}}; figures hold the cell's min, q1 and q3 in ticks per call (a
-    workload's also its mean length)."""
+    "workloads"), its context, its cells, the cells whose minimum the sweep
+    could not confirm, and the states of the cells that list them. A grid's
+    cells are {(routine, offset): {length: figures}}, a workload run's
+    {(routine, mix, footprint): {dependence: figures}}; figures hold the
+    cell's min, q1 and q3 in ticks per call (a workload's also its mean
+    length). Unconfirmed cells and states are keyed by the cell's key and
+    point together: states {(routine, offset, length): [(ticks, forks)]}."""
     check = Checker(path, "a sweep")
     context = read_context(check, document)
     entries = check.member(document, "", "benchmarks", is_list, "a list")
     kind = None
-    cells, names, unconfirmed = {}, {}, set()
+    cells, names, unconfirmed, states = {}, {}, set(), {}
     baselines, ratios = set(), {}
     for index, entry in enumerate(entries):
         where = f"benchmarks[{index}]"
@@ -223,6 +283,9 @@ def read_sweep(path, document):
         if check.member(entry, where, "confirmed", lambda value: isinstance(value, bool),
                         "true or false", required=False) is False:
             unconfirmed.add(key + (point,))
+        cell_states = read_states(check, entry, where)
+        if cell_states is not None:
+            states[key + (point,)] = cell_states
         verdict = check.member(entry, where, "verdict",
                                lambda value: value in VERDICTS or value == "baseline",
                                "a verdict", required=False)
@@ -244,7 +307,7 @@ def read_sweep(path, document):
         check.fail(f"it has {len(baselines)} baselines ({listed})")
     if baselines and kind == "grid":
         return "ratios", f"each routine against {baselines.pop()}, in one sweep", ratios
-    return kind, context, cells, unconfirmed
+    return kind, context, cells, unconfirmed, states
 
 
 def read_comparison(path, document):
@@ -274,6 +337,87 @@ def read_comparison(path, document):
     if not ratios:
         check.fail("it holds no grid cell")
     return "ratios", f"{new} against {old}", ratios
+
+
+def tidy(value):
+    """`value` without the float's noise in its last digits (0.30000000000000004)."""
+    return float(f"{value:.10g}")
+
+
+def plain_number(value):
+    """A tick's value as a plain decimal: 0.8, 1, 1.25, 4096, never 2 × 10^0."""
+    return f"{tidy(value):.10f}".rstrip("0").rstrip(".") or "0"
+
+
+def even_ticks(low, high):
+    """Round decimals evenly spaced from low to high, at most MOST_EVEN_TICKS
+    of them (0.96, 0.98, 1, 1.02, 1.04): a step of 1, 2, 2.5 or 5 times a
+    power of ten, the smallest that keeps to that."""
+    power = math.floor(math.log10((high - low) / MOST_EVEN_TICKS))
+    while True:
+        for step in (1, 2, 2.5, 5):
+            size = step * 10.0 ** power
+            ticks = [tidy(k * size) for k in range(math.ceil(low / size),
+                                                   math.floor(high / size) + 1)]
+            if len(ticks) <= MOST_EVEN_TICKS:
+                return ticks
+        power += 1
+
+
+def log_ticks(low, high):
+    """Ticks for a logarithmic axis that shows low to high: the finest of the
+    LOG_LADDERS that puts at most MOST_LOG_TICKS in view (every second decade
+    or fewer where even decades put more); where the finest puts fewer than
+    three there, a range narrower than about 1.6 times, even steps."""
+    if not (0 < low < high and math.isfinite(high)):
+        return []
+    powers = range(math.floor(math.log10(low)), math.ceil(math.log10(high)) + 1)
+    ladders = [[tick for tick in (tidy(step * 10.0 ** power) for power in powers for step in ladder)
+                if low <= tick <= high] for ladder in LOG_LADDERS]
+    if len(ladders[0]) < 3:
+        return even_ticks(low, high)
+    for ticks in ladders:
+        if len(ticks) <= MOST_LOG_TICKS:
+            return ticks
+    decades = ladders[-1]
+    return decades[::math.ceil(len(decades) / MOST_LOG_TICKS)]
+
+
+def length_ticks(low, high):
+    """Ticks for the text length axis, linear to 16 and logarithmic beyond:
+    LINEAR_LENGTH_TICKS, then 32, 64, 128..., or every second, fourth...
+    power of two where more than MOST_LONG_LENGTH_TICKS would show."""
+    linear = [tick for tick in LINEAR_LENGTH_TICKS if low <= tick <= high]
+    stride = 1
+    while True:
+        beyond = []
+        tick = 16 * 2 ** stride
+        while tick <= high:
+            beyond.append(tick)
+            tick *= 2 ** stride
+        if len(beyond) <= MOST_LONG_LENGTH_TICKS:
+            return linear + beyond
+        stride *= 2
+
+
+def mark_plainly(axis, ticks, minor_ticks=True):
+    """Gives `axis` (an Axes' xaxis or yaxis) the ticks that `ticks`(low,
+    high) chooses for whatever range it shows when drawn, labelled in plain
+    numbers; its minor ticks, if kept, unlabelled."""
+    from matplotlib.ticker import FuncFormatter, Locator, NullFormatter, NullLocator
+
+    class Plain(Locator):
+        def __call__(self):
+            return self.tick_values(*self.axis.get_view_interval())
+
+        def tick_values(self, vmin, vmax):
+            return ticks(*sorted((vmin, vmax)))
+
+    axis.set_major_locator(Plain())
+    axis.set_major_formatter(FuncFormatter(lambda value, _: plain_number(value)))
+    axis.set_minor_formatter(NullFormatter())
+    if not minor_ticks:
+        axis.set_minor_locator(NullLocator())
 
 
 def draw_ratios(title, ratios):
@@ -314,6 +458,8 @@ def draw_ratios(title, ratios):
                              edgecolors=colours[routine], s=22, linewidths=1, zorder=3)
         axis.set_xscale("symlog", linthresh=16, linscale=0.6)
         axis.set_yscale("log")
+        mark_plainly(axis.xaxis, length_ticks, minor_ticks=False)
+        mark_plainly(axis.yaxis, log_ticks)
         axis.set_xlim(left=0)
         axis.set_title(f"start offset {offset} (address mod 16)", fontsize=10)
         axis.set_xlabel("text length (bytes; linear to 16, then log)", fontsize=9)
@@ -385,7 +531,12 @@ def finish_layout(figure, title, handles, labels):
     characters = max(20, int(width * POINTS_PER_INCH / (TITLE_POINTS * 0.55)))
     lines = [wrapped for line in title.split("\n")
              for wrapped in textwrap.wrap(line, characters)]
-    title_height = (len(lines) * 1.35 * TITLE_POINTS) / POINTS_PER_INCH + 0.15
+    heading = figure.suptitle("\n".join(lines), fontsize=TITLE_POINTS, va="top")
+    # The panels' rectangle below leaves the title its room: tight_layout
+    # would leave it again below that and squeeze the panels.
+    heading.set_in_layout(False)
+    title_height = (heading.get_window_extent(figure.canvas.get_renderer()).height
+                    / figure.dpi + 0.15)
     longest_label = max(len(label) for label in labels)
     column_width = (longest_label * 0.55 * LEGEND_POINTS + 40) / POINTS_PER_INCH
     columns = max(1, min(len(labels), int((width - 0.4) / column_width)))
@@ -394,7 +545,7 @@ def finish_layout(figure, title, handles, labels):
 
     height = figure.get_figheight() + title_height + legend_height
     figure.set_figheight(height)
-    figure.suptitle("\n".join(lines), fontsize=TITLE_POINTS, y=1 - 0.08 / height, va="top")
+    heading.set_y(1 - 0.08 / height)
     figure.legend(handles, labels, loc="lower center", ncol=columns, fontsize=LEGEND_POINTS,
                   frameon=False, bbox_to_anchor=(0.5, 0.05 / height))
     figure.tight_layout(rect=(0, legend_height / height, 1, 1 - title_height / height))
@@ -425,13 +576,33 @@ def layout_problems(figure):
     return problems
 
 
-def draw_grid(context, cells, unconfirmed):
+def several_states(states, cell):
+    """The states of `cell` where it has more than one, else none: a cell
+    whose forks all settled at one cost has nothing to show beside its floor."""
+    found = states.get(cell, ())
+    return found if len(found) > 1 else ()
+
+
+def forks_of(context, states):
+    """How many forks the sweep ran: the context's count, or for a file
+    without it the most forks a cell's states add up to."""
+    return context.get("forks") or max((sum(forks for _, forks in found)
+                                        for found in states.values()), default=1)
+
+
+def floor_text(context):
+    """What a cell's floor is the least of: the title's first words."""
+    text = f"floor of at least {context.get('repetitions', '?')} measurements per cell"
+    forks = context.get("forks")
+    return f"{text} in {forks} forks" if forks and forks > 1 else text
+
+
+def draw_grid(context, cells, unconfirmed, states):
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     from matplotlib.lines import Line2D
-    from matplotlib.ticker import LogLocator, NullFormatter, ScalarFormatter
 
     ticks_per_cycle = context["ticks_per_core_cycle"]
     routines, colours, dashes = routine_styles(routine for routine, _ in cells)
@@ -469,6 +640,17 @@ def draw_grid(context, cells, unconfirmed):
                 best = [value(x, in_cycles[x]["min"]) for x in xs]
                 axis.plot(xs, best, color=colours[routine], linestyle=dashes[routine],
                           linewidth=1.4, gid=f"{view_id}/{routine}/offset:{offset}")
+                # Where the forks settled at several costs: a dot at each, its
+                # area the forks that found it, drawn under the floor's line
+                # (a cost of no ticks or below has no place on the log scale).
+                dots = [(x, ticks / ticks_per_cycle, forks) for x in xs
+                        for ticks, forks in several_states(states, (routine, offset, x))
+                        if ticks > 0]
+                if view_id == "cost" and dots:
+                    axis.scatter([x for x, _, _ in dots], [cycles for _, cycles, _ in dots],
+                                 s=[STATE_AREA_PER_FORK * forks for _, _, forks in dots],
+                                 color=colours[routine], alpha=STATE_ALPHA, linewidths=0,
+                                 zorder=1.5, gid=f"states/{routine}/offset:{offset}")
                 # An unconfirmed floor: a hollow ring on the line.
                 doubtful = [(x, b) for x, b in zip(xs, best) if (routine, offset, x) in unconfirmed]
                 if doubtful:
@@ -482,11 +664,9 @@ def draw_grid(context, cells, unconfirmed):
                                       linewidth=0)
             axis.set_xscale("symlog", linthresh=16, linscale=0.6)
             axis.set_yscale(y_scale)
+            mark_plainly(axis.xaxis, length_ticks, minor_ticks=False)
             if y_scale == "log":
-                # 1, 2, 5, 10, 20, 50...: a few labelled steps per decade.
-                axis.yaxis.set_major_locator(LogLocator(subs=(1, 2, 5)))
-                axis.yaxis.set_major_formatter(ScalarFormatter())
-                axis.yaxis.set_minor_formatter(NullFormatter())
+                mark_plainly(axis.yaxis, log_ticks)
             axis.set_xlim(left=0)
             if y_scale == "linear":
                 axis.set_ylim(bottom=0)
@@ -503,9 +683,11 @@ def draw_grid(context, cells, unconfirmed):
         for panel in range(len(offsets), rows_per_view * columns):
             axes[view_index * rows_per_view + panel // columns][panel % columns].set_visible(False)
 
-    repetitions = context.get("repetitions", "?")
-    title = (f"strlen_sweep: floor of at least {repetitions} measurements per cell, "
-             f"quartiles as a light band where wide\n{machine_line(context)}")
+    drawn_states = any(several_states(states, cell) for cell in states)
+    title = (f"strlen_sweep: {floor_text(context)}, quartiles as a light band where wide"
+             + ("; where a cell's forks settled at several costs, a dot at each, "
+                "sized by the forks that found it" if drawn_states else "")
+             + f"\n{machine_line(context)}")
     handles = [Line2D([], [], color=colours[routine], linestyle=dashes[routine], linewidth=2)
                for routine in routines]
     labels = [legend_label(routine) for routine in routines]
@@ -513,6 +695,13 @@ def draw_grid(context, cells, unconfirmed):
         handles.append(Line2D([], [], color="grey", marker="o", markerfacecolor="none",
                               linestyle="none"))
         labels.append("floor not confirmed")
+    if drawn_states:
+        forks = forks_of(context, states)
+        for count in sorted({1, (forks + 1) // 2, forks}):
+            handles.append(Line2D([], [], color="grey", alpha=STATE_ALPHA, marker="o",
+                                  markersize=math.sqrt(STATE_AREA_PER_FORK * count),
+                                  markeredgewidth=0, linestyle="none"))
+            labels.append(f"cost {count} fork{'s' if count > 1 else ''} found")
     finish_layout(figure, title, handles, labels)
     return figure
 
@@ -525,11 +714,12 @@ def footprint_text(footprint):
     return str(footprint)
 
 
-def draw_workloads(context, cells, unconfirmed):
+def draw_workloads(context, cells, unconfirmed, states):
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
+    from matplotlib.lines import Line2D
     from matplotlib.patches import Patch
 
     ticks_per_cycle = context["ticks_per_core_cycle"]
@@ -554,17 +744,33 @@ def draw_workloads(context, cells, unconfirmed):
                 bytes_per_cycle = figures["mean_length"] / (figures["min"] / ticks_per_cycle)
                 ceiling = max(ceiling, bytes_per_cycle)
                 doubtful = (routine, mix, footprint, dependence) in unconfirmed
-                axis.bar(position + shift, bytes_per_cycle, width=0.38, color=colours[routine],
+                name = f"{routine}/mix:{mix}/footprint:{footprint}/{dependence}"
+                axis.bar(position + shift, bytes_per_cycle, width=BAR_WIDTH,
+                         color=colours[routine],
                          alpha=1 if dependence == "independent" else 0.45,
                          hatch="//" if dependence == "chained" else None,
                          edgecolor="black" if doubtful else colours[routine],
                          linestyle="--" if doubtful else "-", linewidth=0.8,
-                         gid=f"bytes-per-cycle/{routine}/mix:{mix}/footprint:{footprint}"
-                             f"/{dependence}")
+                         gid=f"bytes-per-cycle/{name}")
+                # Where the forks settled at several costs: a tick across the
+                # bar at each, as long as the share of the forks that found it.
+                found = [(figures["mean_length"] / (ticks / ticks_per_cycle), forks)
+                         for ticks, forks in several_states(states, (routine, mix, footprint,
+                                                                     dependence))
+                         if ticks > 0]
+                if found:
+                    forks = sum(forks for _, forks in found)
+                    half_widths = [BAR_WIDTH / 2 * count / forks for _, count in found]
+                    axis.hlines([level for level, _ in found],
+                                [position + shift - half for half in half_widths],
+                                [position + shift + half for half in half_widths],
+                                colors="black", linewidth=1.6, zorder=3,
+                                gid=f"states/{name}")
+                    ceiling = max([ceiling] + [level for level, _ in found])
         axis.set_xticks(range(len(routines)))
         axis.set_xticklabels(routines, rotation=40, ha="right", fontsize=8)
         axis.set_title(f"mix {mix}, texts over {footprint_text(footprint)}", fontsize=10)
-        axis.set_ylabel("bytes per core cycle (mean length / floor)", fontsize=9)
+        axis.set_ylabel("bytes per core cycle\n(mean length / floor)", fontsize=9)
         axis.grid(True, axis="y", alpha=0.3)
         axis.tick_params(axis="y", labelsize=8)
     for axis in figure.axes:
@@ -572,15 +778,20 @@ def draw_workloads(context, cells, unconfirmed):
     for panel in range(len(panels), rows * columns):
         axes[panel // columns][panel % columns].set_visible(False)
 
-    repetitions = context.get("repetitions", "?")
-    title = (f"strlen_sweep workloads: floor of at least {repetitions} measurements per cell; "
-             f"independent calls (throughput) beside chained ones (latency)\n"
-             f"{machine_line(context)}")
+    drawn_states = any(several_states(states, cell) for cell in states)
+    title = (f"strlen_sweep workloads: {floor_text(context)}; "
+             f"independent calls (throughput) beside chained ones (latency)"
+             + ("; where a cell's forks settled at several costs, a tick at each, as long "
+                "as the share of the forks that found it" if drawn_states else "")
+             + f"\n{machine_line(context)}")
     handles = [Patch(facecolor="grey"), Patch(facecolor="grey", alpha=0.45, hatch="//")]
     labels = ["independent calls", "chained calls"]
     if unconfirmed:
         handles.append(Patch(facecolor="white", edgecolor="black", linestyle="--"))
         labels.append("floor not confirmed")
+    if drawn_states:
+        handles.append(Line2D([], [], color="black", linewidth=1.6))
+        labels.append("cost some forks found")
     finish_layout(figure, title, handles, labels)
     return figure
 
@@ -654,10 +865,11 @@ def main(argv):
         prog="plot",
         description="Draws a strlen_sweep JSON file: for a grid, cost per call and bytes per "
                     "core cycle against text length, one line per routine, one panel per start "
-                    "offset; for workloads, each routine's bytes per core cycle, independent "
-                    "calls beside chained ones, one panel per mix and footprint; for a "
-                    "comparison (strlen_sweep compare --format json, or a sweep with "
-                    "--baseline), the ratio of the floors against text length.")
+                    "offset, a dot at each cost a cell's forks settled at where there are "
+                    "several; for workloads, each routine's bytes per core cycle, independent "
+                    "calls beside chained ones, one panel per mix and footprint, a tick at each "
+                    "such cost; for a comparison (strlen_sweep compare --format json, or a "
+                    "sweep with --baseline), the ratio of the floors against text length.")
     parser.add_argument("sweep", help="a JSON file written by strlen_sweep --format json")
     parser.add_argument("--output", help="the picture: .png or .svg "
                                          "(default: the sweep's name with .png)")

@@ -1,12 +1,18 @@
 # scripts/plot (PLOT) on short sweeps by the program SWEEP (under EMULATOR
 # when set), in the folder WORK_DIR: a grid, the same grid against a
 # baseline, a workload run, and the comparison of the two grids
-# (strlen_sweep compare). MODE picks the case:
+# (strlen_sweep compare). PYTHON runs plot_svg_check.py beside this file.
+# MODE picks the case:
 #   picture    the grid, the workload run and the comparison as PNG (the
 #              default name beside the JSON); all four as SVG, with every
 #              routine's line (a workload run's: every bar) drawn, found by
-#              the id the plot gives it; in each ratio picture one cell's
-#              ratio is null, which is no point to draw
+#              the id the plot gives it, and every panel's ticks labelled
+#              in plain numbers; in the grid and the workload run, where a
+#              cell has several states (one cell of each made to have three,
+#              another one), a marker for each in its line's or bar's group,
+#              and none elsewhere; the grid also as a sweep from before forks
+#              wrote it; in each ratio picture one cell's ratio is null,
+#              which is no point to draw
 #   bad_files  an empty file, a sweep's JSON cut short, a file that is not
 #              JSON, JSON nested too deep, JSON that is not a sweep's, and a
 #              table of the four files with one member of the wrong type or
@@ -104,6 +110,44 @@ function(expect_drawn json svg)
   endforeach()
 endfunction()
 
+# Fails unless every panel of the SVG picture `svg` labels two or more
+# ticks of each of `axes` (x, y or xy), all in plain numbers: 0.8, 1.25,
+# 4096, never 2 x 10^0.
+function(expect_plain_ticks svg axes)
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/plot_svg_check.py ticks
+                          ${WORK_DIR}/${svg} ${axes}
+                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE faults ERROR_VARIABLE faults)
+  if(NOT exit_code STREQUAL "0")
+    message(FATAL_ERROR "${svg}: tick labels\n${faults}")
+  endif()
+endfunction()
+
+# Fails unless the SVG picture `svg` of `json` marks each state of every cell
+# that has several in the group of the cell's line or bar, and no other.
+function(expect_states json svg)
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/plot_svg_check.py states
+                          ${WORK_DIR}/${json} ${WORK_DIR}/${svg}
+                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE faults ERROR_VARIABLE faults)
+  if(NOT exit_code STREQUAL "0")
+    message(FATAL_ERROR "${svg}, of ${json}: states\n${faults}")
+  endif()
+endfunction()
+
+# Gives, in the JSON file `json`, the min of the cell `name` the states
+# `several` (a JSON list) and that of the cell `single` one state.
+function(set_states json name several single)
+  file(READ ${WORK_DIR}/${json} text)
+  index_of(entry "${text}" run_name ${name})
+  json_with_member(${json} ${json} "benchmarks;${entry};states" "${several}")
+  index_of(entry "${text}" run_name ${single})
+  json_with_member(${json} ${json} "benchmarks;${entry};states"
+                   "[{\"ticks\": 3.1, \"core_cycles\": 5.4, \"forks\": 6}]")
+endfunction()
+
+set(three_states "[{\"ticks\": 2.2, \"core_cycles\": 3.8, \"forks\": 3},
+                   {\"ticks\": 2.7, \"core_cycles\": 4.7, \"forks\": 2},
+                   {\"ticks\": 3.4, \"core_cycles\": 5.9, \"forks\": 1}]")
+
 if(MODE STREQUAL "picture")
   foreach(json IN ITEMS sweep.json workloads.json comparison.json)
     expect_png_of(${json})
@@ -112,9 +156,27 @@ if(MODE STREQUAL "picture")
   # A grid: each routine's floors in both views.
   list(TRANSFORM grid_lines PREPEND cost/ OUTPUT_VARIABLE cost_lines)
   list(TRANSFORM grid_lines PREPEND bytes-per-cycle/ OUTPUT_VARIABLE bytes_lines)
-  expect_drawn(sweep.json sweep.svg ${cost_lines} ${bytes_lines})
 
-  # A workload run: each routine's bar in each panel, independent and chained.
+  # The grid as a sweep from before forks wrote it, without the forks' floors
+  # and states or the context's forks: drawn as ever.
+  file(READ ${WORK_DIR}/sweep.json json)
+  string(REGEX REPLACE ",[ \n]*\"(fork_floors|states|fork_runs)\" ?: [ \n]*\\[[^]]*\\]" "" json
+         "${json}")
+  string(REGEX REPLACE ",[ \n]*\"(fork_median|forks)\" ?: [^,\n]*" "" json "${json}")
+  if(json MATCHES "\"(fork|states)")
+    message(FATAL_ERROR "sweep.json keeps fields of forks: ${CMAKE_MATCH_0}")
+  endif()
+  file(WRITE ${WORK_DIR}/before_forks.json "${json}")
+  expect_drawn(before_forks.json before_forks.svg ${cost_lines} ${bytes_lines})
+
+  # The grid as it is, one cell made to have three states and another one.
+  set_states(sweep.json _strlen/len:2/offset:1 "${three_states}" _strlen/len:3/offset:1)
+  expect_drawn(sweep.json sweep.svg ${cost_lines} ${bytes_lines})
+  expect_plain_ticks(sweep.svg xy)
+  expect_states(sweep.json sweep.svg)
+
+  # A workload run: each routine's bar in each panel, independent and chained,
+  # one cell made to have three states and another one.
   set(bars)
   foreach(routine IN ITEMS StrSizeA _strlen)
     foreach(footprint IN ITEMS 4096 8192)
@@ -124,7 +186,11 @@ if(MODE STREQUAL "picture")
       endforeach()
     endforeach()
   endforeach()
+  set_states(workloads.json _strlen/mix:uniform:0-20/footprint:4096/chained "${three_states}"
+             _strlen/mix:uniform:0-20/footprint:8192/chained)
   expect_drawn(workloads.json workloads.svg ${bars})
+  expect_plain_ticks(workloads.svg y)
+  expect_states(workloads.json workloads.svg)
 
   # Ratios, one cell's null (a floor of no cost has none): that cell is
   # drawn as no point, and every line still is. The comparison of the two
@@ -134,12 +200,14 @@ if(MODE STREQUAL "picture")
   json_with_member(comparison.json comparison.json "cells;0;verdict" "\"unsure\"")
   list(TRANSFORM grid_lines PREPEND ratio/ OUTPUT_VARIABLE ratio_lines)
   expect_drawn(comparison.json comparison.svg ${ratio_lines})
+  expect_plain_ticks(comparison.svg xy)
   file(READ ${WORK_DIR}/baseline.json baseline)
   index_of(cell "${baseline}" run_name StrSizeA/len:2/offset:0)
   json_with_member(baseline.json baseline.json "benchmarks;${cell};ratio" null)
   json_with_member(baseline.json baseline.json "benchmarks;${cell};verdict" "\"unsure\"")
   expect_drawn(baseline.json baseline.svg
                ratio/StrSizeA/offset:0 ratio/_strlen/offset:0 ratio/_strlen/offset:1)
+  expect_plain_ticks(baseline.svg xy)
 
 elseif(MODE STREQUAL "bad_files")
   file(READ ${WORK_DIR}/sweep.json sweep)
@@ -185,7 +253,21 @@ elseif(MODE STREQUAL "bad_files")
       "grid_cell_without_q1|sweep.json|benchmarks 1 aggregate_name|\"median\""
       "grid_cell_with_two_minima|sweep.json|benchmarks 1 aggregate_name|\"min\""
       "grid_with_a_workload_cell|sweep.json|benchmarks 5 run_name|\"x/mix:m/footprint:1/chained\""
+      "grid_forks_zero|sweep.json|context forks|0"
+      "grid_fork_floors_a_number|sweep.json|benchmarks 0 fork_floors|3.2"
+      "grid_fork_floor_text|sweep.json|benchmarks 0 fork_floors 0|\"3.2\""
+      "grid_fork_floor_not_finite|sweep.json|benchmarks 0 fork_floors 1|Infinity"
+      "grid_fork_median_null|sweep.json|benchmarks 0 fork_median|null"
+      "grid_states_an_object|sweep.json|benchmarks 0 states|{}"
+      "grid_state_a_number|sweep.json|benchmarks 0 states 0|3.2"
+      "grid_state_ticks_text|sweep.json|benchmarks 0 states 0 ticks|\"3.2\""
+      "grid_state_ticks_not_finite|sweep.json|benchmarks 0 states 0 ticks|NaN"
+      "grid_state_without_core_cycles|sweep.json|benchmarks 0 states 0|{\"ticks\": 3.2, \"forks\": 1}"
+      "grid_state_core_cycles_true|sweep.json|benchmarks 0 states 0 core_cycles|true"
+      "grid_state_of_no_fork|sweep.json|benchmarks 0 states 0 forks|0"
+      "grid_state_forks_not_whole|sweep.json|benchmarks 0 states 0 forks|1.5"
       "workload_mean_length_text|workloads.json|benchmarks 0 mean_length|\"12\""
+      "workload_state_ticks_text|workloads.json|benchmarks 0 states 0 ticks|\"12\""
       "baseline_run_name_not_text|baseline.json|benchmarks ${baseline_entry} run_name|7"
       "baseline_ratio_text|baseline.json|benchmarks ${cell} ratio|\"0.9\""
       "baseline_verdict_unknown|baseline.json|benchmarks ${cell} verdict|\"better\""
