@@ -341,7 +341,8 @@ void AddThresholdFlag(CLI::App& app, SharedFlags& flags, const std::string& lead
 void AddFormatFlag(CLI::App& app, SharedFlags& flags) {
   app.add_option("--format", flags.format, "Output format: table (default), csv or json")
       ->type_name("FORMAT")
-      ->check(CLI::IsMember(kOutputFormatNames));
+      ->check(CLI::IsMember(
+          std::vector<std::string>(kOutputFormatNames.begin(), kOutputFormatNames.end())));
 }
 
 void AddOutputFlag(CLI::App& app, SharedFlags& flags, const std::string& help) {

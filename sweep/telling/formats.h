@@ -2,6 +2,7 @@
 // Benchmark's layout.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,8 +13,11 @@
 
 enum class OutputFormat { Table, Csv, Json };
 
-// The names a --format flag takes, for its check.
-inline const std::vector<std::string> kOutputFormatNames = {"table", "csv", "json"};
+// The names a --format flag takes, for its check. An array of views, not a
+// vector of strings: a header's variable that needs constructing is built
+// in every file that includes it, and the Windows linker finds their
+// copies unlike.
+inline constexpr std::array<std::string_view, 3> kOutputFormatNames = {"table", "csv", "json"};
 
 // The format a --format flag names: one of kOutputFormatNames (the caller
 // has checked it is one of them).
