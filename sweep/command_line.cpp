@@ -176,8 +176,9 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
       ->check(CLI::Range(1, kMostForks));
   app.add_option("--jobs", options.jobs,
                  "Forks side by side, after the first (which sizes the cells) has run alone, "
-                 "each pinned to processors of its own: quicker, its figures a little less like "
-                 "those of forks one after another (default: 1)")
+                 "each pinned to processors of its own: each fork measures for longer in the "
+                 "same time limit, its figures a little less like those of forks one after "
+                 "another (default: 1)")
       ->type_name("J")
       ->check(CLI::Range(1, kMostForks));
   // How the sweep starts its own forks; no one else gives it.

@@ -116,7 +116,9 @@ ForkReport MeasureHere(const SweepOptions& options, const RunCells& cells, int f
   ProgressLine progress(StandardErrorIsTerminal() && !beside_others, prefix);
   const std::vector<CellRunner> runners = cells.checked_runners(progress);
   progress.Phase("sizing");
-  const MeasuringPlan plan{fewest, options.time_limit_seconds, std::move(sizes)};
+  // The shortest a settled sweep takes, shared among its forks.
+  const double shortest = kShortestSettledSweepSeconds / (options.fork ? options.fork->count : 1);
+  const MeasuringPlan plan{fewest, options.time_limit_seconds, std::move(sizes), shortest};
   report.measurement =
       MeasureCells(runners, plan, instruments,
                    [&](std::size_t done, std::size_t total, const std::string& status) {

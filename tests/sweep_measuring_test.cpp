@@ -562,6 +562,10 @@ TEST(SweepPassSchedule, MeasuresEveryCellAtFirstThenWhatHasNotSettledAndEndsByTh
   PassSchedule quick(kCells, 1, 100);
   EXPECT_EQ(quick.EndPass(standings, 1.5), Ending::Running);
   EXPECT_EQ(quick.EndPass(standings, 2), Ending::Settled);
+  // A fork of six: its share of the two seconds.
+  PassSchedule fork(kCells, 1, 100, 2.0 / 6);
+  EXPECT_EQ(fork.EndPass(standings, 0.3), Ending::Running);
+  EXPECT_EQ(fork.EndPass(standings, 0.34), Ending::Settled);
   // Or at the time limit.
   standings[7].settled = false;
   EXPECT_EQ(schedule.EndPass(standings, 99), Ending::Running);

@@ -5,9 +5,11 @@
 
 #include "sweep/basics/seeded_draws.h"
 
-PassSchedule::PassSchedule(std::size_t cells, int fewest_repetitions, double time_limit_seconds)
+PassSchedule::PassSchedule(std::size_t cells, int fewest_repetitions, double time_limit_seconds,
+                           double shortest_seconds)
     : fewest_repetitions_(fewest_repetitions),
       time_limit_seconds_(time_limit_seconds),
+      shortest_seconds_(shortest_seconds),
       shuffler_(kSweepSeed),
       order_(cells) {
   std::iota(order_.begin(), order_.end(), std::size_t{0});
@@ -24,7 +26,7 @@ Ending PassSchedule::EndPass(std::span<const CellStanding> standings, double sec
   if (pass_ + 1 >= fewest_repetitions_) {
     const bool all_settled = std::all_of(standings.begin(), standings.end(),
                                          [](const CellStanding& cell) { return cell.settled; });
-    if (all_settled && seconds >= std::min(kShortestSettledSweepSeconds, time_limit_seconds_)) {
+    if (all_settled && seconds >= std::min(shortest_seconds_, time_limit_seconds_)) {
       return Ending::Settled;
     }
     if (seconds >= time_limit_seconds_) return Ending::TimeLimit;

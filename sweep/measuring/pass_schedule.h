@@ -15,11 +15,11 @@
 // met again later, it may show its lower floor.
 inline constexpr unsigned kRevisitEvery = 4;
 
-// No sweep that settles ends sooner than this (or its time limit): the
-// core's clock holds a phase for seconds, and a process's first half
-// second often runs slow, so that a sweep of a few cells which settled in
-// a fraction of a second had not met the fastest clock that a longer one
-// finds.
+// No sweep that settles ends sooner than this (or its time limit), in all
+// its forks together: the core's clock holds a phase for seconds, and a
+// process's first half second often runs slow, so that a sweep of a few
+// cells which settled in a fraction of a second had not met the fastest
+// clock that a longer one finds.
 inline constexpr double kShortestSettledSweepSeconds = 2;
 
 // Where a cell stands after a pass.
@@ -44,7 +44,10 @@ enum class Ending {
 // alike.
 class PassSchedule {
  public:
-  PassSchedule(std::size_t cells, int fewest_repetitions, double time_limit_seconds);
+  // A sweep whose cells all settle ends no sooner than `shortest_seconds`
+  // (or its time limit).
+  PassSchedule(std::size_t cells, int fewest_repetitions, double time_limit_seconds,
+               double shortest_seconds = kShortestSettledSweepSeconds);
 
   int64_t Pass() const { return pass_; }
   // The cells of the present pass, in its order.
@@ -61,6 +64,7 @@ class PassSchedule {
 
   int fewest_repetitions_;
   double time_limit_seconds_;
+  double shortest_seconds_;
   std::mt19937 shuffler_;
   int64_t pass_ = 0;
   std::vector<std::size_t> order_;

@@ -14,6 +14,7 @@
 #include "sweep/measuring/call_sizing.h"
 #include "sweep/measuring/cell_runner.h"
 #include "sweep/measuring/clock.h"
+#include "sweep/measuring/pass_schedule.h"
 
 // A measurement whose figure (its timed run less the cleanest reference run
 // so far, its own among them) lies below this share of what a call that
@@ -58,6 +59,9 @@ struct MeasuringPlan {
   // Each cell's calls and framing, as a sweep's first fork found them; empty
   // when the cells are to be sized here.
   std::vector<CellSize> sizes{};
+  // A measuring whose cells all settle ends no sooner: a fork's share of
+  // the sweep's kShortestSettledSweepSeconds.
+  double shortest_settled_seconds = kShortestSettledSweepSeconds;
 };
 
 // What the measuring reads besides the routines; the tests stand in for
