@@ -172,6 +172,19 @@ TEST(SweepMeasurement, SizesCallsAlikeWhenADisturbanceLengthensOneTryOfEachProbe
   EXPECT_EQ(ChooseCalls(runner), static_cast<uint32_t>(kTargetNetTicks / 8));
 }
 
+TEST(SweepMeasurement, FindsTheFramingFromRunsOfOneAndTwoCallsWhateverTheStep) {
+  // A workload of 100,000 texts a round; its framing is 3,000 ticks.
+  uint32_t most_calls = 0;
+  const CellRunner runner{
+      [&](uint32_t calls) {
+        most_calls = std::max(most_calls, calls);
+        return RunTicks{3000 + 5 * int64_t{calls}, 3000 + 13 * int64_t{calls}};
+      },
+      100000};
+  EXPECT_EQ(FramingTicks(runner), 3000);
+  EXPECT_LE(most_calls, 2u);
+}
+
 TEST(SweepMeasurement, MeasuresEveryCellEveryPassAtItsOwnCostLessItsCleanestEmptyRun) {
   const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
   const std::vector<Cell> cells = FakeGrid(routines);

@@ -18,7 +18,7 @@ constexpr uint32_t kProbeGrowth = 8;
 constexpr int kSizingTries = 3;
 
 // The framing is found from the fewest ticks of this many reference runs of one
-// step and of two.
+// call and of two.
 constexpr int kFramingTries = 8;
 
 }  // namespace
@@ -54,12 +54,14 @@ uint32_t ChooseCalls(const CellRunner& runner) {
 }
 
 int64_t FramingTicks(const CellRunner& runner) {
-  const uint32_t step = std::max<uint32_t>(runner.calls_step, 1);
-  int64_t one_step = INT64_MAX;
-  int64_t two_steps = INT64_MAX;
+  // Runs of one and two calls, not steps: a workload's step is a round of
+  // all its texts, and runs of whole rounds spent seconds of a sweep on
+  // finding a constant.
+  int64_t one_call = INT64_MAX;
+  int64_t two_calls = INT64_MAX;
   for (int attempt = 0; attempt < kFramingTries; ++attempt) {
-    one_step = std::min(one_step, runner.run(step).reference);
-    two_steps = std::min(two_steps, runner.run(2 * step).reference);
+    one_call = std::min(one_call, runner.run(1).reference);
+    two_calls = std::min(two_calls, runner.run(2).reference);
   }
-  return 2 * one_step - two_steps;
+  return 2 * one_call - two_calls;
 }

@@ -36,6 +36,6 @@ struct CellSize {
 
 // What a cell's framing costs (its runs' two readings and the serialise
 // between, the same in its reference and its timed run), whatever the loop's
-// cost per pass: twice the fewest ticks of its reference runs of one step,
-// less the fewest of two steps.
+// cost per pass: twice the fewest ticks of its reference runs of one call,
+// less the fewest of two calls, whatever the cell's step.
 int64_t FramingTicks(const CellRunner& runner);
