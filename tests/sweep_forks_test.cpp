@@ -389,6 +389,20 @@ TEST(SweepForkRuns, JudgeACellFromItsForksFloorsAtTheFastestClock) {
   EXPECT_DOUBLE_EQ(CellResultOf("r", Cell{0, 5, 0}, with_low).judgement.summary.min, 10);
   EXPECT_EQ(cell.measurements, 12u);
   EXPECT_TRUE(cell.settled);
+  // Across forks a floor two forks met is settled, whether or not each
+  // fork's own revisits had settled it; one that no two forks met is not.
+  std::vector<ForkReport> unsettled = reports;
+  for (ForkReport& report : unsettled) report.measurement.cells[0].settled = false;
+  std::vector<ForkFigures> unsettled_forks;
+  for (std::size_t fork = 0; fork < unsettled.size(); ++fork) {
+    unsettled_forks.push_back({&unsettled[fork].measurement.cells[0], forks[fork].scale});
+  }
+  EXPECT_TRUE(CellResultOf("r", Cell{0, 5, 0}, unsettled_forks).settled);
+  const ForkReport higher = StandInReport({{14, 20}, 0.5});
+  const std::vector<ForkFigures> apart{forks[0], forks[2], {&higher.measurement.cells[0], 1}};
+  const CellResult each_its_own = CellResultOf("r", Cell{0, 5, 0}, apart);
+  EXPECT_FALSE(each_its_own.judgement.confirmed);
+  EXPECT_FALSE(each_its_own.settled);
 
   // A fork all of whose measurements of the cell were impossible gives it
   // no floor; when none gives one, the cell has a floor of no cost.

@@ -99,6 +99,22 @@ TEST(SweepFloors, CountAsNoisyWhatLiesMoreThanFivePercentAboveTheFloor) {
   EXPECT_EQ(NoisyCount({}), 0u);
 }
 
+TEST(SweepFloors, WarnThatASweepMayNotRepeatOnlyBeyondTwoPercentOfItsCells) {
+  struct Case {
+    std::size_t cells, unconfirmed, unsettled;
+    bool warns;
+  };
+  for (const Case& sweep : {Case{2340, 0, 0, false}, Case{2340, 19, 0, false},
+                            Case{2340, 30, 16, false}, Case{2340, 47, 0, true},
+                            Case{2340, 0, 47, true}, Case{2340, 30, 17, true},
+                            Case{3, 1, 0, true}, Case{3, 0, 0, false}}) {
+    const SweepNoise noise{sweep.cells, sweep.unconfirmed, sweep.unsettled, 0.5};
+    EXPECT_EQ(MayNotRepeat(noise), sweep.warns)
+        << sweep.unconfirmed << " unconfirmed, " << sweep.unsettled << " unsettled of "
+        << sweep.cells;
+  }
+}
+
 // ---- Verdicts ---------------------------------------------------------------
 
 TEST(SweepVerdicts, CallAChangeOnlyWhereBothFloorsStandAndTheyLieBeyondTheThreshold) {

@@ -30,7 +30,6 @@ SweepNoise SweepNoiseTally::Noise() const {
 }
 
 bool MayNotRepeat(const SweepNoise& noise) {
-  return noise.unconfirmed_cells != 0 ||
-         static_cast<double>(noise.unsettled_cells) >
-             kUnsettledShareForWarning * static_cast<double>(noise.cells);
+  return static_cast<double>(noise.unconfirmed_cells + noise.unsettled_cells) >
+         kUnrepeatableShareForWarning * static_cast<double>(noise.cells);
 }

@@ -44,8 +44,8 @@ class SweepNoiseTally {
 };
 
 // Whether the sweep's own evidence says its figures may not repeat in the
-// next sweep: cells left unconfirmed, or more than kUnsettledShareForWarning
-// of them still finding lower floors when the time ran out. Measurements
-// far above their floor say nothing of the floor's repeating, and do not
-// count.
+// next sweep: more than kUnrepeatableShareForWarning of its cells left
+// unconfirmed or still finding lower floors when the time ran out.
+// Measurements far above their floor say nothing of the floor's repeating,
+// and do not count.
 bool MayNotRepeat(const SweepNoise& noise);

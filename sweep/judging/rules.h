@@ -53,11 +53,12 @@ inline constexpr double kLevelShare = 0.2;
 // tells how noisy the machine was.
 inline constexpr double kNoisyExcess = 0.05;
 
-// A sweep whose time ran out while more than this share of its cells still
-// found lower floors on their revisits may not repeat in the next one, and
-// says so; a few such cells among thousands are the rare states of branchy
-// routines, which no time limit pins down.
-inline constexpr double kUnsettledShareForWarning = 0.02;
+// A sweep more than this share of whose cells are unconfirmed, or confirmed
+// but still finding lower floors on their revisits when the time ran out,
+// may not repeat in the next one, and says so; a few such cells among
+// thousands are the rare states of branchy routines, which no time limit
+// pins down, and a warning on every sweep would say nothing.
+inline constexpr double kUnrepeatableShareForWarning = 0.02;
 
 // The lowest figure of the repetitions that count (of all, when none
 // does); 0 for no repetitions. A disturbance only adds ticks, so the

@@ -86,6 +86,12 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell,
   }
   result.judgement = JudgeCell(pooled);
   result.judgement.confirmed = across.confirmed;
+  // Across forks, a floor that a second process met again is as settled as
+  // the machine lets it be: a fork's own settling only decides how long that
+  // fork measures, and a fork of a few seconds seldom settles every cell,
+  // so that the forks' "all settled" would call most cells of any forked
+  // sweep unsettled and warn on every one.
+  result.settled = across.confirmed;
   // Its levels are the states from the floor's up.
   result.judgement.levels.clear();
   for (const State& state : across.states) {
