@@ -413,6 +413,17 @@ TEST(SweepForkRuns, JudgeACellFromItsForksFloorsAtTheFastestClock) {
   const CellResult partly = CellResultOf("r", Cell{0, 5, 0}, some);
   EXPECT_EQ(partly.fork_floors, (std::vector<double>{10, 12}));
   EXPECT_DOUBLE_EQ(partly.judgement.summary.min, 10);
+  // Nor does one most of whose measurements were: its few others are the
+  // same faulty reading, less far below a call (here a third of the
+  // others' floor).
+  CellFigures mostly_refused = reports[0].measurement.cells[0];
+  mostly_refused.repetitions = {{3.4, true, 0}, {3.4, true, 1}};
+  mostly_refused.measurements = 7;
+  mostly_refused.impossible = 4;
+  const std::vector<ForkFigures> mostly{{&mostly_refused, 1}, forks[1], forks[2]};
+  EXPECT_EQ(CellResultOf("r", Cell{0, 5, 0}, mostly).fork_floors, (std::vector<double>{10, 12}));
+  mostly_refused.impossible = 3;  // three of seven: its floor stands
+  EXPECT_DOUBLE_EQ(CellResultOf("r", Cell{0, 5, 0}, mostly).fork_floors.front(), 3.4);
   const std::vector<ForkFigures> none{{&refused, 1}, {&refused, 1}};
   const CellResult nothing = CellResultOf("r", Cell{0, 5, 0}, none);
   EXPECT_TRUE(nothing.fork_floors.empty());

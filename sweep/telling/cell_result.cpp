@@ -27,6 +27,16 @@ FloorEvidence EvidenceOf(const CellResult& cell) {
           cell.fork_floors};
 }
 
+// Whether most of a fork's measurements of a cell were impossible: then
+// the few that were not came from the same faulty reading, only less far
+// below a call, and the fork gives no floor of the cell. (Over 16 MiB,
+// `strlen64Tavex` on independent calls was refused in 11 to 15 of 18
+// measurements in each of three runs, and the rest made floors of 2.9 and
+// 3.7 cycles a call where a loaded host's runs gave 35 to 85.)
+bool MostlyImpossible(const CellFigures& figures) {
+  return figures.impossible * 2 > figures.measurements;
+}
+
 }  // namespace
 
 CellResult CellResultOf(std::string_view routine, const Cell& cell,
@@ -39,16 +49,16 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell,
   std::vector<Repetition> pooled;
   for (std::size_t fork = 0; fork < forks.size(); ++fork) {
     const CellFigures& figures = *forks[fork].figures;
+    result.measurements += figures.measurements;
+    result.impossible += figures.impossible;
+    if (MostlyImpossible(figures)) continue;
     std::vector<Repetition> scaled = figures.repetitions;
     for (Repetition& repetition : scaled) {
       repetition.ticks *= forks[fork].scale;
       repetition.pass += static_cast<int64_t>(fork) << 40;
     }
-    // A fork all of whose measurements of the cell were impossible has no
-    // floor of it.
+    // Nor does one all of whose measurements of the cell were impossible.
     if (!scaled.empty()) result.fork_floors.push_back(Floor(scaled));
-    result.measurements += figures.measurements;
-    result.impossible += figures.impossible;
     result.settled = result.settled && figures.settled;
     // When none counts, the judgement is of all of them, and so are these.
     for (Repetition repetition : CountingOrAll(scaled)) {
