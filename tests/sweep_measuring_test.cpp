@@ -50,6 +50,10 @@ struct FakeMachine {
   // tenth of a tick a call more than its reference run: less than any
   // call costs.
   bool impossible = false;
+  // The first measurement of the cells of length 100, once sized, is
+  // impossible in the same way.
+  bool first_impossible = false;
+  std::set<std::pair<std::size_t, std::size_t>> first_measured;
   std::map<std::pair<std::size_t, std::size_t>, int> cell_recorded;  // measured once sized
   bool measuring = false;  // sizing is over: seconds move on
   int seconds = 0;
@@ -91,6 +95,10 @@ RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
   if (fake.unconfirmable && fake.measuring) {
     const int recorded = fake.cell_recorded[{length, offset}]++;
     cost *= recorded == 3 ? 0.9 : 1 + 0.011 * (recorded % 40);
+  }
+  if (fake.first_impossible && fake.measuring && length == 100 &&
+      fake.first_measured.insert({length, offset}).second) {
+    return {std::llround(empty), std::llround(empty + 0.1 * calls * fake.slowness)};
   }
   if (fake.falling && fake.measuring && length == 100) {
     const int recorded = fake.cell_recorded[{length, offset}]++;
@@ -312,21 +320,28 @@ TEST(SweepMeasurement, EndsBeforeTheTimeLimitOnceEveryFloorHasSettled) {
 TEST(SweepMeasurement, MeasuresOnACellWhoseFloorFallsAfterItWasConfirmed) {
   // The cells of length 100 confirm each floor, then find a lower one, and
   // again: they are not settled until three measurements after the last
-  // fall found nothing lower, and the sweep measures on until then.
-  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
-  const std::vector<Cell> cells = FakeGrid(routines);
-  fake = {};
-  fake.falling = true;
-  const Measurement measurement = MeasureGrid(
-      routines, cells, {3, 1000}, FakeInstruments(),
-      [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
-  EXPECT_TRUE(measurement.ended_settled);
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const CellFigures& cell = measurement.cells[i];
-    EXPECT_TRUE(cell.settled);
-    if (cells[i].length != 100) continue;
-    EXPECT_GE(cell.measurements, 12u * 3 + 4) << "offset " << cells[i].offset;
-    EXPECT_NEAR(Floor(cell.repetitions), 0.88 * FakeCost(100, cells[i].offset), 1e-3);
+  // fall found nothing lower, and the sweep measures on until then; also
+  // when their first measurement was impossible, which is no floor to
+  // fall from.
+  for (const bool first_impossible : {false, true}) {
+    const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+    const std::vector<Cell> cells = FakeGrid(routines);
+    fake = {};
+    fake.falling = true;
+    fake.first_impossible = first_impossible;
+    const Measurement measurement = MeasureGrid(
+        routines, cells, {3, 1000}, FakeInstruments(),
+        [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+    EXPECT_TRUE(measurement.ended_settled);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const CellFigures& cell = measurement.cells[i];
+      EXPECT_TRUE(cell.settled);
+      if (cells[i].length != 100) continue;
+      EXPECT_EQ(cell.impossible, first_impossible ? 1u : 0u);
+      EXPECT_GE(cell.measurements, 12u * 3 + 4) << "offset " << cells[i].offset;
+      EXPECT_NEAR(Floor(cell.repetitions), 0.88 * FakeCost(100, cells[i].offset), 1e-3)
+          << "offset " << cells[i].offset << (first_impossible ? ", first impossible" : "");
+    }
   }
 }
 

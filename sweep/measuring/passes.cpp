@@ -156,13 +156,17 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
                                          ? reference
                                          : std::min(reference, records[i].CleanestReference()));
       const ProbeState& probe = probes[static_cast<std::size_t>(cells[i].convention)];
+      // A measurement that was impossible is no measurement of the cell:
+      // kept nowhere and not judged, so that settling neither starts from
+      // it nor counts it as a quiet revisit; the cell, not settled, is
+      // measured again in later passes, within the time limit.
       if (figure < kPossibleShare * probe.Cost()) {
         ++impossible[i];
       } else {
         records[i].Add({schedule.Pass(), static_cast<float>(timed), steady},
                        static_cast<float>(reference));
+        measured_now.push_back(i);
       }
-      measured_now.push_back(i);
       chains.AddMeasurementChain(chain_after);
       chain = chain_after;
     }
@@ -174,8 +178,6 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     for (const std::size_t i : measured_now) {
       const std::vector<Repetition> repetitions = records[i].Repetitions(1);
       settling[i].Measured(records[i].LowestTimed(), Floor(repetitions), IsConfirmed(repetitions));
-      // A measurement that was impossible is no measurement of the cell:
-      // it is measured again until it has its fewest.
       standings[i] = {records[i].Measured(), settling[i].Settled()};
     }
     settled = static_cast<std::size_t>(std::count_if(
