@@ -412,7 +412,14 @@ TEST(SweepForkRuns, JudgeACellFromItsForksFloorsAtTheFastestClock) {
   const std::vector<ForkFigures> some{{&refused, 1}, forks[1], forks[2]};
   const CellResult partly = CellResultOf("r", Cell{0, 5, 0}, some);
   EXPECT_EQ(partly.fork_floors, (std::vector<double>{10, 12}));
+  EXPECT_EQ(partly.forks_of_floors, (std::vector<std::size_t>{1, 2}));
   EXPECT_DOUBLE_EQ(partly.judgement.summary.min, 10);
+  // Where one fork of several gave a floor, no second process met it.
+  const std::vector<ForkFigures> alone{{&refused, 1}, {&refused, 1}, forks[2]};
+  const CellResult lone = CellResultOf("r", Cell{0, 5, 0}, alone);
+  EXPECT_EQ(lone.fork_floors, (std::vector<double>{12}));
+  EXPECT_FALSE(lone.judgement.confirmed);
+  EXPECT_FALSE(lone.settled);
   // Nor does one most of whose measurements were: its few others are the
   // same faulty reading, less far below a call (here a third of the
   // others' floor).
@@ -489,6 +496,20 @@ TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
   }
   // A sweep of one process on either side: the single process's rule.
   EXPECT_EQ(JudgeChange(Forked({10}), Forked({11, 11, 11}), kDefaultThreshold).verdict,
+            Verdict::Slower);
+  // Within a sweep of eight forks drawing two states, the new routine 10 %
+  // slower in each; the baseline has no floor from fork 0, the routine none
+  // from fork 2. Paired by fork, the six forks both have say slower; paired
+  // by place in the lists, fork 1 would meet fork 0 and so on.
+  const std::vector<double> drawn{10, 20, 10, 20, 10, 20, 10, 20};
+  FloorEvidence baseline = Forked({20, 10, 20, 10, 20, 10, 20});
+  baseline.forks_of_floors = {1, 2, 3, 4, 5, 6, 7};
+  FloorEvidence routine = Forked({11, 22, 22, 11, 22, 11, 22});
+  routine.forks_of_floors = {0, 1, 3, 4, 5, 6, 7};
+  for (std::size_t i = 0; i < routine.fork_floors.size(); ++i) {
+    EXPECT_DOUBLE_EQ(routine.fork_floors[i], drawn[routine.forks_of_floors[i]] * 1.1);
+  }
+  EXPECT_EQ(JudgeChange(baseline, routine, kDefaultThreshold, Forks::Paired).verdict,
             Verdict::Slower);
 }
 

@@ -26,6 +26,27 @@ double Median(std::vector<double> figures) {
   return figures.size() % 2 == 1 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
 }
 
+// Which fork of the sweep a cell's `i`th fork floor is.
+std::size_t ForkOf(const FloorEvidence& cell, std::size_t i) {
+  return cell.forks_of_floors.empty() ? i : cell.forks_of_floors[i];
+}
+
+// The log of new over old, fork by fork, of the forks that gave both cells
+// a floor.
+std::vector<double> PairedLogRatios(const FloorEvidence& old_floor,
+                                    const FloorEvidence& new_floor) {
+  std::vector<double> log_ratios;
+  for (std::size_t i = 0; i < old_floor.fork_floors.size(); ++i) {
+    for (std::size_t j = 0; j < new_floor.fork_floors.size(); ++j) {
+      if (ForkOf(old_floor, i) != ForkOf(new_floor, j)) continue;
+      const double old_fork = old_floor.fork_floors[i];
+      const double new_fork = new_floor.fork_floors[j];
+      log_ratios.push_back(old_fork > 0 && new_fork > 0 ? std::log(new_fork / old_fork) : 0);
+    }
+  }
+  return log_ratios;
+}
+
 // The verdict of cells of several forks each, from their forks' floors.
 Change JudgeForks(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
                   Forks forks) {
@@ -37,15 +58,12 @@ Change JudgeForks(const FloorEvidence& old_floor, const FloorEvidence& new_floor
       (new_median < old_median) == (ratio < 1) && Apart(old_median, new_median) > threshold;
   double p = 1;
   double significance = kUnpairedForkSignificance;
-  if (forks == Forks::Paired && old_floor.fork_floors.size() == new_floor.fork_floors.size()) {
+  if (forks == Forks::Paired) {
+    // Fork k of one cell against fork k of the other, one process: a fork
+    // that gave either cell no floor leaves its pair out.
     significance = kPairedForkSignificance;
-    std::vector<double> log_ratios;
-    for (std::size_t fork = 0; fork < old_floor.fork_floors.size(); ++fork) {
-      const double old_fork = old_floor.fork_floors[fork];
-      const double new_fork = new_floor.fork_floors[fork];
-      log_ratios.push_back(old_fork > 0 && new_fork > 0 ? std::log(new_fork / old_fork) : 0);
-    }
-    p = SignedRankPValue(log_ratios);
+    const std::vector<double> log_ratios = PairedLogRatios(old_floor, new_floor);
+    p = log_ratios.empty() ? 1 : SignedRankPValue(log_ratios);
   } else {
     p = RankSumPValue(old_floor.fork_floors, new_floor.fork_floors);
   }

@@ -17,6 +17,9 @@ struct FloorEvidence {
   // Each fork's floor, in the forks' order; one, or none, for a sweep of
   // one process.
   std::vector<double> fork_floors{};
+  // Which fork of the sweep each of fork_floors is, where a fork that gave
+  // no floor of the cell is left out; empty when they are forks 0, 1, ...
+  std::vector<std::size_t> forks_of_floors{};
 };
 
 // How two cells' forks stand to each other: each fork of a sweep measures

@@ -24,7 +24,7 @@ WhatMeasured WhatItMeasured(const CellResult& cell) {
 // sweep, so ticks at its fastest clock compare as core cycles would.
 FloorEvidence EvidenceOf(const CellResult& cell) {
   return {cell.judgement.summary.min, cell.judgement.confirmed, cell.settled, cell.judgement.levels,
-          cell.fork_floors};
+          cell.fork_floors, cell.forks_of_floors};
 }
 
 // Whether most of a fork's measurements of a cell were impossible: then
@@ -58,7 +58,10 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell,
       repetition.pass += static_cast<int64_t>(fork) << 40;
     }
     // Nor does one all of whose measurements of the cell were impossible.
-    if (!scaled.empty()) result.fork_floors.push_back(Floor(scaled));
+    if (!scaled.empty()) {
+      result.fork_floors.push_back(Floor(scaled));
+      result.forks_of_floors.push_back(fork);
+    }
     result.settled = result.settled && figures.settled;
     // When none counts, the judgement is of all of them, and so are these.
     for (Repetition repetition : CountingOrAll(scaled)) {
@@ -80,7 +83,10 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell,
     return result;
   }
   if (result.fork_floors.size() == 1) {
+    // One fork's floor of several is no floor another process met.
     result.judgement = JudgeCell(pooled);
+    result.judgement.confirmed = false;
+    result.settled = false;
     result.fork_median = result.fork_floors.front();
     result.states = {{result.fork_floors.front(), 1}};
     return result;

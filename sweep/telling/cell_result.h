@@ -36,10 +36,13 @@ struct CellResult {
   std::vector<double> ticks;            // the repetitions that count (all when none does), in order
   uint64_t measurements;                // all the measurements made
   uint64_t impossible;                  // of them, below what a call can cost
-  bool settled;                         // its revisits found no lower floor, in every fork
-  // Of several forks: the judgement's floor is the least of the forks'
-  // floors, confirmed when a second fork's lies within the confirming
-  // band of it, and its levels are the states the forks' floors gather at.
+  // One process: its revisits found no lower floor. Several forks: a
+  // second fork met its floor (it is confirmed).
+  bool settled;
+  // Of several forks: the judgement's floor is the lowest state that two
+  // forks' floors gather at (JudgeAcrossForks), confirmed then, else the
+  // least of the forks' floors, unconfirmed; its levels are the states
+  // from the floor's up.
   CellJudgement judgement;
   // With a baseline: whether this is the baseline's own cell, or else its
   // change against the baseline's cell of the same text or workload, if
@@ -50,6 +53,9 @@ struct CellResult {
   // (one for a sweep of one process), their median, and the states they
   // gather at (JudgeAcrossForks), each with how many forks found it.
   std::vector<double> fork_floors{};
+  // Which fork each of fork_floors is: a fork that gave no floor of the
+  // cell is left out of both.
+  std::vector<std::size_t> forks_of_floors{};
   double fork_median = 0;
   std::vector<State> states{};
 };
