@@ -199,6 +199,11 @@ TEST(SweepFiles, RefuseAFieldOfTheWrongKindInOneLineNamingTheFileAndTheField) {
        [](Json& json) {
          json["benchmarks"][0]["levels"] = {5.0, "6"};
        }},
+      {"fork_floors", [](Json& json) { json["benchmarks"][0]["fork_floors"] = {5.0, "6"}; }},
+      // More forks than two sweeps' rank test can take: it would count
+      // ways past any memory.
+      {"fork_floors",
+       [](Json& json) { json["benchmarks"][0]["fork_floors"] = std::vector<double>(31, 5.0); }},
   };
   for (const Case& bad : cases) {
     Json json = SweepJson({"strlen/len:16/offset:0"});

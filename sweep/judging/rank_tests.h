@@ -5,7 +5,11 @@
 // decide, so that a fork's odd floor weighs no more than any other's.
 #pragma once
 
+#include <cstddef>
 #include <span>
+
+// The most figures either test takes in all.
+inline constexpr std::size_t kMostRankedFigures = 60;
 
 // The two-sided p-value of the Mann-Whitney rank test of `first` against
 // `second` (each at least one figure, together at most 60): the share of

@@ -1,6 +1,7 @@
 #include "sweep/telling/sweep_file.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "sweep/basics/usage_error.h"
+#include "sweep/judging/rank_tests.h"
 
 namespace {
 
@@ -113,8 +115,14 @@ SweepFile SweepOf(const std::string& path, const Json& json, const SweepReader& 
     if (entry.contains("fork_floors")) {
       const Json& floors =
           reader.Field(entry, cell.name, "fork_floors", &Json::is_array, "list of numbers");
+      // Two sweeps' forks are ranked together: at most half of what a
+      // rank test takes a side, each a cost.
+      if (floors.size() > kMostRankedFigures / 2) {
+        reader.Refuse("the minimum of " + cell.name + " has more fork_floors than " +
+                      std::to_string(kMostRankedFigures / 2));
+      }
       for (const Json& floor : floors) {
-        if (!floor.is_number()) {
+        if (!floor.is_number() || !std::isfinite(floor.get<double>())) {
           reader.Refuse("the minimum of " + cell.name + " has no fork_floors list of numbers");
         }
         cell.floor.fork_floors.push_back(floor.get<double>() / ticks_per_core_cycle);
