@@ -1,6 +1,7 @@
 #include "sweep/fork_run.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 ForkStarter ThisProgram() {
@@ -59,8 +60,10 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
                                  const std::function<void(const std::string&)>& tell) {
   std::vector<ForkReport> reports;
   std::string sizes;
-  // The first fork alone, then the others in batches.
-  const int jobs = std::max(plan.jobs, 1);
+  // The first fork alone, then the others in batches, of no more forks than
+  // there are processors to give each its own.
+  int jobs = std::max(plan.jobs, 1);
+  if (!plan.processors.empty()) jobs = std::min(jobs, static_cast<int>(plan.processors.size()));
   for (int first = 1; first <= plan.forks;) {
     const int batch = first == 1 ? 1 : std::min(jobs, plan.forks - first + 1);
     const int batches_left = 1 + (plan.forks - first + 1 - batch + jobs - 1) / jobs;
@@ -85,9 +88,18 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
       tell("forks " + std::to_string(first) + " to " + std::to_string(first + batch - 1) + " of " +
            std::to_string(plan.forks) + ", side by side");
     }
-    // Every fork of the batch is waited for before any failure is told.
+    // Every fork of the batch is waited for before any failure is told,
+    // also when waiting for one of them fails: none is left measuring.
     std::vector<ForkOutcome> outcomes;
-    for (const ForkFinisher& finish : running) outcomes.push_back(finish());
+    std::exception_ptr failed_wait;
+    for (const ForkFinisher& finish : running) {
+      try {
+        outcomes.push_back(finish());
+      } catch (...) {
+        if (!failed_wait) failed_wait = std::current_exception();
+      }
+    }
+    if (failed_wait) std::rethrow_exception(failed_wait);
     for (int member = 0; member < batch; ++member) {
       reports.push_back(
           ReportOf(outcomes[static_cast<std::size_t>(member)], first + member, plan.forks, cells));

@@ -206,6 +206,12 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
       {"lines after its end", "end\n", "end\nmore\n", 2},
       {"not the sweep's cells", "", "", 3},
       {"a calibration of no ticks", "calibration 0.753", "calibration -0.753", 2},
+      {"a calibration of infinite ticks", "calibration 0.753", "calibration inf", 2},
+      {"a figure that is not finite", "4.75", "nan", 2},
+      // Sized from the count, before its figures are read: memory no fork
+      // keeps.
+      {"more repetitions than a fork keeps", "cell 7 0 4 0 0 0 1 ",
+       "cell 7 0 4000000000 0 0 0 2000000000 ", 2},
   };
   for (const Case& bad : cases) {
     std::string text = whole;
@@ -359,6 +365,34 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
       }
     }
   }
+  // No more forks side by side than there are processors, each with one
+  // of its own: three at a time asked of two processors run two at a
+  // time, and the last alone.
+  StandInStarter starter{{{{10, 20}}, {{10, 20}}, {{10, 20}}, {{10, 20}}}, {}, {}};
+  double clock = 0;
+  RunForks({4, 3, {5, 7}}, 2, 30, [&] { return clock += 4; }, {"--lengths", "5"},
+           starter.Starter());
+  // A wait for a fork that fails leaves none of its batch measuring.
+  int finished = 0;
+  const ForkStarter failing_wait = [&](const std::vector<std::string>& given,
+                                       const std::string&) {
+    const bool second = given.back().rfind("2/", 0) == 0;
+    return ForkFinisher([&finished, second] {
+      if (second) throw std::runtime_error("cannot wait for a child: No child processes");
+      ++finished;
+      return ForkOutcome{WriteForkReport(StandInReport({{10, 20}})), {true, 0, "exit code 0"}};
+    });
+  };
+  EXPECT_THROW(RunForks({3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, failing_wait),
+               std::runtime_error);
+  EXPECT_EQ(finished, 2);  // the first, and the third beside the second
+
+  // Three batches, each a third of what is left: 26 s, then 22 s in two.
+  ASSERT_EQ(starter.arguments.size(), 4u);
+  EXPECT_EQ(starter.arguments[0][3], ForkRoleText({1, 4, 26.0 / 3, false}));
+  EXPECT_EQ(starter.arguments[1][3], ForkRoleText({2, 4, 11.0, true, {5}}));
+  EXPECT_EQ(starter.arguments[2][3], ForkRoleText({3, 4, 11.0, true, {7}}));
+  EXPECT_EQ(starter.arguments[3][3].rfind("4/4/", 0), 0u);
 }
 
 TEST(SweepForkRuns, JudgeACellFromItsForksFloorsAtTheFastestClock) {

@@ -1,11 +1,14 @@
 #include "sweep/telling/fork_report.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
+#include "sweep/judging/rules.h"
+#include "sweep/measuring/cell_records.h"
 #include "sweep/telling/figures.h"
 
 namespace {
@@ -37,7 +40,11 @@ class Words {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(word.c_str(), &end);
-    if (*end != '\0' || errno == ERANGE) Fail("'" + word + "' is not a number");
+    // A fork writes finite figures only: "nan" and "inf" are a report
+    // gone wrong.
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(value)) {
+      Fail("'" + word + "' is not a number");
+    }
     return value;
   }
   int64_t Whole() {
@@ -223,7 +230,9 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
     cell.confirmed = line.Flag();
     cell.settled = line.Flag();
     const int64_t repetitions = line.Whole();
-    if (repetitions < 0 || static_cast<uint64_t>(repetitions) > cell.measurements) {
+    // A fork keeps at most twice its sample and the lowest beside it.
+    if (repetitions < 0 || static_cast<uint64_t>(repetitions) > cell.measurements ||
+        static_cast<std::size_t>(repetitions) > 2 * kKeptSample + kConfirmingRepetitions) {
       line.Fail("a cell's repetitions are not of its measurements");
     }
     cell.repetitions.resize(static_cast<std::size_t>(repetitions));
