@@ -211,7 +211,13 @@ ChildEnd WaitForChild(ChildProcess& child) {
   if (child.output >= 0) close(static_cast<int>(child.output));
   child.output = -1;
   int status = 0;
-  while (waitpid(static_cast<pid_t>(child.process), &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(static_cast<pid_t>(child.process), &status, 0) < 0) {
+    // A wait that failed says nothing of how the child ended: not "exit
+    // code 0".
+    if (errno != EINTR) {
+      child.process = -1;
+      throw std::runtime_error(std::string("cannot wait for a child: ") + std::strerror(errno));
+    }
   }
   child.process = -1;
   if (WIFEXITED(status)) {

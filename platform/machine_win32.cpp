@@ -198,11 +198,16 @@ ChildEnd WaitForChild(ChildProcess& child) {
   if (child.output != -1) CloseHandle(reinterpret_cast<HANDLE>(child.output));
   child.output = -1;
   const HANDLE process = reinterpret_cast<HANDLE>(child.process);
-  WaitForSingleObject(process, INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(process, &code);
+  // A wait that failed says nothing of how the child ended: not "exit
+  // code 0".
+  const bool ended =
+      WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
   CloseHandle(process);
   child.process = -1;
+  if (!ended) {
+    throw std::runtime_error("cannot wait for a child: error " + std::to_string(GetLastError()));
+  }
   // A crash ends a process with an exception's status (0xC0000005 and the
   // like), which no program returns.
   if (code >= 0xC0000000u) {

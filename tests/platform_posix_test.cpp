@@ -1,5 +1,6 @@
 // The report's POSIX stand-in for the console write, on a pipe that takes
-// far less than one write gives it: every byte must arrive, in order.
+// far less than one write gives it: every byte must arrive, in order; and
+// the wait for a child process.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,9 +13,11 @@
 #include <cstddef>
 #include <ctime>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "platform/machine.h"
 #include "platform/platform.h"
 
 namespace {
@@ -131,5 +134,13 @@ TEST_P(WriteFileTable, WritesEveryByteInOrderThroughASmallSlowPipe) {
 
 INSTANTIATE_TEST_SUITE_P(PlatformPosix, WriteFileTable, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A wait that fails (here: for a process that is not this one's child)
+// tells nothing of how it ended, and must not read as exit code 0.
+TEST(PlatformPosixChildren, RefuseToTellHowAProcessEndedThatCouldNotBeWaitedFor) {
+  ChildProcess stranger{1, -1};
+  EXPECT_THROW(WaitForChild(stranger), std::runtime_error);
+  EXPECT_EQ(stranger.process, -1);
+}
 
 }  // namespace
