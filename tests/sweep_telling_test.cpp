@@ -576,6 +576,28 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   EXPECT_EQ(table_lines.back().substr(table_lines.back().size() - 17),
             " wide unconfirmed");  // 5, 6, 9
 
+  // A sweep of three forks: how each fork ended, the rule of its floors,
+  // and a cell's states with the forks' median.
+  SweepContext forked = TestContext();
+  forked.forks = {forked.forks[0], forked.forks[0], forked.forks[0]};
+  forked.forks[1].ended_settled = true;
+  std::vector<CellResult> forked_cells = cells;
+  forked_cells[0].states = {{76, 2}, {80, 1}};
+  forked_cells[0].fork_floors = {76, 80, 76};
+  forked_cells[0].fork_median = 76;
+  const std::string forked_table = FormatTable(forked, forked_cells);
+  for (const char* text :
+       {"ended at the time limit with", "a floor not found by 3 measurements"}) {
+    EXPECT_EQ(forked_table.find(text), std::string::npos) << text;
+  }
+  for (const char* text :
+       {"), 2 of 3 forks ended at their share of the time limit; 1 of 3 cells unconfirmed",
+        "the floor is the lowest cost that 2 forks' floors found within 3 %, marked unconfirmed "
+        "where no 2 did;\nstates:",
+        "    2.6% states 76.0 (2 of 3) / 80.0 (1 of 3); median 76.0\n"}) {
+    EXPECT_NE(forked_table.find(text), std::string::npos) << text << "\n" << forked_table;
+  }
+
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].substr(0, 27), "routine,length,offset,calls");

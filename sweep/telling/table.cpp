@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <string>
 
+#include "sweep/judging/forks.h"
+#include "sweep/judging/rules.h"
 #include "sweep/telling/figures.h"
 #include "sweep/telling/formats.h"
 #include "sweep/telling/summary.h"
@@ -55,10 +57,22 @@ std::string CallLine(const SweepContext& context) {
 }
 
 std::string NoiseLine(const SweepContext& context) {
-  const std::string ended =
-      context.ended_settled ? std::string("ended when every cell had settled")
-                            : Printed("ended at the time limit with %zu confirmed cells unsettled",
-                                      context.noise.unsettled_cells);
+  std::string ended;
+  if (context.forks.size() > 1) {
+    // Across forks a floor is settled when a second fork met it: how each
+    // fork ended says how long it measured.
+    const auto at_limit = static_cast<std::size_t>(std::count_if(
+        context.forks.begin(), context.forks.end(),
+        [](const ForkRun& fork) { return !fork.ended_settled; }));
+    ended = at_limit == 0 ? std::string("every fork ended when its cells had settled")
+                          : Printed("%zu of %zu forks ended at their share of the time limit",
+                                    at_limit, context.forks.size());
+  } else {
+    ended = context.ended_settled
+                ? std::string("ended when every cell had settled")
+                : Printed("ended at the time limit with %zu confirmed cells unsettled",
+                          context.noise.unsettled_cells);
+  }
   return Printed(
       "%lld passes in %.1f s (at least %d repetitions a cell, at most %.0f s), %s; %zu of %zu "
       "cells unconfirmed; %.1f %% of the measurements more than %.0f %% above their cell's floor",
@@ -74,12 +88,19 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
   std::string table = "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
                       context.processor + "), " + context.date + "\n";
   table += ConditionsLine(context) + "\n" + CallLine(context) + "\n" + NoiseLine(context) + "\n";
+  const std::string confirming =
+      context.forks.size() > 1
+          ? Printed("the floor is the lowest cost that %zu forks' floors found within %.0f %%, "
+                    "marked unconfirmed where no %zu did;\nstates: the costs the forks' floors "
+                    "gather at, each with how many found it, and the median of all forks' floors",
+                    kForksToConfirm, kLevelSeparation * 100, kForksToConfirm)
+          : Printed("a floor not found by %zu measurements within %.1f %% is marked unconfirmed",
+                    kConfirmingRepetitions, kConfirmingBand * 100);
   table += Printed(
       "per call: the floor in ticks, core cycles and ns%s; the median and quartiles in ticks;\n"
-      "spread: (Q3 - Q1) / median, marked wide above %.0f %%; a floor not found by %zu "
-      "measurements within %.1f %% is marked unconfirmed%s\n\n",
+      "spread: (Q3 - Q1) / median, marked wide above %.0f %%; %s%s\n\n",
       workloads ? ", and the texts' mean length per core cycle" : "", kWideSpread * 100,
-      kConfirmingRepetitions, kConfirmingBand * 100,
+      confirming.c_str(),
       workloads ? ";\naligned: the routine takes aligned texts only, all measured at offset 0"
                 : "");
   if (workloads) {
@@ -98,7 +119,7 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
     if (IsWideSpread(summary)) marks += " wide";
     if (cell.workload && cell.workload->aligned_starts) marks += " aligned";
     if (cell.fork_floors.empty() && cell.measurements != 0) {
-      marks += " every measurement impossible";
+      marks += " no floor: most measurements impossible";
     } else if (!cell.judgement.confirmed) {
       marks += " unconfirmed";
     } else if (!cell.settled) {
@@ -107,7 +128,8 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
     if (context.forks.size() > 1) {
       if (cell.states.size() > 1) {
         marks += " states " +
-                 StatesText(cell.states, context.forks.size(), "%.1f", " (%zu of %zu)", " / ");
+                 StatesText(cell.states, context.forks.size(), "%.1f", " (%zu of %zu)", " / ") +
+                 Printed("; median %.1f", cell.fork_median);
       }
     } else if (cell.judgement.levels.size() > 1) {
       marks += " levels " + LevelsText(cell.judgement.levels, "%.1f", " / ");
