@@ -522,6 +522,20 @@ TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
        Forks::Unpaired,
        Verdict::Unsure},
       {"a floor of no cost", {0, 10, 10}, {10, 10, 10}, Forks::Unpaired, Verdict::Unsure},
+      // Between sweeps the rank-sum test must find it at 1 %: here p is
+      // 0.015.
+      {"apart at 5 % but not at 1 %",
+       {10, 10.1, 10.2, 10.3, 10.4, 10.9},
+       {10.6, 10.7, 10.8, 11.2, 11.3, 11.4},
+       Forks::Unpaired,
+       Verdict::Unsure},
+      // Every fork higher (p = 0.002) and the floors 6 % apart, but the
+      // typical fork only 4 %.
+      {"medians within the threshold",
+       {10, 10.1, 10.2, 10.4, 10.5, 10.6},
+       {10.61, 10.65, 10.7, 10.75, 10.8, 10.9},
+       Forks::Unpaired,
+       Verdict::Unsure},
   };
   for (const Case& test : cases) {
     const Change change = JudgeChange(Forked(test.old_floors), Forked(test.new_floors),

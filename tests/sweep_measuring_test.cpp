@@ -46,10 +46,11 @@ struct FakeMachine {
   // theirs, twelve times, once sized: each lower floor is confirmed by its
   // third measurement, and falls at the next. The clock holds throughout.
   bool falling = false;
-  // The fifth measurement of the cells of length 7 has a timed run of a
-  // tenth of a tick a call more than its reference run: less than any
-  // call costs.
+  // The fifth measurement of the cells of length 7 has a timed run of
+  // `impossible_ticks` a call more than its reference run: less than any
+  // call costs, or not.
   bool impossible = false;
+  double impossible_ticks = 0.1;
   // The first measurement of the cells of length 100, once sized, is
   // impossible in the same way.
   bool first_impossible = false;
@@ -106,7 +107,8 @@ RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
   }
   if (fake.impossible && fake.measuring && length == 7 &&
       fake.cell_recorded[{length, offset}]++ == 4) {
-    return {std::llround(empty), std::llround(empty + 0.1 * calls * fake.slowness)};
+    return {std::llround(empty),
+            std::llround(empty + fake.impossible_ticks * calls * fake.slowness)};
   }
   return {std::llround(empty + disturbance), std::llround(empty + cost * calls * fake.slowness)};
 }
@@ -355,20 +357,30 @@ RunTicks SlippingRun(Walk&, uint32_t calls, bool) {
 }
 
 TEST(SweepMeasurement, CountsAMeasurementBelowWhatACallCostsAsImpossibleAndKeepsItNowhere) {
-  const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
-  const std::vector<Cell> cells = FakeGrid(routines);
-  fake = {};
-  fake.impossible = true;
-  const Measurement measurement = MeasureGrid(
-      routines, cells, {6, 200}, FakeInstruments(),
-      [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
-  EXPECT_EQ(measurement.impossible, 2u);  // one in each of the two cells of length 7
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const CellFigures& cell = measurement.cells[i];
-    EXPECT_EQ(cell.impossible, cells[i].length == 7 ? 1u : 0u);
-    EXPECT_EQ(cell.measurements, cell.repetitions.size() + cell.impossible);
-    EXPECT_NEAR(Floor(cell.repetitions), FakeCost(cells[i].length, cells[i].offset), 1e-3)
-        << "length " << cells[i].length << ", offset " << cells[i].offset;
+  // The stand-in's call costs 2 ticks: a measurement below half of that is
+  // impossible; one above it is a figure, however low.
+  Measurement measurement;
+  for (const double ticks : {0.1, 0.9, 1.1}) {
+    const SweepRoutine routines[] = {FakeRoutine("fake", 1, &FakeLength, &FakeCellRun)};
+    const std::vector<Cell> cells = FakeGrid(routines);
+    fake = {};
+    fake.impossible = true;
+    fake.impossible_ticks = ticks;
+    measurement = MeasureGrid(
+        routines, cells, {6, 200}, FakeInstruments(),
+        [](std::size_t, std::size_t total, const std::string&) { fake.measuring = total == 0; });
+    const bool possible = ticks > 1;  // half of the 2 ticks a call costs
+    // One in each of the two cells of length 7, or none.
+    EXPECT_EQ(measurement.impossible, possible ? 0u : 2u) << ticks;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const CellFigures& cell = measurement.cells[i];
+      const bool low = cells[i].length == 7;
+      EXPECT_EQ(cell.impossible, low && !possible ? 1u : 0u) << ticks;
+      EXPECT_EQ(cell.measurements, cell.repetitions.size() + cell.impossible);
+      const double lowest = low && possible ? ticks : FakeCost(cells[i].length, cells[i].offset);
+      EXPECT_NEAR(Floor(cell.repetitions), lowest, 1e-3)
+          << "length " << cells[i].length << ", offset " << cells[i].offset << ", " << ticks;
+    }
   }
   // What the probe found, at the fastest clock.
   EXPECT_NEAR(measurement.call_probe_ticks[static_cast<std::size_t>(CallConvention::Stdcall)],

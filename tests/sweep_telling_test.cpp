@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -634,12 +635,13 @@ TEST(SweepResultsFile, ReplacesAnExistingFileOnlyWithACompleteResult) {
   std::remove(path.c_str());
 }
 
-#ifndef _WIN32
 TEST(SweepResultsFile, CallsResultsThatCannotBeWrittenWholeAWriteError) {
+  // A device whose every write fails, where the system has one.
+  std::error_code error;
+  if (!std::filesystem::exists("/dev/full", error)) GTEST_SKIP() << "no /dev/full here";
   ResultsDestination destination("/dev/full");
   EXPECT_THROW(destination.Deliver("results\n"), WriteError);
 }
-#endif
 
 TEST(SweepResultsFile, RefusesAPlaceThatCannotBeWrittenBeforeAnySweep) {
   EXPECT_THROW(ResultsDestination(::testing::TempDir() + "no/such/folder/results.json"),

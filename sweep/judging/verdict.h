@@ -50,8 +50,9 @@ inline constexpr Verdict kVerdicts[] = {Verdict::Faster, Verdict::Slower, Verdic
 const char* VerdictName(Verdict verdict);
 
 // The threshold of a meaningful difference between two floors: two sweeps
-// of identical code taken back to back here called at most about 0.5 % of
-// their cells faster or slower at 5 %, and 1-3 % at 2-3 %.
+// of identical code of one process each, taken back to back here, called
+// at most about 0.5 % of their cells faster or slower at 5 %, and 1-3 % at
+// 2-3 %; across forks the rank test decides as well.
 inline constexpr double kDefaultThreshold = 0.05;
 
 struct Change {
@@ -72,11 +73,13 @@ struct Change {
 // the processor chose, not the code); otherwise `faster` or `slower`.
 //
 // With at least two forks on each side, the forks' floors decide instead:
-// `unsure` when a floor is of no cost or below; `same` when the least
-// floors lie within `threshold` of each other; `faster` or `slower` when
-// they lie beyond it, the medians of the forks' floors lie beyond it the
-// same way, and the rank test (`forks` says which) finds the difference at
-// its level; otherwise `unsure`, "forks overlap".
+// `unsure` when a floor is of no cost or below; `same` when the cells'
+// floors (each its lowest state two forks found) lie within `threshold`
+// of each other; `faster` or `slower` when they lie beyond it, the medians
+// of the forks' floors lie beyond it the same way, and the rank test
+// (`forks` says which; paired, fork by fork of those that gave both cells
+// a floor) finds the difference at its level; otherwise `unsure`, "forks
+// overlap".
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
                    Forks forks = Forks::Unpaired);
 

@@ -36,7 +36,7 @@ inline constexpr double kSteadyClockBand = 0.003;
 
 struct CellFigures {
   uint32_t calls;  // per measurement
-  // Per call in ticks at the sweep's fastest clock, in the order taken:
+  // Per call in ticks at this fork's fastest clock, in the order taken:
   // every measurement, or in a long sweep an even sample of them with the
   // lowest that count among them (CellRecords).
   std::vector<Repetition> repetitions;
