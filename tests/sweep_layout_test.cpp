@@ -252,6 +252,42 @@ TEST(SweepWorkloads, LayOutTheSameTextsWhicheverRoutinesTheRunMeasures) {
   }
 }
 
+// Where in its sequence each walk of the stand-in began, in entries.
+std::vector<std::size_t> walk_starts;
+RunTicks RecordingWalk(Walk& walk, uint32_t calls, bool) {
+  const auto size = static_cast<std::size_t>(walk.end - walk.start);
+  const auto at = static_cast<std::size_t>(walk.position - walk.start);
+  walk_starts.push_back(at);
+  walk.position = walk.start + (at + 2 * std::size_t{calls}) % size;
+  return {1000, 2000};
+}
+
+TEST(SweepWorkloads, StartEveryMeasurementOfWholeRoundsOnARound) {
+  // Runs of a few calls (the first run, the framing's) leave the walk
+  // inside a round; a measurement of whole rounds still visits every text
+  // alike only from a round's start.
+  const SweepRoutine routines[] = {FakeRoutine("walker", 1, &NoLength, &RecordingWalk)};
+  const std::vector<Mix> mixes{ParseMix("spec2017", kLongestLength)};
+  const std::vector<std::size_t> footprints{16384};
+  const std::vector<std::size_t> first{0};
+  const std::vector<WorkloadCell> cells =
+      BuildWorkloadCells(first, 1, 1, std::vector<Dependence>{Dependence::Independent});
+  const WorkloadLayouts layouts(routines, cells, mixes, footprints);
+  const std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
+  const uint32_t round = runners[0].calls_step;
+  ASSERT_GT(round, 100u);
+  walk_starts.clear();
+  runners[0].run(1);
+  runners[0].run(2);
+  runners[0].run(round);
+  runners[0].run(2 * round);
+  ASSERT_EQ(walk_starts.size(), 4u);
+  EXPECT_EQ(walk_starts[1], 2u);  // a few calls go on where the walk stood
+  EXPECT_EQ(walk_starts[2] % round, 0u);
+  EXPECT_EQ(walk_starts[3] % round, 0u);
+  EXPECT_GE(walk_starts[2], 6u);  // forward, never back over what it walked
+}
+
 TEST(SweepWorkloads, NameTheTextOfAWrongResult) {
   const SweepRoutine routines[] = {FakeRoutine("good", 1, &OffByOneAtLengthFiveOffsetThree)};
   const std::vector<Mix> mixes{ParseMix("uniform:4-6", kLongestLength)};

@@ -168,11 +168,22 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
     Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0,
               layouts.For(cell).BufferBegin() + kLead};
     const bool chained = cell.dependence == Dependence::Chained;
-    runners.push_back({[&routine, walk, chained](uint32_t calls) mutable {
+    const auto round = static_cast<uint32_t>(layouts.For(cell).Texts().size());
+    runners.push_back({[&routine, walk, chained, round](uint32_t calls) mutable {
+                         // A measurement of whole rounds starts on a round,
+                         // wherever the runs of a few calls before it (the
+                         // first run, the framing's) left the walk.
+                         if (calls % round == 0) {
+                           const auto at = static_cast<std::size_t>(walk.position - walk.start);
+                           const std::size_t into_round = at % round;
+                           if (into_round != 0) {
+                             const auto size = static_cast<std::size_t>(walk.end - walk.start);
+                             walk.position = walk.start + (at + round - into_round) % size;
+                           }
+                         }
                          return CheckedWalkTicks(routine, walk, calls, chained);
                        },
-                       static_cast<uint32_t>(layouts.For(cell).Texts().size()),
-                       routine.facts.convention});
+                       round, routine.facts.convention});
   }
   return runners;
 }
