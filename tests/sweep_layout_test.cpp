@@ -265,27 +265,36 @@ RunTicks RecordingWalk(Walk& walk, uint32_t calls, bool) {
 TEST(SweepWorkloads, StartEveryMeasurementOfWholeRoundsOnARound) {
   // Runs of a few calls (the first run, the framing's) leave the walk
   // inside a round; a measurement of whole rounds still visits every text
-  // alike only from a round's start.
+  // alike only from a round's start, and the walk takes its entries in
+  // pairs from an even one. Footprints of an even and of an odd number of
+  // texts.
   const SweepRoutine routines[] = {FakeRoutine("walker", 1, &NoLength, &RecordingWalk)};
   const std::vector<Mix> mixes{ParseMix("spec2017", kLongestLength)};
-  const std::vector<std::size_t> footprints{16384};
   const std::vector<std::size_t> first{0};
   const std::vector<WorkloadCell> cells =
       BuildWorkloadCells(first, 1, 1, std::vector<Dependence>{Dependence::Independent});
-  const WorkloadLayouts layouts(routines, cells, mixes, footprints);
-  const std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
-  const uint32_t round = runners[0].calls_step;
-  ASSERT_GT(round, 100u);
-  walk_starts.clear();
-  runners[0].run(1);
-  runners[0].run(2);
-  runners[0].run(round);
-  runners[0].run(2 * round);
-  ASSERT_EQ(walk_starts.size(), 4u);
-  EXPECT_EQ(walk_starts[1], 2u);  // a few calls go on where the walk stood
-  EXPECT_EQ(walk_starts[2] % round, 0u);
-  EXPECT_EQ(walk_starts[3] % round, 0u);
-  EXPECT_GE(walk_starts[2], 6u);  // forward, never back over what it walked
+  std::set<uint32_t> parities;
+  for (std::size_t footprint = 16384; parities.size() < 2 && footprint < 16384 + 4096;
+       footprint += 16) {
+    const std::vector<std::size_t> footprints{footprint};
+    const WorkloadLayouts layouts(routines, cells, mixes, footprints);
+    const std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
+    const uint32_t round = runners[0].calls_step;
+    if (!parities.insert(round % 2).second) continue;
+    ASSERT_GT(round, 100u);
+    walk_starts.clear();
+    runners[0].run(1);
+    runners[0].run(2);
+    for (int measurement = 0; measurement < 4; ++measurement) runners[0].run(round);
+    ASSERT_EQ(walk_starts.size(), 6u);
+    EXPECT_EQ(walk_starts[1], 2u);  // a few calls go on where the walk stood
+    EXPECT_GE(walk_starts[2], 6u);  // forward, never back over what it walked
+    for (std::size_t i = 2; i < walk_starts.size(); ++i) {
+      EXPECT_EQ(walk_starts[i] % round, 0u) << round << " texts, measurement " << i;
+      EXPECT_EQ(walk_starts[i] % 2, 0u) << round << " texts, measurement " << i;
+    }
+  }
+  EXPECT_EQ(parities.size(), 2u);
 }
 
 TEST(SweepWorkloads, NameTheTextOfAWrongResult) {

@@ -160,25 +160,30 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
   for (const WorkloadCell& cell : cells) {
     const SweepRoutine& routine = routines[cell.routine];
     const std::vector<const char*>& sequence = layouts.For(cell).Sequence();
-    // Each measurement goes on where the one before ended, a whole number
-    // of rounds, so that it visits every text alike while the predictors
-    // meet the whole long sequence, never one short part again and again.
+    // Each measurement goes on from where the one before ended (from the
+    // next round's start, after runs of a few calls), a whole number of
+    // rounds, so that it visits every text alike while the predictors meet
+    // the whole long sequence, never one short part again and again.
     // The stack stands against the start of the texts' space: the same
     // place in every run.
     Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0,
               layouts.For(cell).BufferBegin() + kLead};
     const bool chained = cell.dependence == Dependence::Chained;
     const auto round = static_cast<uint32_t>(layouts.For(cell).Texts().size());
-    runners.push_back({[&routine, walk, chained, round](uint32_t calls) mutable {
+    // The walk takes its entries in pairs from an even one: a round of an
+    // odd number of texts starts on an even entry every second round (the
+    // sequence holds an even number of rounds then).
+    const std::size_t even_rounds = round % 2 == 0 ? round : 2 * std::size_t{round};
+    runners.push_back({[&routine, walk, chained, round, even_rounds](uint32_t calls) mutable {
                          // A measurement of whole rounds starts on a round,
                          // wherever the runs of a few calls before it (the
                          // first run, the framing's) left the walk.
                          if (calls % round == 0) {
                            const auto at = static_cast<std::size_t>(walk.position - walk.start);
-                           const std::size_t into_round = at % round;
-                           if (into_round != 0) {
+                           const std::size_t past = at % even_rounds;
+                           if (past != 0) {
                              const auto size = static_cast<std::size_t>(walk.end - walk.start);
-                             walk.position = walk.start + (at + round - into_round) % size;
+                             walk.position = walk.start + (at + even_rounds - past) % size;
                            }
                          }
                          return CheckedWalkTicks(routine, walk, calls, chained);
