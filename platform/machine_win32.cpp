@@ -200,13 +200,15 @@ ChildEnd WaitForChild(ChildProcess& child) {
   const HANDLE process = reinterpret_cast<HANDLE>(child.process);
   DWORD code = 0;
   // A wait that failed says nothing of how the child ended: not "exit
-  // code 0".
+  // code 0". The child is ended rather than left running.
   const bool ended =
       WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+  const DWORD error = ended ? 0 : GetLastError();
+  if (!ended) TerminateProcess(process, 1);
   CloseHandle(process);
   child.process = -1;
   if (!ended) {
-    throw std::runtime_error("cannot wait for a child: error " + std::to_string(GetLastError()));
+    throw std::runtime_error("cannot wait for a child: error " + std::to_string(error));
   }
   // A crash ends a process with an exception's status (0xC0000005 and the
   // like), which no program returns.

@@ -53,6 +53,12 @@ ForkReport ReportOf(const ForkOutcome& outcome, int index, int forks, std::size_
 
 }  // namespace
 
+int JobsAtOnce(const ForkPlan& plan) {
+  const int jobs = std::max(plan.jobs, 1);
+  if (plan.processors.empty()) return jobs;
+  return std::min(jobs, static_cast<int>(plan.processors.size()));
+}
+
 std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double time_limit_seconds,
                                  const std::function<double()>& seconds,
                                  const std::vector<std::string>& arguments,
@@ -60,10 +66,8 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
                                  const std::function<void(const std::string&)>& tell) {
   std::vector<ForkReport> reports;
   std::string sizes;
-  // The first fork alone, then the others in batches, of no more forks than
-  // there are processors to give each its own.
-  int jobs = std::max(plan.jobs, 1);
-  if (!plan.processors.empty()) jobs = std::min(jobs, static_cast<int>(plan.processors.size()));
+  // The first fork alone, then the others in batches.
+  const int jobs = JobsAtOnce(plan);
   for (int first = 1; first <= plan.forks;) {
     const int batch = first == 1 ? 1 : std::min(jobs, plan.forks - first + 1);
     const int batches_left = 1 + (plan.forks - first + 1 - batch + jobs - 1) / jobs;
@@ -82,7 +86,18 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
       std::vector<std::string> fork_arguments = arguments;
       fork_arguments.push_back("--fork");
       fork_arguments.push_back(ForkRoleText(role));
-      running.push_back(start(fork_arguments, sizes));
+      try {
+        running.push_back(start(fork_arguments, sizes));
+      } catch (...) {
+        // None of the batch started so far is left measuring.
+        for (const ForkFinisher& finish : running) {
+          try {
+            finish();
+          } catch (...) {
+          }
+        }
+        throw;
+      }
     }
     if (batch > 1 && tell) {
       tell("forks " + std::to_string(first) + " to " + std::to_string(first + batch - 1) + " of " +

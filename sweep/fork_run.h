@@ -52,6 +52,10 @@ struct ForkPlan {
   std::vector<int> processors;
 };
 
+// How many forks of `plan` run side by side after the first: its jobs, but
+// no more than there are processors to give each its own.
+int JobsAtOnce(const ForkPlan& plan);
+
 // Runs the forks of a sweep of `cells` cells, each with `arguments` (the
 // sweep's own flags) and --fork telling it which it is and its share of
 // what is left of `time_limit_seconds` (measured on `seconds`, from the

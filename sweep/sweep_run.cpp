@@ -182,7 +182,11 @@ std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
   WarnWhenNoisy(noise);
   return FormatResults(
       options.format,
-      DescribeSweep(std::move(runs), options.forks > 1 ? options.jobs : 1, options.repetitions,
+      DescribeSweep(std::move(runs),
+                    options.forks > 1
+                        ? JobsAtOnce({options.forks, options.jobs, AllowedProcessors()})
+                        : 1,
+                    options.repetitions,
                     options.time_limit_seconds, seconds, call_probe_ticks, noise, executable),
       results, options.all_repetitions);
 }

@@ -212,6 +212,9 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
       // keeps.
       {"more repetitions than a fork keeps", "cell 7 0 4 0 0 0 1 ",
        "cell 7 0 4000000000 0 0 0 2000000000 ", 2},
+      // 2^32 + 1, which a 32-bit size would read as 1.
+      {"more repetitions than a size holds", "cell 7 0 4 0 0 0 1 ",
+       "cell 7 0 9000000000 0 0 0 4294967297 ", 2},
   };
   for (const Case& bad : cases) {
     std::string text = whole;
@@ -386,6 +389,20 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
   EXPECT_THROW(RunForks({3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, failing_wait),
                std::runtime_error);
   EXPECT_EQ(finished, 2);  // the first, and the third beside the second
+  // Nor does a fork that cannot be started: those of its batch started
+  // before it are waited for.
+  finished = 0;
+  const ForkStarter failing_start = [&](const std::vector<std::string>& given,
+                                        const std::string&) {
+    if (given.back().rfind("3/", 0) == 0) throw std::runtime_error("cannot start a fork");
+    return ForkFinisher([&finished] {
+      ++finished;
+      return ForkOutcome{WriteForkReport(StandInReport({{10, 20}})), {true, 0, "exit code 0"}};
+    });
+  };
+  EXPECT_THROW(RunForks({3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, failing_start),
+               std::runtime_error);
+  EXPECT_EQ(finished, 2);  // the first, and the second started beside the third
 
   // Three batches, each a third of what is left: 26 s, then 22 s in two.
   ASSERT_EQ(starter.arguments.size(), 4u);
@@ -558,6 +575,15 @@ TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
     EXPECT_DOUBLE_EQ(routine.fork_floors[i], drawn[routine.forks_of_floors[i]] * 1.1);
   }
   EXPECT_EQ(JudgeChange(baseline, routine, kDefaultThreshold, Forks::Paired).verdict,
+            Verdict::Slower);
+  // Six forks, one of which gave the baseline no floor: five pairs can
+  // never reach 5 %, so the forks are ranked unpaired (all five below all
+  // six: p = 0.004).
+  FloorEvidence five = Forked({10, 10.02, 10.01, 10.03, 10});
+  five.forks_of_floors = {0, 1, 2, 3, 5};
+  EXPECT_EQ(JudgeChange(five, Forked({11, 11.02, 11.01, 11.03, 11, 11.04}), kDefaultThreshold,
+                        Forks::Paired)
+                .verdict,
             Verdict::Slower);
 }
 

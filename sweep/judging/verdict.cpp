@@ -58,12 +58,14 @@ Change JudgeForks(const FloorEvidence& old_floor, const FloorEvidence& new_floor
       (new_median < old_median) == (ratio < 1) && Apart(old_median, new_median) > threshold;
   double p = 1;
   double significance = kUnpairedForkSignificance;
-  if (forks == Forks::Paired) {
-    // Fork k of one cell against fork k of the other, one process: a fork
-    // that gave either cell no floor leaves its pair out.
+  // Fork k of one cell against fork k of the other, one process: a fork
+  // that gave either cell no floor leaves its pair out. Too few pairs left
+  // to reach the paired level at all, the forks are ranked unpaired.
+  const std::vector<double> log_ratios =
+      forks == Forks::Paired ? PairedLogRatios(old_floor, new_floor) : std::vector<double>{};
+  if (log_ratios.size() >= kFewestPairsToDecide) {
     significance = kPairedForkSignificance;
-    const std::vector<double> log_ratios = PairedLogRatios(old_floor, new_floor);
-    p = log_ratios.empty() ? 1 : SignedRankPValue(log_ratios);
+    p = SignedRankPValue(log_ratios);
   } else {
     p = RankSumPValue(old_floor.fork_floors, new_floor.fork_floors);
   }

@@ -40,6 +40,9 @@ enum class Forks { Paired, Unpaired };
 // share and the other sweep's do not.
 inline constexpr double kPairedForkSignificance = 0.05;
 inline constexpr double kUnpairedForkSignificance = 0.01;
+// The fewest pairs whose signed ranks can reach kPairedForkSignificance
+// (five all of one sign: 2 of 32 ways, 6.25 %).
+inline constexpr std::size_t kFewestPairsToDecide = 6;
 
 enum class Verdict { Faster, Slower, Same, Unsure };
 

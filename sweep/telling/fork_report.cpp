@@ -232,7 +232,7 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
     const int64_t repetitions = line.Whole();
     // A fork keeps at most twice its sample and the lowest beside it.
     if (repetitions < 0 || static_cast<uint64_t>(repetitions) > cell.measurements ||
-        static_cast<std::size_t>(repetitions) > 2 * kKeptSample + kConfirmingRepetitions) {
+        static_cast<uint64_t>(repetitions) > 2 * kKeptSample + kConfirmingRepetitions) {
       line.Fail("a cell's repetitions are not of its measurements");
     }
     cell.repetitions.resize(static_cast<std::size_t>(repetitions));
