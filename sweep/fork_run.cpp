@@ -51,6 +51,21 @@ ForkReport ReportOf(const ForkOutcome& outcome, int index, int forks, std::size_
   return std::move(read.report);
 }
 
+// Waits for every fork started, whatever becomes of the others, so that
+// none is left measuring; the first wait that failed is kept in `failed`.
+std::vector<ForkOutcome> FinishAll(const std::vector<ForkFinisher>& running,
+                                   std::exception_ptr& failed) {
+  std::vector<ForkOutcome> outcomes;
+  for (const ForkFinisher& finish : running) {
+    try {
+      outcomes.push_back(finish());
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  return outcomes;
+}
+
 }  // namespace
 
 int JobsAtOnce(const ForkPlan& plan) {
@@ -90,12 +105,8 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
         running.push_back(start(fork_arguments, sizes));
       } catch (...) {
         // None of the batch started so far is left measuring.
-        for (const ForkFinisher& finish : running) {
-          try {
-            finish();
-          } catch (...) {
-          }
-        }
+        std::exception_ptr also_failed;
+        FinishAll(running, also_failed);
         throw;
       }
     }
@@ -103,17 +114,9 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
       tell("forks " + std::to_string(first) + " to " + std::to_string(first + batch - 1) + " of " +
            std::to_string(plan.forks) + ", side by side");
     }
-    // Every fork of the batch is waited for before any failure is told,
-    // also when waiting for one of them fails: none is left measuring.
-    std::vector<ForkOutcome> outcomes;
+    // Every fork of the batch is waited for before any failure is told.
     std::exception_ptr failed_wait;
-    for (const ForkFinisher& finish : running) {
-      try {
-        outcomes.push_back(finish());
-      } catch (...) {
-        if (!failed_wait) failed_wait = std::current_exception();
-      }
-    }
+    const std::vector<ForkOutcome> outcomes = FinishAll(running, failed_wait);
     if (failed_wait) std::rethrow_exception(failed_wait);
     for (int member = 0; member < batch; ++member) {
       reports.push_back(

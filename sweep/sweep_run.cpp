@@ -141,9 +141,10 @@ int FewestPerFork(int repetitions, int forks) {
 
 // The results of the forks' reports, judged together, in the format asked
 // for.
+// `jobs`: how many forks ran side by side after the first.
 std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> routines,
                  const char* executable, const RunCells& cells,
-                 const std::vector<ForkReport>& reports, double seconds) {
+                 const std::vector<ForkReport>& reports, int jobs, double seconds) {
   // Every figure at the fastest clock of the forks.
   double fastest = reports.front().measurement.calibration.ticks_per_core_cycle;
   for (const ForkReport& report : reports) {
@@ -182,11 +183,7 @@ std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
   WarnWhenNoisy(noise);
   return FormatResults(
       options.format,
-      DescribeSweep(std::move(runs),
-                    options.forks > 1
-                        ? JobsAtOnce({options.forks, options.jobs, AllowedProcessors()})
-                        : 1,
-                    options.repetitions,
+      DescribeSweep(std::move(runs), jobs, options.repetitions,
                     options.time_limit_seconds, seconds, call_probe_ticks, noise, executable),
       results, options.all_repetitions);
 }
@@ -213,13 +210,16 @@ std::string RunSweep(const SweepOptions& options, std::span<const SweepRoutine> 
         "fork " + std::to_string(role.index) + " of " + std::to_string(role.count) + ": "));
   }
   std::vector<ForkReport> reports;
+  int jobs = 1;
   if (options.forks == 1) {
     reports.push_back(MeasureHere(options, cells, options.repetitions, {}, instruments, ""));
   } else {
     ProgressLine progress(StandardErrorIsTerminal());
-    reports = RunForks({options.forks, options.jobs, AllowedProcessors()}, cells.count,
-                       options.time_limit_seconds, instruments.seconds, arguments, ThisProgram(),
+    const ForkPlan plan{options.forks, options.jobs, AllowedProcessors()};
+    jobs = JobsAtOnce(plan);
+    reports = RunForks(plan, cells.count, options.time_limit_seconds, instruments.seconds,
+                       arguments, ThisProgram(),
                        [&](const std::string& batch) { progress.Phase(batch); });
   }
-  return Tell(options, routines, executable, cells, reports, instruments.seconds());
+  return Tell(options, routines, executable, cells, reports, jobs, instruments.seconds());
 }
