@@ -66,6 +66,37 @@ TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
   EXPECT_EQ(ratio_ends.size(), 1u) << table;
 }
 
+TEST(SweepVerdicts, CompareCallsNoChangeBetweenSweepsWhoseCallCostsLieApart) {
+  // Six forks a side, the new sweep's 30 % slower in every fork: slower,
+  // unless a call that only returns cost the two sweeps more than 10 %
+  // apart (the host's other work slowed the whole second sweep), and
+  // whichever conventions only one of them measured.
+  const auto sweep = [](const char* path, double factor, std::map<std::string, double> probes) {
+    std::vector<double> forks{10, 10.1, 10.2, 10.3, 10.4, 10.5};
+    for (double& floor : forks) floor *= factor;
+    return SweepFile{path,
+                     {SweepFileCell{"_strlen/len:9/offset:0", "_strlen/len:9/offset:0", "_strlen",
+                                    FloorEvidence{forks[0], true, true, {forks[0]}, forks}}},
+                     std::move(probes)};
+  };
+  struct Case {
+    std::map<std::string, double> new_probes;
+    Verdict verdict;
+  };
+  for (const Case& test : {Case{{{"stdcall", 4.1}}, Verdict::Slower},
+                           Case{{{"stdcall", 4.74}}, Verdict::Unsure},
+                           Case{{{"stdcall", 3.5}, {"cdecl", 9}}, Verdict::Unsure},
+                           Case{{{"cdecl", 9}}, Verdict::Slower},
+                           Case{{}, Verdict::Slower}}) {
+    const Comparison compared =
+        CompareSweeps(sweep("old.json", 1, {{"stdcall", 3.9}}),
+                      sweep("new.json", 1.3, test.new_probes), kDefaultThreshold);
+    ASSERT_EQ(compared.cells.size(), 1u);
+    EXPECT_EQ(compared.cells[0].change.verdict, test.verdict)
+        << test.new_probes.size() << " probes, " << compared.cells[0].change.reason;
+  }
+}
+
 TEST(SweepVerdicts, CompareShowsNoRatioForAFloorOfNoCostOrBelowAndLeavesItOutOfTheMean) {
   const auto cell = [](const std::string& name, double cycles) {
     return SweepFileCell{name, name, name.substr(0, name.find('/')),
@@ -201,6 +232,9 @@ TEST(SweepFiles, RefuseAFieldOfTheWrongKindInOneLineNamingTheFileAndTheField) {
          json["benchmarks"][0]["levels"] = {5.0, "6"};
        }},
       {"fork_floors", [](Json& json) { json["benchmarks"][0]["fork_floors"] = {5.0, "6"}; }},
+      {"call_probe_ticks", [](Json& json) { json["context"]["call_probe_ticks"] = 3; }},
+      {"stdcall",
+       [](Json& json) { json["context"]["call_probe_ticks"] = {{"stdcall", "3"}}; }},
       // More forks than two sweeps' rank test can take: it would count
       // ways past any memory.
       {"fork_floors",

@@ -53,6 +53,16 @@ inline constexpr double kLevelShare = 0.2;
 // tells how noisy the machine was.
 inline constexpr double kNoisyExcess = 0.05;
 
+// Two sweeps whose call that only returns cost more than this apart, in
+// core cycles, ran on the machine in different states, whatever their
+// clocks said: the add chain that times the clock does not see a core
+// shared with the host's other work, which slows calls and memory. In 15
+// default sweeps on one machine the probe cost 3.76-4.08 cycles; in one
+// more, 4.74, and every routine in it cost 1.4-1.7 times as much, so that
+// `compare` called 7.5 % of identical cells slower against the sweep
+// before it.
+inline constexpr double kCallCostBand = 0.1;
+
 // A sweep more than this share of whose cells are unconfirmed, or confirmed
 // but still finding lower floors on their revisits when the time ran out,
 // may not repeat in the next one, and says so; a few such cells among

@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "sweep/judging/rules.h"
 #include "sweep/telling/figures.h"
 #include "sweep/telling/tallies.h"
 
@@ -33,8 +34,9 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
                       Printed(
                           "floors in core cycles per call; ratio new / old; same within "
                           "%.1f %%; unsure where a floor is of no cost, unconfirmed or "
-                          "unsettled, or the cells' levels overlap\n\n",
-                          threshold * 100);
+                          "unsettled, the cells' levels or forks overlap, or a call cost the "
+                          "two sweeps' machines more than %.0f %% apart\n\n",
+                          threshold * 100, kCallCostBand * 100);
   // The names' column as wide as the longest name: a workload's are long.
   int name_width = 44;
   for (const ComparedCell& cell : cells) {
@@ -182,13 +184,29 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
 Comparison CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold) {
   std::map<std::string, const SweepFileCell*> old_cells;
   for (const SweepFileCell& cell : old_sweep.cells) old_cells[cell.pairing_name] = &cell;
+  // Whether a call that only returns cost the two sweeps more than
+  // kCallCostBand apart in some convention both measured: then the machine
+  // was in another state, and no difference is the code's.
+  bool machines_apart = false;
+  for (const auto& [convention, old_cost] : old_sweep.call_probe_cycles) {
+    const auto new_cost = new_sweep.call_probe_cycles.find(convention);
+    if (new_cost == new_sweep.call_probe_cycles.end()) continue;
+    const double higher = std::max(old_cost, new_cost->second);
+    const double lower = std::min(old_cost, new_cost->second);
+    machines_apart = machines_apart || higher > lower * (1 + kCallCostBand);
+  }
   Comparison comparison;
   for (const SweepFileCell& cell : new_sweep.cells) {
     const auto old_cell = old_cells.find(cell.pairing_name);
     if (old_cell == old_cells.end()) continue;
-    comparison.cells.push_back({cell.name, cell.routine, old_cell->second->floor.floor,
-                                cell.floor.floor,
-                                JudgeChange(old_cell->second->floor, cell.floor, threshold)});
+    Change change = JudgeChange(old_cell->second->floor, cell.floor, threshold);
+    if (machines_apart &&
+        (change.verdict == Verdict::Faster || change.verdict == Verdict::Slower)) {
+      change.verdict = Verdict::Unsure;
+      change.reason = "a call cost the two sweeps' machines apart";
+    }
+    comparison.cells.push_back(
+        {cell.name, cell.routine, old_cell->second->floor.floor, cell.floor.floor, change});
   }
   // A sweep file holds no two cells that pair as one (ReadSweepFile).
   comparison.left_out =

@@ -62,6 +62,17 @@ SweepFile SweepOf(const std::string& path, const Json& json, const SweepReader& 
   }
   const double ticks_per_core_cycle = context["ticks_per_core_cycle"].get<double>();
   SweepFile sweep{path, {}};
+  if (context.contains("call_probe_ticks")) {
+    const Json& probes = context["call_probe_ticks"];
+    if (!probes.is_object()) reader.Refuse("its context's call_probe_ticks is not an object");
+    for (const auto& [convention, ticks] : probes.items()) {
+      if (!ticks.is_number() || !(ticks.get<double>() > 0) ||
+          !std::isfinite(ticks.get<double>())) {
+        reader.Refuse("its context's call_probe_ticks has no cost of " + convention);
+      }
+      sweep.call_probe_cycles[convention] = ticks.get<double>() / ticks_per_core_cycle;
+    }
+  }
   // Each cell's name by the name it pairs by: two cells that pair as one
   // would be judged against one cell of another sweep.
   std::map<std::string, std::string> names;

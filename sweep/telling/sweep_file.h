@@ -2,6 +2,7 @@
 // them, compact or with every repetition.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct SweepFileCell {
 struct SweepFile {
   std::string path;
   std::vector<SweepFileCell> cells;  // in the file's order
+  // What a call that only returns cost, by convention, in core cycles;
+  // empty for a sweep from before call probes.
+  std::map<std::string, double> call_probe_cycles{};
 };
 
 // Reads the sweep's JSON at `path`. Throws UsageError, in one line naming
