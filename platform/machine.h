@@ -84,6 +84,9 @@ std::string HostName();
 // The operating system's name: "Linux", "Windows".
 const char* SystemName();
 
+// The calling process's id, as the system numbers processes.
+long long CurrentProcessId();
+
 // A child process running this same program: the caller gives it its
 // standard input whole and reads its standard output through pipes; its
 // standard error is the caller's.

@@ -139,6 +139,8 @@ std::string HostName() {
 
 const char* SystemName() { return "Linux"; }
 
+long long CurrentProcessId() { return getpid(); }
+
 ChildProcess StartThisProgram(const std::vector<std::string>& arguments, const std::string& input) {
   int pipe_ends[2];
   int input_ends[2];

@@ -124,6 +124,8 @@ std::string HostName() {
 
 const char* SystemName() { return "Windows"; }
 
+long long CurrentProcessId() { return GetCurrentProcessId(); }
+
 ChildProcess StartThisProgram(const std::vector<std::string>& arguments, const std::string& input) {
   char program[MAX_PATH];
   const DWORD size = GetModuleFileNameA(nullptr, program, sizeof program);

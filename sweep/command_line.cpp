@@ -253,12 +253,11 @@ void ResolveFork(const CLI::App& app, const FlagTexts& texts, SweepOptions& opti
   if (app.count("--fork") == 0) return;
   const UsageError not_ours("--fork is the sweep's own, and '" + texts.fork + "' is none of its");
   ForkRole role{};
-  int sizes_given = 0;
   int used = 0;
-  if (std::sscanf(texts.fork.c_str(), "%d/%d/%lf/%d%n", &role.index, &role.count, &role.seconds,
-                  &sizes_given, &used) != 4 ||
+  if (std::sscanf(texts.fork.c_str(), "%d/%d/%lf/%lld%n", &role.index, &role.count, &role.seconds,
+                  &role.parent, &used) != 4 ||
       role.count < 1 || role.count > kMostForks || role.index < 1 || role.index > role.count ||
-      !std::isfinite(role.seconds) || role.seconds < 0 || (sizes_given != 0 && sizes_given != 1)) {
+      !std::isfinite(role.seconds) || role.seconds < 0 || role.parent < 0) {
     throw not_ours;
   }
   // The processors it may take, if named: "/3,7,11".
@@ -269,10 +268,7 @@ void ResolveFork(const CLI::App& app, const FlagTexts& texts, SweepOptions& opti
       role.processors.push_back(static_cast<int>(processor));
     }
   }
-  role.sizes_given = sizes_given == 1;
   options.fork = role;
-  options.forks = 1;
-  options.time_limit_seconds = std::max(role.seconds, 0.001);
 }
 
 // The output's format and where it goes.
@@ -304,6 +300,12 @@ void ResolveBaseline(const CLI::App& app, const FlagTexts& texts,
 // The workloads: every mix at every footprint and dependence.
 void ResolveWorkloads(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
   for (const std::string_view name : SplitList(texts.mixes)) {
+    // A fork reads no mix of the user's: its parent gives it the mixes it
+    // read.
+    if (options.fork) {
+      ++options.fork_mixes;
+      continue;
+    }
     Mix mix = ParseMix(name, kLongestLength);
     // The results name a workload's cells by its mix's name.
     for (const Mix& earlier : options.mixes) {
@@ -377,6 +379,7 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
     throw UsageError(error.what());
   }
   CheckOneKindOfRun(app);
+  ResolveFork(app, texts, options);
   ResolveRoutines(app, texts, routines, options);
   if (app.count("--mix") == 0) {
     ResolveGrid(app, texts, routines, options);
@@ -385,14 +388,18 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   }
   ResolveBaseline(app, texts, routines, options);
   ResolveOutput(app, texts, options);
-  ResolveFork(app, texts, options);
+  if (options.fork) {
+    // A fork measures its share as one process, in the time it is given.
+    options.forks = 1;
+    options.time_limit_seconds = std::max(options.fork->seconds, 0.001);
+  }
   return options;
 }
 
 std::string ForkRoleText(const ForkRole& role) {
   char text[80];
-  std::snprintf(text, sizeof text, "%d/%d/%.6f/%d", role.index, role.count, role.seconds,
-                role.sizes_given ? 1 : 0);
+  std::snprintf(text, sizeof text, "%d/%d/%.6f/%lld", role.index, role.count, role.seconds,
+                role.parent);
   std::string spec = text;
   for (std::size_t i = 0; i < role.processors.size(); ++i) {
     spec += (i == 0 ? "/" : ",") + std::to_string(role.processors[i]);

@@ -38,14 +38,14 @@ inline constexpr int kMostForks = 30;
 inline constexpr int kDefaultRepetitions = 9;
 
 // What a fork is told: which of how many it is, the seconds it may take,
-// whether the calls and framing of its cells come on its standard input
-// (measured by the first fork), not sized by itself, and the processors it
-// may pin itself to (all when none is named).
+// the process that started it (with which it ends), and the processors it
+// may pin itself to (all when none is named). Its inputs (ForkInput) come
+// on its standard input.
 struct ForkRole {
   int index;  // from 1
   int count;
   double seconds;
-  bool sizes_given;
+  long long parent;
   std::vector<int> processors{};
 };
 
@@ -57,8 +57,10 @@ struct SweepOptions {
   std::vector<std::size_t> lengths;   // ascending, each at most kLongestLength
   std::vector<std::size_t> offsets;   // ascending, each below kOffsetCount
   // Workloads instead of the grid, when `mixes` is not empty: every mix at
-  // every footprint (in bytes) and dependence.
+  // every footprint (in bytes) and dependence. A fork is given the mixes
+  // its parent read (ForkInput): its command line only says how many.
   std::vector<Mix> mixes;
+  std::size_t fork_mixes = 0;
   std::vector<std::size_t> footprints;
   std::vector<Dependence> dependences;
   int repetitions = kDefaultRepetitions;  // the fewest measurements of each cell, in all forks

@@ -77,10 +77,12 @@ int JobsAtOnce(const ForkPlan& plan) {
 std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double time_limit_seconds,
                                  const std::function<double()>& seconds,
                                  const std::vector<std::string>& arguments,
-                                 const ForkStarter& start,
+                                 const std::vector<Mix>& mixes, const ForkStarter& start,
                                  const std::function<void(const std::string&)>& tell) {
   std::vector<ForkReport> reports;
-  std::string sizes;
+  ForkInput given{mixes, {}};
+  std::string input = WriteForkInput(given);
+  const long long parent = CurrentProcessId();
   // The first fork alone, then the others in batches.
   const int jobs = JobsAtOnce(plan);
   for (int first = 1; first <= plan.forks;) {
@@ -90,7 +92,7 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
     const double left = std::max(time_limit_seconds - seconds(), 0.0);
     std::vector<ForkFinisher> running;
     for (int member = 0; member < batch; ++member) {
-      ForkRole role{first + member, plan.forks, left / batches_left, first > 1};
+      ForkRole role{first + member, plan.forks, left / batches_left, parent};
       if (batch > 1) {
         // The processors dealt out in turn, each fork its own.
         for (std::size_t i = static_cast<std::size_t>(member); i < plan.processors.size();
@@ -102,7 +104,7 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
       fork_arguments.push_back("--fork");
       fork_arguments.push_back(ForkRoleText(role));
       try {
-        running.push_back(start(fork_arguments, sizes));
+        running.push_back(start(fork_arguments, input));
       } catch (...) {
         // None of the batch started so far is left measuring.
         std::exception_ptr also_failed;
@@ -122,7 +124,10 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
       reports.push_back(
           ReportOf(outcomes[static_cast<std::size_t>(member)], first + member, plan.forks, cells));
     }
-    if (first == 1) sizes = WriteCellSizes(reports.front().measurement.sizes);
+    if (first == 1) {
+      given.sizes = reports.front().measurement.sizes;
+      input = WriteForkInput(given);
+    }
     first += batch;
   }
   return reports;

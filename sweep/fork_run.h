@@ -57,11 +57,13 @@ struct ForkPlan {
 int JobsAtOnce(const ForkPlan& plan);
 
 // Runs the forks of a sweep of `cells` cells, each with `arguments` (the
-// sweep's own flags) and --fork telling it which it is and its share of
-// what is left of `time_limit_seconds` (measured on `seconds`, from the
-// sweep's start): one after another, or after the first in batches of
-// `plan.jobs` side by side, each fork of a batch given a share of the
-// processors; the first sizes the cells, the others are given its sizes.
+// sweep's own flags) and --fork telling it which it is, its share of what
+// is left of `time_limit_seconds` (measured on `seconds`, from the
+// sweep's start) and this process as its parent, and `mixes` (the mixes
+// the sweep read) on its standard input: one after another, or after the
+// first in batches of `plan.jobs` side by side, each fork of a batch given
+// a share of the processors; the first sizes the cells, the others are
+// given its sizes.
 // Returns their reports, in order. Throws ForkFailed for the first fork,
 // in order, that crashed, was killed, failed (its own message and exit
 // code) or gave a report that cannot be read. While a batch of several
@@ -70,5 +72,5 @@ int JobsAtOnce(const ForkPlan& plan);
 std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double time_limit_seconds,
                                  const std::function<double()>& seconds,
                                  const std::vector<std::string>& arguments,
-                                 const ForkStarter& start,
+                                 const std::vector<Mix>& mixes, const ForkStarter& start,
                                  const std::function<void(const std::string&)>& tell = {});

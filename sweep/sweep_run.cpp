@@ -188,27 +188,52 @@ std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
       results, options.all_repetitions);
 }
 
+// A fork's options: its command line's, with the mixes its parent read.
+// Throws std::runtime_error when the input is not what the command line
+// says.
+SweepOptions WithForkInput(SweepOptions options, ForkInput& input) {
+  if (input.mixes.size() != options.fork_mixes) {
+    throw std::runtime_error("a fork's input holds " + std::to_string(input.mixes.size()) +
+                             " mixes where its command line names " +
+                             std::to_string(options.fork_mixes));
+  }
+  options.mixes = std::move(input.mixes);
+  for (const Mix& mix : options.mixes) {
+    for (const std::size_t footprint : options.footprints) CheckFootprint(mix, footprint);
+  }
+  return options;
+}
+
+// Measures this fork's share of the sweep, with the inputs on its standard
+// input, and returns its report.
+std::string RunFork(const SweepOptions& given, std::span<const SweepRoutine> routines,
+                    const Instruments& instruments) {
+  const std::string text{std::istreambuf_iterator<char>(std::cin),
+                         std::istreambuf_iterator<char>()};
+  ForkInput input = ReadForkInput(text);
+  const SweepOptions options = WithForkInput(given, input);
+  const RunCells cells =
+      options.mixes.empty() ? GridCells(options, routines) : WorkloadCells(options, routines);
+  if (!input.sizes.empty() && input.sizes.size() != cells.count) {
+    throw std::runtime_error("a fork's input sizes " + std::to_string(input.sizes.size()) +
+                             " cells where the sweep has " + std::to_string(cells.count));
+  }
+  const ForkRole& role = *options.fork;
+  return WriteForkReport(MeasureHere(
+      options, cells, FewestPerFork(options.repetitions, role.count), std::move(input.sizes),
+      instruments,
+      "fork " + std::to_string(role.index) + " of " + std::to_string(role.count) + ": "));
+}
+
 }  // namespace
 
 std::string RunSweep(const SweepOptions& options, std::span<const SweepRoutine> routines,
                      const char* executable, const std::vector<std::string>& arguments) {
   // The time limit counts from here.
   const Instruments instruments = MachineInstruments();
+  if (options.fork) return RunFork(options, routines, instruments);
   const RunCells cells =
       options.mixes.empty() ? GridCells(options, routines) : WorkloadCells(options, routines);
-  if (options.fork) {
-    const ForkRole& role = *options.fork;
-    std::vector<CellSize> sizes;
-    if (role.sizes_given) {
-      const std::string input{std::istreambuf_iterator<char>(std::cin),
-                              std::istreambuf_iterator<char>()};
-      sizes = ReadCellSizes(input, cells.count);
-    }
-    return WriteForkReport(MeasureHere(
-        options, cells, FewestPerFork(options.repetitions, role.count), std::move(sizes),
-        instruments,
-        "fork " + std::to_string(role.index) + " of " + std::to_string(role.count) + ": "));
-  }
   std::vector<ForkReport> reports;
   int jobs = 1;
   if (options.forks == 1) {
@@ -218,7 +243,7 @@ std::string RunSweep(const SweepOptions& options, std::span<const SweepRoutine> 
     const ForkPlan plan{options.forks, options.jobs, AllowedProcessors()};
     jobs = JobsAtOnce(plan);
     reports = RunForks(plan, cells.count, options.time_limit_seconds, instruments.seconds,
-                       arguments, ThisProgram(),
+                       arguments, options.mixes, ThisProgram(),
                        [&](const std::string& batch) { progress.Phase(batch); });
   }
   return Tell(options, routines, executable, cells, reports, jobs, instruments.seconds());

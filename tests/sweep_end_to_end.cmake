@@ -403,6 +403,18 @@ elseif(MODE STREQUAL "workloads")
     message(FATAL_ERROR "the workload run as CSV:\n${output}")
   endif()
 
+  # A mix on standard input, as a shell's `--mix <(...)` gives one: the
+  # sweep reads it once and every one of its forks measures what it read.
+  file(WRITE ${WORK_DIR}/piped_mix.txt "12 5 0\n40 2 3\n")
+  execute_process(COMMAND ${EMULATOR} ${SWEEP} --routines _strlen --mix /dev/stdin --footprint 4K
+                          --dependence independent --repetitions 6 --time-limit 0.3 --format csv
+                  INPUT_FILE ${WORK_DIR}/piped_mix.txt WORKING_DIRECTORY ${WORK_DIR}
+                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  expect_clean_success("a mix on standard input")
+  if(NOT output MATCHES "\n_strlen,stdin,4096,independent,0,[0-9.]+,[^\n]*,6,[0-9.]+,")
+    message(FATAL_ERROR "a mix on standard input:\n${output}")
+  endif()
+
 elseif(MODE STREQUAL "devices")
   file(MAKE_DIRECTORY ${WORK_DIR}/folder)
   foreach(device IN ITEMS NUL nul.json "folder\\NUL" folder/Nul.txt)

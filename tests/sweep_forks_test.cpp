@@ -4,9 +4,11 @@
 #include <random>
 #include <vector>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "platform/machine.h"
 #include "sweep/fork_run.h"
 #include "sweep/judging/forks.h"
 #include "sweep/judging/rank_tests.h"
@@ -171,18 +173,58 @@ TEST(SweepForkReports, ReadBackExactlyWhatTheForkWrote) {
   EXPECT_EQ(failed.message, "X gave 6 for 5");
 }
 
-TEST(SweepForkReports, PassTheCellsSizesOnExactly) {
-  const std::vector<CellSize> sizes{{1, -5}, {262144, 31234}};
-  const std::string text = WriteCellSizes(sizes);
-  const std::vector<CellSize> read = ReadCellSizes(text, 2);
-  ASSERT_EQ(read.size(), 2u);
-  EXPECT_EQ(read[1].calls, 262144u);
-  EXPECT_EQ(read[0].framing, -5);
-  EXPECT_THROW(ReadCellSizes(text, 3), std::runtime_error);
-  EXPECT_THROW(ReadCellSizes(text.substr(0, text.size() - 2), 2), std::runtime_error);
-  std::string no_calls = text;
-  no_calls.replace(no_calls.find("\n1 -5"), 5, "\n0 -5");
-  EXPECT_THROW(ReadCellSizes(no_calls, 2), std::runtime_error);
+// A fork's input: two mixes, one of them named as a file may be, and the
+// first fork's sizes of two cells.
+ForkInput SampleInput() {
+  OffsetWeights any(kOffsetCount, 1);
+  OffsetWeights seven(kOffsetCount, 0);
+  seven[7] = 3;
+  return {{{"spec2017", {{0, 79, any}, {12, 22671, any}}},
+           {"my 100% mix\n", {{1048576, 4611686018427387903ull, seven}}}},
+          {{1, -5}, {262144, 31234}}};
+}
+
+TEST(SweepForkReports, PassTheSweepsInputsOnExactly) {
+  const ForkInput sent = SampleInput();
+  const ForkInput read = ReadForkInput(WriteForkInput(sent));
+  ASSERT_EQ(read.mixes.size(), 2u);
+  for (std::size_t m = 0; m < 2; ++m) {
+    EXPECT_EQ(read.mixes[m].name, sent.mixes[m].name);
+    ASSERT_EQ(read.mixes[m].entries.size(), sent.mixes[m].entries.size());
+    for (std::size_t e = 0; e < sent.mixes[m].entries.size(); ++e) {
+      EXPECT_EQ(read.mixes[m].entries[e].length, sent.mixes[m].entries[e].length);
+      EXPECT_EQ(read.mixes[m].entries[e].weight, sent.mixes[m].entries[e].weight);
+      EXPECT_EQ(read.mixes[m].entries[e].offsets, sent.mixes[m].entries[e].offsets);
+    }
+  }
+  ASSERT_EQ(read.sizes.size(), 2u);
+  EXPECT_EQ(read.sizes[1].calls, 262144u);
+  EXPECT_EQ(read.sizes[0].framing, -5);
+  // A grid's input: no mix, and for the first fork no sizes.
+  EXPECT_TRUE(ReadForkInput(WriteForkInput({})).mixes.empty());
+
+  const std::string whole = WriteForkInput(sent);
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    EXPECT_THROW(ReadForkInput(whole.substr(0, size)), std::runtime_error) << size;
+  }
+  const std::pair<const char*, const char*> bad[] = {
+      {"\n1 -5", "\n0 -5"},                  // a cell of no calls
+      {"mix 2 spec2017", "mix 0 spec2017"},  // a mix of no entries
+      {"100%25", "100%2"},                   // an escape cut short
+      {"100%25", "100%zz"},                  // an escape of no hex digits
+      {"entry 0 79", "entry 0 0"},           // a weight of zero
+      {"entry 1048576", "entry 1048577"},    // beyond the longest text
+      {" 0 0 0 0 0 0 0 3", " 0 0 0 0 0 0 0 0"},  // no offset to start at
+      {"mixes 2", "mixes 3"},
+      {"sizes 2", "sizes 1"},
+  };
+  for (const auto& [from, to] : bad) {
+    std::string text = whole;
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, std::strlen(from), to);
+    EXPECT_THROW(ReadForkInput(text), std::runtime_error) << to;
+  }
 }
 
 TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
@@ -320,15 +362,16 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
        1,
        true},
   };
+  const long long parent = CurrentProcessId();
   for (const Case& test : cases) {
     for (const int jobs : {1, 2}) {
       StandInStarter starter{test.forks, {}, {}};
       double clock = 0;
       const int count = static_cast<int>(test.forks.size());
       try {
-        const std::vector<ForkReport> reports = RunForks(
-            {count, jobs, {0, 1, 2, 3}}, 2, 30, [&] { return clock += 4; }, {"--lengths", "5"},
-            starter.Starter());
+        const std::vector<ForkReport> reports =
+            RunForks({count, jobs, {0, 1, 2, 3}}, 2, 30, [&] { return clock += 4; },
+                     {"--mix", "/dev/fd/63"}, SampleInput().mixes, starter.Starter());
         EXPECT_EQ(test.failure, nullptr) << test.what;
         ASSERT_EQ(reports.size(), test.forks.size()) << test.what;
         for (std::size_t fork = 0; fork < reports.size(); ++fork) {
@@ -341,14 +384,18 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
         EXPECT_EQ(failed.End().code, test.exit_code) << test.what;
         EXPECT_EQ(failed.End().exited, test.exited) << test.what;
       }
-      // Each fork the sweep's flags and which it is; the first sizes the
-      // cells, the others get its sizes.
+      // Each fork the sweep's flags, which it is and its parent, and on its
+      // input the mixes the sweep read, whatever its flags name; the first
+      // sizes the cells, the others get its sizes.
       for (std::size_t fork = 0; fork < starter.arguments.size(); ++fork) {
         const std::vector<std::string>& given = starter.arguments[fork];
         ASSERT_EQ(given.size(), 4u) << test.what;
-        EXPECT_EQ(given[0], "--lengths");
+        EXPECT_EQ(given[0], "--mix");
         EXPECT_EQ(given[2], "--fork");
-        EXPECT_EQ(starter.inputs[fork].empty(), fork == 0) << test.what;
+        const ForkInput input = ReadForkInput(starter.inputs[fork]);
+        ASSERT_EQ(input.mixes.size(), 2u) << test.what;
+        EXPECT_EQ(input.mixes[1].name, SampleInput().mixes[1].name) << test.what;
+        EXPECT_EQ(input.sizes.empty(), fork == 0) << test.what;
       }
       if (jobs == 1) {
         // One after another: each an equal share of what is left.
@@ -356,15 +403,15 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
           const double left = 30 - 4 * static_cast<double>(fork + 1);
           EXPECT_EQ(starter.arguments[fork][3],
                     ForkRoleText({static_cast<int>(fork) + 1, count,
-                                  left / static_cast<double>(count - fork), fork > 0}))
+                                  left / static_cast<double>(count - fork), parent}))
               << test.what;
         }
       } else if (starter.arguments.size() == 3) {
         // The first alone with every processor, then two side by side, each
         // with half of them and the same share of the time.
-        EXPECT_EQ(starter.arguments[0][3], ForkRoleText({1, 3, 26.0 / 2, false}));
-        EXPECT_EQ(starter.arguments[1][3], ForkRoleText({2, 3, 22.0, true, {0, 2}}));
-        EXPECT_EQ(starter.arguments[2][3], ForkRoleText({3, 3, 22.0, true, {1, 3}}));
+        EXPECT_EQ(starter.arguments[0][3], ForkRoleText({1, 3, 26.0 / 2, parent}));
+        EXPECT_EQ(starter.arguments[1][3], ForkRoleText({2, 3, 22.0, parent, {0, 2}}));
+        EXPECT_EQ(starter.arguments[2][3], ForkRoleText({3, 3, 22.0, parent, {1, 3}}));
       }
     }
   }
@@ -373,7 +420,7 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
   // time, and the last alone.
   StandInStarter starter{{{{10, 20}}, {{10, 20}}, {{10, 20}}, {{10, 20}}}, {}, {}};
   double clock = 0;
-  RunForks({4, 3, {5, 7}}, 2, 30, [&] { return clock += 4; }, {"--lengths", "5"},
+  RunForks({4, 3, {5, 7}}, 2, 30, [&] { return clock += 4; }, {"--lengths", "5"}, {},
            starter.Starter());
   // A wait for a fork that fails leaves none of its batch measuring.
   int finished = 0;
@@ -386,7 +433,7 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
       return ForkOutcome{WriteForkReport(StandInReport({{10, 20}})), {true, 0, "exit code 0"}};
     });
   };
-  EXPECT_THROW(RunForks({3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, failing_wait),
+  EXPECT_THROW(RunForks({3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, {}, failing_wait),
                std::runtime_error);
   EXPECT_EQ(finished, 2);  // the first, and the third beside the second
   // Nor does a fork that cannot be started: those of its batch started
@@ -400,15 +447,15 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
       return ForkOutcome{WriteForkReport(StandInReport({{10, 20}})), {true, 0, "exit code 0"}};
     });
   };
-  EXPECT_THROW(RunForks({3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, failing_start),
+  EXPECT_THROW(RunForks({3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, {}, failing_start),
                std::runtime_error);
   EXPECT_EQ(finished, 2);  // the first, and the second started beside the third
 
   // Three batches, each a third of what is left: 26 s, then 22 s in two.
   ASSERT_EQ(starter.arguments.size(), 4u);
-  EXPECT_EQ(starter.arguments[0][3], ForkRoleText({1, 4, 26.0 / 3, false}));
-  EXPECT_EQ(starter.arguments[1][3], ForkRoleText({2, 4, 11.0, true, {5}}));
-  EXPECT_EQ(starter.arguments[2][3], ForkRoleText({3, 4, 11.0, true, {7}}));
+  EXPECT_EQ(starter.arguments[0][3], ForkRoleText({1, 4, 26.0 / 3, parent}));
+  EXPECT_EQ(starter.arguments[1][3], ForkRoleText({2, 4, 11.0, parent, {5}}));
+  EXPECT_EQ(starter.arguments[2][3], ForkRoleText({3, 4, 11.0, parent, {7}}));
   EXPECT_EQ(starter.arguments[3][3].rfind("4/4/", 0), 0u);
 }
 

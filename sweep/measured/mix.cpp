@@ -50,10 +50,6 @@ Mix Spec2017() {
   return mix;
 }
 
-// Weights are kept as whole numbers of millionths; their total stays far
-// below what a 64-bit draw can pick from.
-constexpr uint64_t kLargestTotalWeight = uint64_t{1} << 62;
-
 // A whole number that is all of `text`, or nothing.
 bool ReadNumber(std::string_view text, std::size_t& number) {
   const char* const end = text.data() + text.size();

@@ -29,6 +29,10 @@ struct Mix {
 // for the total of a great many lines.
 inline constexpr double kLargestMixWeight = 1e9;
 
+// Weights are kept as whole numbers of millionths; their total stays far
+// below what a 64-bit draw can pick from.
+inline constexpr uint64_t kLargestTotalWeight = uint64_t{1} << 62;
+
 // The mix a --mix name stands for: "spec2017", "uniform:A-B" or the path of
 // a file of lines "LENGTH WEIGHT [OFFSET]" ("#" starts a comment; no offset:
 // any of 0-15 alike). Throws UsageError naming what is wrong: an unknown

@@ -1,6 +1,7 @@
 #include "sweep/telling/fork_report.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "sweep/judging/rules.h"
+#include "sweep/measured/texts.h"
 #include "sweep/measuring/cell_records.h"
 #include "sweep/telling/figures.h"
 
@@ -124,7 +126,41 @@ uint32_t Calls(Words& line) {
   return static_cast<uint32_t>(calls);
 }
 
-constexpr std::string_view kSizesHeading = "strlen_sweep cell sizes 1";
+constexpr std::string_view kInputHeading = "strlen_sweep fork input 1";
+
+// A mix's name on a line of its own, whatever it holds: '%', spaces and
+// control characters as %XX.
+std::string EscapedName(std::string_view name) {
+  std::string escaped;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == '%' || byte == 0x7f) {
+      escaped += Printed("%%%02X", static_cast<unsigned>(byte));
+    } else {
+      escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
+std::string UnescapedName(std::string_view escaped, Words& line) {
+  std::string name;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] != '%') {
+      name.push_back(escaped[i]);
+      continue;
+    }
+    unsigned byte = 0;
+    const char* const digits = escaped.data() + i + 1;
+    if (i + 2 >= escaped.size() ||
+        std::from_chars(digits, digits + 2, byte, 16).ptr != digits + 2) {
+      line.Fail("a name's escape is not %XX");
+    }
+    name.push_back(static_cast<char>(byte));
+    i += 2;
+  }
+  return name;
+}
 
 }  // namespace
 
@@ -247,10 +283,21 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
   return fork;
 }
 
-std::string WriteCellSizes(std::span<const CellSize> sizes) {
-  std::string text(kSizesHeading);
-  text += Printed("\ncells %zu\n", sizes.size());
-  for (const CellSize& size : sizes) {
+std::string WriteForkInput(const ForkInput& input) {
+  std::string text(kInputHeading);
+  text += Printed("\nmixes %zu\n", input.mixes.size());
+  for (const Mix& mix : input.mixes) {
+    text += Printed("mix %zu ", mix.entries.size()) + EscapedName(mix.name) + "\n";
+    for (const MixEntry& entry : mix.entries) {
+      text += Printed("entry %zu %llu", entry.length, static_cast<unsigned long long>(entry.weight));
+      for (const uint64_t weight : entry.offsets) {
+        text += Printed(" %llu", static_cast<unsigned long long>(weight));
+      }
+      text.push_back('\n');
+    }
+  }
+  text += Printed("sizes %zu\n", input.sizes.size());
+  for (const CellSize& size : input.sizes) {
     text += Printed("%u %lld\n", static_cast<unsigned>(size.calls),
                     static_cast<long long>(size.framing));
   }
@@ -258,20 +305,76 @@ std::string WriteCellSizes(std::span<const CellSize> sizes) {
   return text;
 }
 
-std::vector<CellSize> ReadCellSizes(std::string_view text, std::size_t cells) {
+ForkInput ReadForkInput(std::string_view text) {
   Lines lines(text);
   {
     Words heading = lines.Next();
-    if (heading.Rest() != kSizesHeading) heading.Fail("not the cells' sizes");
+    if (heading.Rest() != kInputHeading) heading.Fail("not a fork's input");
   }
-  ExpectCells(lines, cells);
-  std::vector<CellSize> sizes(cells);
-  for (CellSize& size : sizes) {
+  ForkInput input;
+  Words mixes = lines.Next();
+  mixes.Expect("mixes");
+  const int64_t mix_count = mixes.Whole();
+  mixes.End();
+  if (mix_count < 0 || mix_count > static_cast<int64_t>(text.size())) {
+    mixes.Fail("not a count of mixes");
+  }
+  for (int64_t m = 0; m < mix_count; ++m) {
+    Words head = lines.Next();
+    head.Expect("mix");
+    const int64_t entries = head.Whole();
+    // Each entry takes a line of its own: no more than the text holds.
+    if (entries < 1 || entries > static_cast<int64_t>(text.size())) {
+      head.Fail("not a count of a mix's entries");
+    }
+    Mix mix;
+    const std::string_view escaped = head.Word();
+    mix.name = UnescapedName(escaped, head);
+    head.End();
+    uint64_t total = 0;
+    for (int64_t e = 0; e < entries; ++e) {
+      Words line = lines.Next();
+      line.Expect("entry");
+      const int64_t length = line.Whole();
+      const int64_t weight = line.Whole();
+      if (length < 0 || length > static_cast<int64_t>(kLongestLength)) {
+        line.Fail("a length beyond the longest a sweep measures");
+      }
+      if (weight < 1 || static_cast<uint64_t>(weight) > kLargestTotalWeight - total) {
+        line.Fail("a weight out of range");
+      }
+      total += static_cast<uint64_t>(weight);
+      MixEntry entry{static_cast<std::size_t>(length), static_cast<uint64_t>(weight),
+                     OffsetWeights(kOffsetCount)};
+      uint64_t offsets = 0;
+      for (uint64_t& offset : entry.offsets) {
+        const int64_t share = line.Whole();
+        if (share < 0 || static_cast<uint64_t>(share) > kLargestTotalWeight - offsets) {
+          line.Fail("an offset's weight out of range");
+        }
+        offset = static_cast<uint64_t>(share);
+        offsets += offset;
+      }
+      if (offsets == 0) line.Fail("no offset a text may start at");
+      line.End();
+      mix.entries.push_back(std::move(entry));
+    }
+    input.mixes.push_back(std::move(mix));
+  }
+  Words sizes = lines.Next();
+  sizes.Expect("sizes");
+  const int64_t size_count = sizes.Whole();
+  sizes.End();
+  if (size_count < 0 || size_count > static_cast<int64_t>(text.size())) {
+    sizes.Fail("not a count of cells");
+  }
+  input.sizes.resize(static_cast<std::size_t>(size_count));
+  for (CellSize& size : input.sizes) {
     Words line = lines.Next();
     const uint32_t calls = Calls(line);
     size = {calls, line.Whole()};
     line.End();
   }
   ExpectEnd(lines);
-  return sizes;
+  return input;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sweep/measured/mix.h"
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/processor.h"
 
@@ -39,8 +40,17 @@ std::string WriteForkFailure(int exit_code, std::string_view message);
 // of place, a number that is not one.
 ReadFork ReadForkReport(std::string_view text, std::size_t cells);
 
-// The calls and framing of every cell, as the first fork found them, for
-// the forks after it; and read back, every part checked (std::runtime_error
-// saying what is wrong).
-std::string WriteCellSizes(std::span<const CellSize> sizes);
-std::vector<CellSize> ReadCellSizes(std::string_view text, std::size_t cells);
+// What a fork is given on its standard input: every input of the sweep
+// that the parent read (its mixes, whatever file or pipe they came from),
+// so that a fork opens no file of the user's and measures what the parent
+// checked; and, for the forks after the first, the calls and framing of
+// every cell as the first found them (none: the fork sizes its cells).
+struct ForkInput {
+  std::vector<Mix> mixes;
+  std::vector<CellSize> sizes;
+};
+
+// The fork's input as text, and read back, every part checked
+// (std::runtime_error saying what is wrong).
+std::string WriteForkInput(const ForkInput& input);
+ForkInput ReadForkInput(std::string_view text);
