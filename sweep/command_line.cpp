@@ -38,6 +38,28 @@ CLI::Validator FiniteNumberFrom(double least, double most) {
       "FLOAT in [" + NumberText(least) + " - " + NumberText(most) + "]");
 }
 
+// A check that --forks is a count whose cells can be judged: one process,
+// or enough forks for the rank test to reach its level however they lie.
+CLI::Validator ForkCountThatDecides() {
+  const std::string counts =
+      "1, or " + std::to_string(kFewestForksToDecide) + " to " + std::to_string(kMostForks);
+  return CLI::Validator(
+      [counts](std::string& text) -> std::string {
+        long long forks = 0;
+        if (!CLI::detail::lexical_cast(text, forks) || forks < 1 ||
+            forks > static_cast<long long>(kMostForks)) {
+          return "'" + text + "' is not a count of forks from " + counts;
+        }
+        if (!ForksCanDecide(static_cast<std::size_t>(forks))) {
+          return text + " forks can never call a change: the rank test of their floors needs " +
+                 std::to_string(kFewestForksToDecide) + " a side to reach its " +
+                 NumberText(kUnpairedForkSignificance * 100) + " % level; give " + counts;
+        }
+        return "";
+      },
+      "INT in {" + counts + "}");
+}
+
 std::string RoutineNames(std::span<const SweepRoutine> routines) {
   std::string names;
   for (const SweepRoutine& routine : routines) {
@@ -173,14 +195,14 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
                  "in its share of the time (default: " +
                      std::to_string(kDefaultForks) + ")")
       ->type_name("N")
-      ->check(CLI::Range(1, kMostForks));
+      ->check(ForkCountThatDecides());
   app.add_option("--jobs", options.jobs,
                  "Forks side by side, after the first (which sizes the cells) has run alone, "
                  "each pinned to processors of its own: each fork measures for longer in the "
                  "same time limit, its figures a little less like those of forks one after "
                  "another (default: 1)")
       ->type_name("J")
-      ->check(CLI::Range(1, kMostForks));
+      ->check(CLI::Range(1, static_cast<int>(kMostForks)));
   // How the sweep starts its own forks; no one else gives it.
   app.add_option("--fork", texts.fork)->group("");
   app.add_option("--time-limit", options.time_limit_seconds,
@@ -256,7 +278,8 @@ void ResolveFork(const CLI::App& app, const FlagTexts& texts, SweepOptions& opti
   int used = 0;
   if (std::sscanf(texts.fork.c_str(), "%d/%d/%lf/%lld%n", &role.index, &role.count, &role.seconds,
                   &role.parent, &used) != 4 ||
-      role.count < 1 || role.count > kMostForks || role.index < 1 || role.index > role.count ||
+      role.count < 1 || role.count > static_cast<int>(kMostForks) || role.index < 1 ||
+      role.index > role.count ||
       !std::isfinite(role.seconds) || role.seconds < 0 || role.parent < 0) {
     throw not_ours;
   }

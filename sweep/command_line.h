@@ -27,11 +27,10 @@ inline constexpr std::size_t kLargestFootprint = std::size_t{1} << 30;
 // The processes a sweep runs as by default, one after another: which of a
 // few steady costs a short cell settles at is drawn once per process, so
 // a sweep's figures are those of several (docs/method.md gives the
-// measurements that chose the number).
+// measurements that chose the number). A sweep may run as one process, or
+// as any number from kFewestForksToDecide to kMostForks, whose cells a
+// rank test can judge (ForksCanDecide).
 inline constexpr int kDefaultForks = 6;
-// The most: an exact rank test over the forks' floors of two sweeps takes
-// up to 60 figures.
-inline constexpr int kMostForks = 30;
 
 // The measurements of every cell in all forks together, at least, by
 // default; and in each fork, at least as many as confirm a floor.

@@ -1,7 +1,6 @@
 #include "sweep/compare_run.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "sweep/telling/formats.h"
 #include "sweep/telling/results_file.h"
 #include "sweep/telling/sweep_file.h"
+#include "sweep/telling/tallies.h"
 
 int RunCompare(int argc, const char* const* argv, std::ostream& help) {
   CLI::App app{
@@ -68,9 +68,9 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
     std::cerr << "strlen_sweep: " << comparison.left_out
               << " cells left out, which only one of the two sweeps holds\n";
   }
-  return std::any_of(
-             comparison.cells.begin(), comparison.cells.end(),
-             [](const ComparedCell& cell) { return cell.change.verdict == Verdict::Slower; })
-             ? 1
-             : 0;
+  ChangeTally changes;
+  for (const ComparedCell& cell : comparison.cells) changes.Add(cell.change);
+  const Outcome outcome = OutcomeOf(changes);
+  if (outcome == Outcome::NoneJudged) std::cerr << "strlen_sweep: " << NoneJudgedLine(changes) << "\n";
+  return ExitCodeOf(outcome);
 }

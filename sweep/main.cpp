@@ -1,10 +1,11 @@
 // strlen_sweep: the catalogue's routines over many text lengths and start
 // offsets (the grid), or on workloads of texts drawn from a mix, each cell
 // measured repeatedly, so that its figures repeat from one run to the next.
-// Standard output carries the results alone; errors go to standard error
-// with exit code 2 for bad input, 3 for results that could not be written
-// and 1 for a failed sweep. "strlen_sweep compare OLD.json NEW.json"
-// compares two sweeps instead.
+// Standard output carries the results alone; errors go to standard error,
+// and the exit code says how it ended (sweep/basics/exit_codes.h): against
+// a baseline as compare does, 1 for a slower cell and 4 when none could be
+// judged. "strlen_sweep compare OLD.json NEW.json" compares two sweeps
+// instead.
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "sweep/basics/exit_codes.h"
 #include "sweep/basics/usage_error.h"
 #include "sweep/basics/write_error.h"
 #include "sweep/command_line.h"
@@ -22,6 +24,7 @@
 #include "sweep/sweep_run.h"
 #include "sweep/telling/fork_report.h"
 #include "sweep/telling/results_file.h"
+#include "sweep/telling/tallies.h"
 
 namespace {
 
@@ -54,21 +57,27 @@ int main(int argc, char** argv) {
       // flags say of the results.
       fork = true;
       UseBinaryStandardStreams();
-      const std::string report = RunSweep(*options, SweepRoutines(), argv[0], arguments);
-      std::cout << report << std::flush;
-      return std::cout ? 0 : 3;
+      std::cout << RunSweep(*options, SweepRoutines(), argv[0], arguments).results << std::flush;
+      return std::cout ? kExitSuccess : kExitCannotWrite;
     }
     ResultsDestination destination(options->output_path);
-    destination.Deliver(RunSweep(*options, SweepRoutines(), argv[0], arguments));
-    return 0;
+    const SweepOutput output = RunSweep(*options, SweepRoutines(), argv[0], arguments);
+    destination.Deliver(output.results);
+    if (!output.against_baseline) return kExitSuccess;
+    // Against a baseline, the verdicts end the sweep as they end compare.
+    const Outcome outcome = OutcomeOf(*output.against_baseline);
+    if (outcome == Outcome::NoneJudged) {
+      std::cerr << "strlen_sweep: " << NoneJudgedLine(*output.against_baseline) << "\n";
+    }
+    return ExitCodeOf(outcome);
   } catch (const ForkFailed& error) {
     std::cerr << "strlen_sweep: " << error.what() << "\n";
     EndAsChildEnded(error.End());
   } catch (const UsageError& error) {
-    return Fail(fork, 2, error.what());
+    return Fail(fork, kExitBadInput, error.what());
   } catch (const WriteError& error) {
-    return Fail(fork, 3, error.what());
+    return Fail(fork, kExitCannotWrite, error.what());
   } catch (const std::exception& error) {
-    return Fail(fork, 1, error.what());
+    return Fail(fork, kExitSlowerOrFailed, error.what());
   }
 }

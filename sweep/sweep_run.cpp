@@ -142,7 +142,7 @@ int FewestPerFork(int repetitions, int forks) {
 // The results of the forks' reports, judged together, in the format asked
 // for.
 // `jobs`: how many forks ran side by side after the first.
-std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> routines,
+SweepOutput Tell(const SweepOptions& options, std::span<const SweepRoutine> routines,
                  const char* executable, const RunCells& cells,
                  const std::vector<ForkReport>& reports, int jobs, double seconds) {
   // Every figure at the fastest clock of the forks.
@@ -162,8 +162,13 @@ std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
     results.push_back(cells.result_of(i, forks));
     tally.Add(results.back().judgement, results.back().settled);
   }
+  SweepOutput output;
   if (options.baseline) {
     CompareWithBaseline(results, routines[*options.baseline].facts.name, options.threshold);
+    output.against_baseline.emplace();
+    for (const CellResult& cell : results) {
+      if (cell.versus_baseline) output.against_baseline->Add(*cell.versus_baseline);
+    }
   }
   std::vector<ForkRun> runs;
   std::array<double, 3> call_probe_ticks{};
@@ -181,11 +186,12 @@ std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
   }
   const SweepNoise noise = tally.Noise();
   WarnWhenNoisy(noise);
-  return FormatResults(
+  output.results = FormatResults(
       options.format,
       DescribeSweep(std::move(runs), jobs, options.repetitions,
                     options.time_limit_seconds, seconds, call_probe_ticks, noise, executable),
       results, options.all_repetitions);
+  return output;
 }
 
 // A fork's options: its command line's, with the mixes its parent read.
@@ -227,11 +233,11 @@ std::string RunFork(const SweepOptions& given, std::span<const SweepRoutine> rou
 
 }  // namespace
 
-std::string RunSweep(const SweepOptions& options, std::span<const SweepRoutine> routines,
+SweepOutput RunSweep(const SweepOptions& options, std::span<const SweepRoutine> routines,
                      const char* executable, const std::vector<std::string>& arguments) {
   // The time limit counts from here.
   const Instruments instruments = MachineInstruments();
-  if (options.fork) return RunFork(options, routines, instruments);
+  if (options.fork) return {RunFork(options, routines, instruments), std::nullopt};
   const RunCells cells =
       options.mixes.empty() ? GridCells(options, routines) : WorkloadCells(options, routines);
   std::vector<ForkReport> reports;

@@ -3,11 +3,13 @@
 // and told.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "sweep/command_line.h"
+#include "sweep/judging/verdict.h"
 #include "sweep/measured/routine_table.h"
 
 // Runs the sweep `options` ask for over `routines` and returns its results
@@ -20,5 +22,10 @@
 // timed. Throws UsageError when no cell is left to measure,
 // std::runtime_error naming the routine and the text when a routine gives
 // a wrong length, ForkFailed when a fork failed.
-std::string RunSweep(const SweepOptions& options, std::span<const SweepRoutine> routines,
+struct SweepOutput {
+  std::string results;  // as asked for; a fork's report, in a fork
+  // With a baseline: every other routine's changes against it, added up.
+  std::optional<ChangeTally> against_baseline;
+};
+SweepOutput RunSweep(const SweepOptions& options, std::span<const SweepRoutine> routines,
                      const char* executable, const std::vector<std::string>& arguments);

@@ -93,6 +93,11 @@ const BadCommandLine kBadCommandLines[] = {
      "16400 cells, more than the 16384"},
     {{"--routines", "StrSizeA,_strlen", "--lengths", "1-16384", "--offsets", "0"}, "32768 cells"},
     {{"--baseline", "_strlen", "--threshold", "0"}, "--threshold"},
+    // Forks whose floors no rank test can ever tell apart.
+    {{"--forks", "2"}, "2 forks can never call a change: the rank test of their floors needs 5"},
+    {{"--forks", "4"}, "give 1, or 5 to 30"},
+    {{"--forks", "31"}, "'31' is not a count of forks from 1, or 5 to 30"},
+    {{"--forks", "0"}, "not a count of forks"},
 };
 
 TEST(SweepCommandLine, RejectsABadMixFileNamingItsLine) {

@@ -32,9 +32,9 @@
 #             stack although it is listed as stdcall refuses it by name, in
 #             the grid and in a workload: exit code 1, one line, an existing
 #             output file left as it was
-#   forks     a sweep of two forks into JSON: each cell with the floors of
-#             both, the states they gather at, and the context with both
-#             forks' processors and clocks
+#   forks     a sweep of five forks into JSON: each cell with the floors of
+#             all, the states they gather at, and the context with every
+#             fork's processor and clock
 #   workloads a short workload run: its cells named by routine, mix,
 #             footprint and dependence in Google Benchmark's layout, and
 #             the aligned-only routine's cells marked as measured at offset 0
@@ -137,7 +137,14 @@ if(MODE STREQUAL "json")
   # Against a baseline: its own cells say so, the others carry a ratio and
   # a verdict where the baseline measured the same text.
   run_sweep(${grid} --baseline StrSizeA --format csv)
+  # QorbStrLen1A is some five times as slow on 191 characters: exit code 1,
+  # as compare gives it.
+  set(slower_code ${exit_code})
+  set(exit_code 0)
   expect_clean_success("the CSV sweep with a baseline")
+  if(NOT slower_code STREQUAL "1")
+    message(FATAL_ERROR "a sweep with a slower cell against its baseline: exit code ${slower_code}")
+  endif()
   string(REPLACE ";" "/" output "${output}")
   if(NOT output MATCHES "^routine,[^\n]*,ratio,verdict\n"
      OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,[0-9.]+,(faster|slower|same|unsure)\n"
@@ -245,6 +252,47 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
      OR NOT output MATCHES "\nall +7 +" OR NOT output MATCHES "7 cells in all of them, 2 left out")
     message(FATAL_ERROR "compare of three: exit code ${exit_code}, ${errors}\n${output}")
   endif()
+  # Sweeps of four forks, the new routine twice as slow in every fork: no
+  # rank test of four forks a side can call it, and compare says that it
+  # could judge nothing, with an exit code of its own, rather than pass.
+  # So does a comparison whose every cell the call-cost rule left unsure:
+  # six forks a side, twice as slow, and a call that only returns cost
+  # the second sweep 30 % more.
+  function(write_forked_sweep file forks cycles probe)
+    set(floors ${cycles})
+    foreach(fork RANGE 2 ${forks})
+      string(APPEND floors ", ${cycles}.0${fork}")
+    endforeach()
+    file(WRITE ${WORK_DIR}/${file} "
+{\"context\": {\"ticks_per_core_cycle\": 1, \"call_probe_ticks\": {\"stdcall\": ${probe}}},
+ \"benchmarks\": [
+ {\"run_name\": \"_strlen/len:16/offset:0\", \"run_type\": \"aggregate\",
+  \"aggregate_name\": \"min\", \"core_cycles\": ${cycles}, \"confirmed\": true,
+  \"fork_floors\": [${floors}]}]}
+")
+  endfunction()
+  write_forked_sweep(four_old.json 4 10 4)
+  write_forked_sweep(four_new.json 4 20 4)
+  write_forked_sweep(six_old.json 6 10 4)
+  write_forked_sweep(six_new.json 6 20 4)
+  write_forked_sweep(six_new_slow_machine.json 6 20 5.2)
+  run_sweep(compare four_old.json four_new.json --format csv)
+  expect_one_line_error("four forks a side"
+                        "^strlen_sweep: no cell could be judged: all 1 are unsure \\(1 too few forks to decide\\); sweeps of 5 forks or more can be judged\n$")
+  if(NOT exit_code STREQUAL "4" OR NOT output MATCHES ",2.000000,unsure,too few forks to decide\n")
+    message(FATAL_ERROR "four forks a side: exit code ${exit_code}\n${output}")
+  endif()
+  run_sweep(compare six_old.json six_new.json)
+  if(NOT exit_code STREQUAL "1" OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "six forks a side: exit code ${exit_code}\n${errors}${output}")
+  endif()
+  run_sweep(compare six_old.json six_new_slow_machine.json)
+  expect_one_line_error("every cell's machines apart"
+                        "^strlen_sweep: no cell could be judged: all 1 are unsure \\(1 a call cost the two sweeps' machines apart\\)\n$")
+  if(NOT exit_code STREQUAL "4")
+    message(FATAL_ERROR "every cell's machines apart: exit code ${exit_code}\n${output}")
+  endif()
+
   # Three that share no cell, as two that share none: nothing to compare.
   file(WRITE ${WORK_DIR}/other_cell.json [=[
 {"context": {"ticks_per_core_cycle": 0.5}, "benchmarks": [
@@ -354,28 +402,30 @@ elseif(MODE STREQUAL "stack_moving")
   endforeach()
 
 elseif(MODE STREQUAL "forks")
-  run_sweep(--forks 2 --routines _strlen,StrSizeA --lengths 0,191 --offsets 0,1 --time-limit 0.5
+  run_sweep(--forks 5 --routines _strlen,StrSizeA --lengths 0,191 --offsets 0,1 --time-limit 0.8
             --format json --output forks.json)
-  expect_clean_success("a sweep of two forks")
+  expect_clean_success("a sweep of five forks")
   execute_process(COMMAND ${PYTHON} -c "
 import json, sys
 sweep = json.load(open(sys.argv[1]))
 context = sweep['context']
-assert context['forks'] == 2, context['forks']
-assert len(context['fork_runs']) == 2, context['fork_runs']
+assert context['forks'] == 5, context['forks']
+assert len(context['fork_runs']) == 5, context['fork_runs']
 assert all(run['passes'] >= 3 and run['ticks_per_core_cycle'] > 0 for run in context['fork_runs'])
 minimums = [entry for entry in sweep['benchmarks'] if entry.get('aggregate_name') == 'min']
 assert len(minimums) == 6, [entry['run_name'] for entry in minimums]
 for entry in minimums:
     floors = sorted(entry['fork_floors'])
-    assert len(floors) == 2, entry
-    assert sum(state['forks'] for state in entry['states']) == 2, entry
-    # The lower of the two; confirmed when both forks are in one state.
-    assert entry['ticks'] == floors[0], entry
-    assert entry['confirmed'] == (floors[1] < floors[0] * 1.03), entry
+    assert len(floors) == 5, entry
+    assert sum(state['forks'] for state in entry['states']) == 5, entry
+    # The lowest state two forks found, confirmed; the least floor where
+    # no two forks agree.
+    shared = [state for state in entry['states'] if state['forks'] >= 2]
+    assert entry['confirmed'] == bool(shared), entry
+    assert entry['ticks'] == (shared[0]['ticks'] if shared else floors[0]), entry
 " ${WORK_DIR}/forks.json RESULT_VARIABLE check_result ERROR_VARIABLE check_errors)
   if(NOT check_result EQUAL 0)
-    message(FATAL_ERROR "the JSON of two forks:\n${check_errors}")
+    message(FATAL_ERROR "the JSON of five forks:\n${check_errors}")
   endif()
 
 elseif(MODE STREQUAL "workloads")

@@ -555,18 +555,40 @@ TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
     std::vector<double> new_floors;
     Forks forks;
     Verdict verdict;
+    Reason reason = Reason::None;
   };
   const std::vector<double> six{10, 10.02, 10.01, 10.03, 10, 10.04};
   std::vector<double> slower(six);
   for (double& floor : slower) floor *= 1.1;
   std::vector<double> one_faster = slower;
   one_faster[0] = 9.5;  // the smallest of the six changes, the other way
+  const std::vector<double> twice_four{20, 20.04, 20.02, 20.06};
+  const std::vector<double> twice_five{20, 20.04, 20.02, 20.06, 20};
   const Case cases[] = {
       {"all six forks ten percent slower", six, slower, Forks::Paired, Verdict::Slower},
       {"the mirror", slower, six, Forks::Paired, Verdict::Faster},
       {"five of six slower: no rank test can decide", six, one_faster, Forks::Paired,
-       Verdict::Unsure},
+       Verdict::Unsure, Reason::ForksOverlap},
       {"two sweeps' forks apart", six, slower, Forks::Unpaired, Verdict::Slower},
+      // Four against four can never reach 1 %, however far apart: not an
+      // overlap, too few forks. Five against five can.
+      {"four forks a side, twice as slow",
+       {10, 10.02, 10.01, 10.03},
+       twice_four,
+       Forks::Unpaired,
+       Verdict::Unsure,
+       Reason::TooFewForks},
+      {"four paired forks, twice as slow",
+       {10, 10.02, 10.01, 10.03},
+       twice_four,
+       Forks::Paired,
+       Verdict::Unsure,
+       Reason::TooFewForks},
+      {"five forks a side, twice as slow",
+       {10, 10.02, 10.01, 10.03, 10},
+       twice_five,
+       Forks::Unpaired,
+       Verdict::Slower},
       {"least floors within the threshold",
        six,
        {10.3, 11, 12, 12, 12, 12},
@@ -584,27 +606,65 @@ TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
        {9, 10, 10, 10, 10, 10},
        {10, 10, 10, 10, 10, 10},
        Forks::Unpaired,
-       Verdict::Unsure},
-      {"a floor of no cost", {0, 10, 10}, {10, 10, 10}, Forks::Unpaired, Verdict::Unsure},
+       Verdict::Unsure,
+       Reason::ForksOverlap},
+      {"a floor of no cost", {0, 10, 10}, {10, 10, 10}, Forks::Unpaired, Verdict::Unsure,
+       Reason::NoCost},
       // Between sweeps the rank-sum test must find it at 1 %: here p is
       // 0.015.
       {"apart at 5 % but not at 1 %",
        {10, 10.1, 10.2, 10.3, 10.4, 10.9},
        {10.6, 10.7, 10.8, 11.2, 11.3, 11.4},
        Forks::Unpaired,
-       Verdict::Unsure},
+       Verdict::Unsure,
+       Reason::ForksOverlap},
       // Every fork higher (p = 0.002) and the floors 6 % apart, but the
       // typical fork only 4 %.
       {"medians within the threshold",
        {10, 10.1, 10.2, 10.4, 10.5, 10.6},
        {10.61, 10.65, 10.7, 10.75, 10.8, 10.9},
        Forks::Unpaired,
-       Verdict::Unsure},
+       Verdict::Unsure,
+       Reason::ForksOverlap},
   };
   for (const Case& test : cases) {
     const Change change = JudgeChange(Forked(test.old_floors), Forked(test.new_floors),
                                       kDefaultThreshold, test.forks);
-    EXPECT_EQ(change.verdict, test.verdict) << test.what << " (" << change.reason << ")";
+    EXPECT_EQ(change.verdict, test.verdict) << test.what << " (" << ReasonText(change.reason) << ")";
+    EXPECT_EQ(change.reason, test.reason) << test.what << " (" << ReasonText(change.reason) << ")";
+  }
+  // Only the pairs the signed ranks take count as pairs. Each cell's floor
+  // is the lowest state two of its forks found.
+  const auto cell = [](const std::vector<double>& floors) {
+    return FloorEvidence{JudgeAcrossForks(floors).floor, true, true, {}, floors};
+  };
+  // One fork's floor of no cost is no pair: five pairs are left, too few
+  // for the signed ranks, and the forks are ranked unpaired, all six of
+  // the routine's above all six of the baseline's.
+  EXPECT_EQ(JudgeChange(cell({10, 10.02, 10.01, 0, 10, 10.04}), cell(slower), kDefaultThreshold,
+                        Forks::Paired)
+                .verdict,
+            Verdict::Slower);
+  // Nor is a fork whose two floors tie: ranked unpaired, the tie is the
+  // only overlap (p = 4 / 924).
+  EXPECT_EQ(JudgeChange(cell({10, 10.01, 10.02, 10.03, 10.04, 10.5}),
+                        cell({11, 11.01, 11.02, 11.03, 11.04, 10.5}), kDefaultThreshold,
+                        Forks::Paired)
+                .verdict,
+            Verdict::Slower);
+  // The fewest forks that decide are the test's own: no split of fewer
+  // lies below its level, and the most extreme split of so many does.
+  for (std::size_t n = 1; n <= 8; ++n) {
+    std::vector<double> low(n);
+    std::vector<double> high(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      low[i] = static_cast<double>(i);
+      high[i] = static_cast<double>(n + i);
+    }
+    EXPECT_NEAR(RankSumPValue(low, high), LeastRankSumPValue(n, n), 1e-12) << n;
+    EXPECT_NEAR(SignedRankPValue(high), LeastSignedRankPValue(n), 1e-12) << n;
+    EXPECT_EQ(RankSumPValue(low, high) < kUnpairedForkSignificance, n >= kFewestForksToDecide) << n;
+    EXPECT_EQ(SignedRankPValue(high) < kPairedForkSignificance, n >= kFewestPairsToDecide) << n;
   }
   // A sweep of one process on either side: the single process's rule.
   EXPECT_EQ(JudgeChange(Forked({10}), Forked({11, 11, 11}), kDefaultThreshold).verdict,

@@ -163,8 +163,8 @@ TEST(SweepVerdicts, CallAChangeOnlyWhereBothFloorsStandAndTheyLieBeyondTheThresh
         << change.what << ", mirrored";
   }
   EXPECT_DOUBLE_EQ(JudgeChange(floor(100), floor(120), kDefaultThreshold).ratio.value_or(0), 1.2);
-  EXPECT_STREQ(JudgeChange(floor(100, {}, false), floor(120), 0.05).reason, "unconfirmed");
-  EXPECT_STREQ(JudgeChange(floor(100, {119}), floor(120), 0.05).reason, "levels overlap");
+  EXPECT_EQ(JudgeChange(floor(100, {}, false), floor(120), 0.05).reason, Reason::Unconfirmed);
+  EXPECT_EQ(JudgeChange(floor(100, {119}), floor(120), 0.05).reason, Reason::LevelsOverlap);
   // The threshold is the caller's: 4 % apart is a change at 2 %, at 5 % it
   // is not, whichever floor is the lower.
   for (const auto& [low, high] : {std::pair{floor(100), floor(104)}, {floor(104), floor(100)}}) {
@@ -181,7 +181,7 @@ TEST(SweepVerdicts, GiveAFloorOfNoCostOrBelowNoRatioAndLeaveItOutOfTheMean) {
     const Change change = JudgeChange(floor(old_cycles), floor(new_cycles), kDefaultThreshold);
     EXPECT_FALSE(change.ratio.has_value()) << old_cycles << " -> " << new_cycles;
     EXPECT_EQ(change.verdict, Verdict::Unsure) << old_cycles << " -> " << new_cycles;
-    EXPECT_STREQ(change.reason, "a floor of no cost or below");
+    EXPECT_EQ(change.reason, Reason::NoCost);
     tally.Add(change);
   }
   EXPECT_FALSE(tally.GeometricMeanRatio().has_value());

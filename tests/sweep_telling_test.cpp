@@ -43,7 +43,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // ---- Comparisons --------------------------------------------------------------
 
 TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
-  const Change same{1.0, Verdict::Same, ""};
+  const Change same{1.0, Verdict::Same, Reason::None};
   const Comparison cells{{{"strlen/len:5/offset:0", "strlen", 8.5, 8.5, same},
                           {"StringLength_Mmx_Min/mix:spec2017/footprint:16384/independent",
                            "StringLength_Mmx_Min", 23.5, 23.5, same}},
@@ -93,7 +93,7 @@ TEST(SweepVerdicts, CompareCallsNoChangeBetweenSweepsWhoseCallCostsLieApart) {
                       sweep("new.json", 1.3, test.new_probes), kDefaultThreshold);
     ASSERT_EQ(compared.cells.size(), 1u);
     EXPECT_EQ(compared.cells[0].change.verdict, test.verdict)
-        << test.new_probes.size() << " probes, " << compared.cells[0].change.reason;
+        << test.new_probes.size() << " probes, " << ReasonText(compared.cells[0].change.reason);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sweep/basics/exit_codes.h"
 #include "sweep/judging/rank_tests.h"
 
 namespace {
@@ -32,7 +33,8 @@ std::size_t ForkOf(const FloorEvidence& cell, std::size_t i) {
 }
 
 // The log of new over old, fork by fork, of the forks that gave both cells
-// a floor.
+// a floor of some cost and not the same one: the pairs the signed-rank
+// test takes (it leaves out a difference of zero).
 std::vector<double> PairedLogRatios(const FloorEvidence& old_floor,
                                     const FloorEvidence& new_floor) {
   std::vector<double> log_ratios;
@@ -41,38 +43,60 @@ std::vector<double> PairedLogRatios(const FloorEvidence& old_floor,
       if (ForkOf(old_floor, i) != ForkOf(new_floor, j)) continue;
       const double old_fork = old_floor.fork_floors[i];
       const double new_fork = new_floor.fork_floors[j];
-      log_ratios.push_back(old_fork > 0 && new_fork > 0 ? std::log(new_fork / old_fork) : 0);
+      if (!(old_fork > 0) || !(new_fork > 0) || old_fork == new_fork) continue;
+      log_ratios.push_back(std::log(new_fork / old_fork));
     }
   }
   return log_ratios;
 }
 
-// The verdict of cells of several forks each, from their forks' floors.
+Change Decided(double ratio) {
+  return {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, Reason::None};
+}
+
+// Beyond the threshold, cells of several forks each: the forks' floors
+// decide.
 Change JudgeForks(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
-                  Forks forks) {
-  const double ratio = new_floor.floor / old_floor.floor;
-  if (Apart(old_floor.floor, new_floor.floor) <= threshold) return {ratio, Verdict::Same, ""};
+                  Forks forks, double ratio) {
+  // Fork k of one cell against fork k of the other, one process. Too few
+  // pairs left to reach the paired level at all, the forks are ranked
+  // unpaired.
+  const std::vector<double> log_ratios =
+      forks == Forks::Paired ? PairedLogRatios(old_floor, new_floor) : std::vector<double>{};
+  double p = 1;
+  double significance = kPairedForkSignificance;
+  if (log_ratios.size() >= kFewestPairsToDecide) {
+    p = SignedRankPValue(log_ratios);
+  } else {
+    significance = kUnpairedForkSignificance;
+    if (!(LeastRankSumPValue(old_floor.fork_floors.size(), new_floor.fork_floors.size()) <
+          significance)) {
+      return {ratio, Verdict::Unsure, Reason::TooFewForks};
+    }
+    p = RankSumPValue(old_floor.fork_floors, new_floor.fork_floors);
+  }
   const double old_median = Median(old_floor.fork_floors);
   const double new_median = Median(new_floor.fork_floors);
   const bool medians_agree =
       (new_median < old_median) == (ratio < 1) && Apart(old_median, new_median) > threshold;
-  double p = 1;
-  double significance = kUnpairedForkSignificance;
-  // Fork k of one cell against fork k of the other, one process: a fork
-  // that gave either cell no floor leaves its pair out. Too few pairs left
-  // to reach the paired level at all, the forks are ranked unpaired.
-  const std::vector<double> log_ratios =
-      forks == Forks::Paired ? PairedLogRatios(old_floor, new_floor) : std::vector<double>{};
-  if (log_ratios.size() >= kFewestPairsToDecide) {
-    significance = kPairedForkSignificance;
-    p = SignedRankPValue(log_ratios);
-  } else {
-    p = RankSumPValue(old_floor.fork_floors, new_floor.fork_floors);
-  }
   if (!medians_agree || !(p < significance)) {
-    return {ratio, Verdict::Unsure, "forks overlap"};
+    return {ratio, Verdict::Unsure, Reason::ForksOverlap};
   }
-  return {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, ""};
+  return Decided(ratio);
+}
+
+// Beyond the threshold, a cell of one process on either side.
+Change JudgeSingleProcess(const FloorEvidence& old_floor, const FloorEvidence& new_floor,
+                          double threshold, double ratio) {
+  if (!old_floor.settled || !new_floor.settled) return {ratio, Verdict::Unsure, Reason::Unsettled};
+  // The higher cell's levels all lie above its own floor, beyond the
+  // threshold from the lower floor; only the lower cell's can reach across.
+  const FloorEvidence& lower = ratio < 1 ? new_floor : old_floor;
+  const FloorEvidence& higher = ratio < 1 ? old_floor : new_floor;
+  if (HasLevelNear(lower, higher.floor, threshold)) {
+    return {ratio, Verdict::Unsure, Reason::LevelsOverlap};
+  }
+  return Decided(ratio);
 }
 
 }  // namespace
@@ -91,28 +115,44 @@ const char* VerdictName(Verdict verdict) {
   return "unsure";
 }
 
+const char* ReasonText(Reason reason) {
+  switch (reason) {
+    case Reason::None:
+      return "";
+    case Reason::NoCost:
+      return "a floor of no cost or below";
+    case Reason::Unconfirmed:
+      return "unconfirmed";
+    case Reason::Unsettled:
+      return "unsettled";
+    case Reason::LevelsOverlap:
+      return "levels overlap";
+    case Reason::TooFewForks:
+      return "too few forks to decide";
+    case Reason::ForksOverlap:
+      return "forks overlap";
+    case Reason::MachinesApart:
+      break;
+  }
+  return "a call cost the two sweeps' machines apart";
+}
+
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
                    Forks forks) {
   if (!(old_floor.floor > 0) || !(new_floor.floor > 0)) {
-    return {std::nullopt, Verdict::Unsure, "a floor of no cost or below"};
-  }
-  if (old_floor.fork_floors.size() > 1 && new_floor.fork_floors.size() > 1) {
-    return JudgeForks(old_floor, new_floor, threshold, forks);
+    return {std::nullopt, Verdict::Unsure, Reason::NoCost};
   }
   const double ratio = new_floor.floor / old_floor.floor;
   if (!old_floor.confirmed || !new_floor.confirmed) {
-    return {ratio, Verdict::Unsure, "unconfirmed"};
+    return {ratio, Verdict::Unsure, Reason::Unconfirmed};
   }
-  if (Apart(old_floor.floor, new_floor.floor) <= threshold) return {ratio, Verdict::Same, ""};
-  if (!old_floor.settled || !new_floor.settled) return {ratio, Verdict::Unsure, "unsettled"};
-  // The higher cell's levels all lie above its own floor, beyond the
-  // threshold from the lower floor; only the lower cell's can reach across.
-  const FloorEvidence& lower = ratio < 1 ? new_floor : old_floor;
-  const FloorEvidence& higher = ratio < 1 ? old_floor : new_floor;
-  if (HasLevelNear(lower, higher.floor, threshold)) {
-    return {ratio, Verdict::Unsure, "levels overlap"};
+  if (Apart(old_floor.floor, new_floor.floor) <= threshold) {
+    return {ratio, Verdict::Same, Reason::None};
   }
-  return {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, ""};
+  if (old_floor.fork_floors.size() > 1 && new_floor.fork_floors.size() > 1) {
+    return JudgeForks(old_floor, new_floor, threshold, forks, ratio);
+  }
+  return JudgeSingleProcess(old_floor, new_floor, threshold, ratio);
 }
 
 void ChangeTally::Add(const Change& change) {
@@ -122,9 +162,28 @@ void ChangeTally::Add(const Change& change) {
     log_ratios_ += std::log(*change.ratio);
   }
   ++counts_[static_cast<std::size_t>(change.verdict)];
+  ++reasons_[static_cast<std::size_t>(change.reason)];
 }
 
 std::optional<double> ChangeTally::GeometricMeanRatio() const {
   if (ratios_ == 0) return std::nullopt;
   return std::exp(log_ratios_ / static_cast<double>(ratios_));
+}
+
+Outcome OutcomeOf(const ChangeTally& changes) {
+  if (changes.Count(Verdict::Slower) != 0) return Outcome::SomeSlower;
+  if (changes.Cells() == changes.Count(Verdict::Unsure)) return Outcome::NoneJudged;
+  return Outcome::NoneSlower;
+}
+
+int ExitCodeOf(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::SomeSlower:
+      return kExitSlowerOrFailed;
+    case Outcome::NoneJudged:
+      return kExitNoneJudged;
+    case Outcome::NoneSlower:
+      break;
+  }
+  return kExitSuccess;
 }

@@ -5,7 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <iterator>
 #include <vector>
+
+#include "sweep/judging/rank_tests.h"
 
 // What a sweep knows of one cell's floor, in core cycles per call (ticks
 // depend on the fastest clock each sweep saw, cycles do not).
@@ -31,18 +34,32 @@ enum class Forks { Paired, Unpaired };
 // slower only when a rank test over the forks' floors finds it at this
 // level: then forks of identical code are called apart in at most this
 // share of cells by chance, before the threshold on top. Within a sweep,
-// the signed ranks of the paired forks' ratios at 5 %: six forks are the
-// fewest that can reach it, all six of one sign (2 of 64 ways). Between
-// two sweeps, the rank sum of their forks at 1 %: at 5 % two default
-// sweeps of the same build taken back to back here called 1.0-1.6 % of
-// their cells faster or slower, at 1 % 0.2-0.4 % (docs/method.md). Sweeps
-// taken minutes apart meet the machine in other states, which their forks
-// share and the other sweep's do not.
+// the signed ranks of the paired forks' ratios at 5 %. Between two
+// sweeps, the rank sum of their forks at 1 %: at 5 % two default sweeps of
+// the same build taken back to back here called 1.0-1.6 % of their cells
+// faster or slower, at 1 % 0.2-0.4 % (docs/method.md). Sweeps taken
+// minutes apart meet the machine in other states, which their forks share
+// and the other sweep's do not.
 inline constexpr double kPairedForkSignificance = 0.05;
 inline constexpr double kUnpairedForkSignificance = 0.01;
-// The fewest pairs whose signed ranks can reach kPairedForkSignificance
-// (five all of one sign: 2 of 32 ways, 6.25 %).
-inline constexpr std::size_t kFewestPairsToDecide = 6;
+
+// The fewest pairs whose signed ranks can reach kPairedForkSignificance,
+// and the fewest forks a side whose rank sums can reach
+// kUnpairedForkSignificance: with fewer, no outcome decides.
+inline constexpr std::size_t kFewestPairsToDecide = FewestPairsToDecide(kPairedForkSignificance);
+inline constexpr std::size_t kFewestForksToDecide =
+    FewestPerSideToDecide(kUnpairedForkSignificance);
+
+// The most forks a sweep runs as: the rank test between two sweeps ranks
+// both sweeps' forks together.
+inline constexpr std::size_t kMostForks = kMostRankedFigures / 2;
+
+// Whether a sweep of `forks` forks can have its cells judged: one process
+// by the single process's rule, several by the rank test, which needs
+// kFewestForksToDecide of them.
+constexpr bool ForksCanDecide(std::size_t forks) {
+  return forks == 1 || (forks >= kFewestForksToDecide && forks <= kMostForks);
+}
 
 enum class Verdict { Faster, Slower, Same, Unsure };
 
@@ -51,6 +68,27 @@ inline constexpr Verdict kVerdicts[] = {Verdict::Faster, Verdict::Slower, Verdic
                                         Verdict::Unsure};
 
 const char* VerdictName(Verdict verdict);
+
+// Why a cell is unsure.
+enum class Reason {
+  None,           // not unsure
+  NoCost,         // a floor of no cost or below: no ratio
+  Unconfirmed,    // a floor no second measurement (or fork) met
+  Unsettled,      // a floor still falling when its process ended
+  LevelsOverlap,  // a level of the lower cell lies within the threshold of the higher floor
+  TooFewForks,    // too few forks for the rank test to reach its level, however they lie
+  ForksOverlap,   // the forks' floors do not lie apart by the rank test, or their medians do not
+  MachinesApart,  // a call that only returns cost the two sweeps' machines apart
+};
+
+// Every reason a cell may be unsure for, in the order results list them.
+inline constexpr Reason kUnsureReasons[] = {Reason::NoCost,        Reason::Unconfirmed,
+                                            Reason::Unsettled,     Reason::LevelsOverlap,
+                                            Reason::TooFewForks,   Reason::ForksOverlap,
+                                            Reason::MachinesApart};
+
+// "a floor of no cost or below", ..., "" for Reason::None.
+const char* ReasonText(Reason reason);
 
 // The threshold of a meaningful difference between two floors: two sweeps
 // of identical code of one process each, taken back to back here, called
@@ -63,41 +101,54 @@ struct Change {
   // where a quotient would say nothing.
   std::optional<double> ratio;
   Verdict verdict;
-  const char* reason;  // why unsure, or ""
+  Reason reason;  // why unsure, or None
 };
 
-// The change from `old_floor` to `new_floor`, decided in this order:
-// `unsure` when a floor is of no cost or below (with no ratio), then when
-// a floor is unconfirmed, however close the two are; `same` when they lie
-// within `threshold` of each other (the higher over the lower, less 1, so
-// that a change and its mirror get mirror verdicts); `unsure` when a floor
-// is unsettled, then when a level of the lower cell above its floor lies
-// within `threshold` of the higher floor (the difference may be a state
-// the processor chose, not the code); otherwise `faster` or `slower`.
-//
-// With at least two forks on each side, the forks' floors decide instead:
-// `unsure` when a floor is of no cost or below; `same` when the cells'
-// floors (each its lowest state two forks found) lie within `threshold`
-// of each other; `faster` or `slower` when they lie beyond it, the medians
-// of the forks' floors lie beyond it the same way, and the rank test
-// (`forks` says which; paired, fork by fork of those that gave both cells
-// a floor) finds the difference at its level; otherwise `unsure`, "forks
-// overlap".
+// The change from `old_floor` to `new_floor`, decided in this order, by
+// cells of one process and of several alike: `unsure` when a floor is of
+// no cost or below (with no ratio), then when a floor is unconfirmed,
+// however close the two are; `same` when they lie within `threshold` of
+// each other (the higher over the lower, less 1, so that a change and its
+// mirror get mirror verdicts). Then, beyond the threshold:
+// - with at least two forks on each side, the forks' floors decide:
+//   `unsure` when the forks are too few for the rank test (`forks` says
+//   which; paired, fork by fork of those that gave both cells a different
+//   floor of some cost) to reach its level; `faster` or `slower` when the
+//   medians of the forks' floors lie beyond the threshold the same way as
+//   the floors and the rank test finds the difference at its level;
+//   otherwise `unsure`, the forks overlap;
+// - otherwise, the single process's rule: `unsure` when a floor is
+//   unsettled, then when a level of the lower cell above its floor lies
+//   within `threshold` of the higher floor (the difference may be a state
+//   the processor chose, not the code); otherwise `faster` or `slower`.
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
                    Forks forks = Forks::Unpaired);
 
 // Changes added up: how many, the geometric mean of the ratios of those
-// that have one (none when none has), and how many got each verdict.
+// that have one (none when none has), how many got each verdict, and how
+// many of the unsure ones for each reason.
 class ChangeTally {
  public:
   void Add(const Change& change);
   std::size_t Cells() const { return cells_; }
   std::optional<double> GeometricMeanRatio() const;
   std::size_t Count(Verdict verdict) const { return counts_[static_cast<std::size_t>(verdict)]; }
+  std::size_t Count(Reason reason) const { return reasons_[static_cast<std::size_t>(reason)]; }
 
  private:
   std::size_t cells_ = 0;
   std::size_t ratios_ = 0;
   double log_ratios_ = 0;
   std::array<std::size_t, 4> counts_{};
+  std::array<std::size_t, std::size(kUnsureReasons) + 1> reasons_{};
 };
+
+// What a run that judges cells says by its exit: that some cell is
+// slower (so that a build can stop on a regression), that none is, or that
+// none could be judged at all: every cell unsure, or no cell to judge, which
+// a build must not take for "no regression".
+enum class Outcome { NoneSlower, SomeSlower, NoneJudged };
+Outcome OutcomeOf(const ChangeTally& changes);
+
+// The exit code of a run whose judged cells came out as `outcome`.
+int ExitCodeOf(Outcome outcome);

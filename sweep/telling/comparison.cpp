@@ -45,8 +45,9 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
   table +=
       Printed("%-*s %10s %10s %8s  %s\n", name_width, "cell", "old", "new", "ratio", "verdict");
   for (const ComparedCell& cell : cells) {
-    const std::string reason =
-        *cell.change.reason ? std::string(" (") + cell.change.reason + ")" : "";
+    const std::string reason = cell.change.reason != Reason::None
+                                   ? std::string(" (") + ReasonText(cell.change.reason) + ")"
+                                   : "";
     table +=
         Printed("%-*s %10.2f %10.2f %8s  %s%s\n", name_width, cell.name.c_str(), cell.old_floor,
                 cell.new_floor, OptionalText(cell.change.ratio, "%.4f", "-").c_str(),
@@ -64,7 +65,7 @@ std::string Csv(std::span<const ComparedCell> cells) {
     csv +=
         Printed("%s,%s,%.4f,%.4f,%s,%s,%s\n", cell.name.c_str(), cell.routine.c_str(),
                 cell.old_floor, cell.new_floor, OptionalText(cell.change.ratio, "%.6f", "").c_str(),
-                VerdictName(cell.change.verdict), cell.change.reason);
+                VerdictName(cell.change.verdict), ReasonText(cell.change.reason));
   }
   return csv;
 }
@@ -85,7 +86,7 @@ std::string JsonOf(const SweepFile& old_sweep, const SweepFile& new_sweep, doubl
                        {"new_core_cycles", cell.new_floor},
                        {"ratio", cell.change.ratio ? Json(*cell.change.ratio) : Json(nullptr)},
                        {"verdict", VerdictName(cell.change.verdict)},
-                       {"reason", cell.change.reason}});
+                       {"reason", ReasonText(cell.change.reason)}});
   }
   json["cells"] = std::move(entries);
   Json summary = Json::array();
@@ -203,7 +204,7 @@ Comparison CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep,
     if (machines_apart &&
         (change.verdict == Verdict::Faster || change.verdict == Verdict::Slower)) {
       change.verdict = Verdict::Unsure;
-      change.reason = "a call cost the two sweeps' machines apart";
+      change.reason = Reason::MachinesApart;
     }
     comparison.cells.push_back(
         {cell.name, cell.routine, old_cell->second->floor.floor, cell.floor.floor, change});

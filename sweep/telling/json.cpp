@@ -151,7 +151,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
           const std::optional<double>& ratio = cell.versus_baseline->ratio;
           entry["ratio"] = ratio ? Json(*ratio) : Json(nullptr);
           entry["verdict"] = VerdictName(cell.versus_baseline->verdict);
-          entry["reason"] = cell.versus_baseline->reason;
+          entry["reason"] = ReasonText(cell.versus_baseline->reason);
         }
         if (cell.workload) {
           entry["bytes_per_core_cycle"] = BytesPerCoreCycle(context, *cell.workload, ticks);

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "sweep/basics/usage_error.h"
-#include "sweep/judging/rank_tests.h"
+#include "sweep/judging/verdict.h"
 
 namespace {
 
@@ -126,11 +126,10 @@ SweepFile SweepOf(const std::string& path, const Json& json, const SweepReader& 
     if (entry.contains("fork_floors")) {
       const Json& floors =
           reader.Field(entry, cell.name, "fork_floors", &Json::is_array, "list of numbers");
-      // Two sweeps' forks are ranked together: at most half of what a
-      // rank test takes a side, each a cost.
-      if (floors.size() > kMostRankedFigures / 2) {
+      // Two sweeps' forks are ranked together: no more than a sweep runs.
+      if (floors.size() > kMostForks) {
         reader.Refuse("the minimum of " + cell.name + " has more fork_floors than " +
-                      std::to_string(kMostRankedFigures / 2));
+                      std::to_string(kMostForks));
       }
       for (const Json& floor : floors) {
         if (!floor.is_number() || !std::isfinite(floor.get<double>())) {

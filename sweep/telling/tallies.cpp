@@ -18,3 +18,19 @@ nlohmann::ordered_json TallyEntry(const std::string& routine, const ChangeTally&
   for (const Verdict verdict : kVerdicts) entry[VerdictName(verdict)] = tally.Count(verdict);
   return entry;
 }
+
+std::string NoneJudgedLine(const ChangeTally& tally) {
+  if (tally.Cells() == 0) return "no cell to judge";
+  std::string reasons;
+  for (const Reason reason : kUnsureReasons) {
+    if (tally.Count(reason) == 0) continue;
+    if (!reasons.empty()) reasons += ", ";
+    reasons += Printed("%zu %s", tally.Count(reason), ReasonText(reason));
+  }
+  std::string line = Printed("no cell could be judged: all %zu are unsure (%s)", tally.Cells(),
+                             reasons.c_str());
+  if (tally.Count(Reason::TooFewForks) != 0) {
+    line += Printed("; sweeps of %zu forks or more can be judged", kFewestForksToDecide);
+  }
+  return line;
+}

@@ -16,3 +16,8 @@ std::string TallyRow(const std::string& name, int name_width, const ChangeTally&
 // {"routine": ..., "cells": ..., "geometric_mean_ratio": ..., "faster": ...,
 // "slower": ..., "same": ..., "unsure": ...}.
 nlohmann::ordered_json TallyEntry(const std::string& routine, const ChangeTally& tally);
+
+// Why no cell of `tally` could be judged, in one line: "no cell could be
+// judged: all 8 are unsure (8 too few forks to decide)", or "no cell to
+// judge".
+std::string NoneJudgedLine(const ChangeTally& tally);
