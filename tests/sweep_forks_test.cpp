@@ -633,6 +633,11 @@ TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
     EXPECT_EQ(change.verdict, test.verdict) << test.what << " (" << ReasonText(change.reason) << ")";
     EXPECT_EQ(change.reason, test.reason) << test.what << " (" << ReasonText(change.reason) << ")";
   }
+  // A floor no two forks met is no floor to call the same as another,
+  // however close: unsure, as of one process.
+  FloorEvidence scattered = Forked({10, 10.5, 11, 11.6, 12.2, 12.9});
+  scattered.confirmed = false;
+  EXPECT_EQ(JudgeChange(Forked(six), scattered, kDefaultThreshold).reason, Reason::Unconfirmed);
   // Only the pairs the signed ranks take count as pairs. Each cell's floor
   // is the lowest state two of its forks found.
   const auto cell = [](const std::vector<double>& floors) {
