@@ -118,7 +118,8 @@ ForkReport MeasureHere(const SweepOptions& options, const RunCells& cells, int f
   progress.Phase("sizing");
   // The shortest a settled sweep takes, shared among its forks.
   const double shortest = kShortestSettledSweepSeconds / (options.fork ? options.fork->count : 1);
-  const MeasuringPlan plan{fewest, options.time_limit_seconds, std::move(sizes), shortest};
+  const MeasuringPlan plan{fewest, options.time_limit_seconds, std::move(sizes), shortest,
+                           PassOrderSeed(options.fork ? options.fork->index : 0)};
   report.measurement =
       MeasureCells(runners, plan, instruments,
                    [&](std::size_t done, std::size_t total, const std::string& status) {

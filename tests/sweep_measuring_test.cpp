@@ -610,6 +610,16 @@ TEST(SweepPassSchedule, MeasuresEveryCellAtFirstThenWhatHasNotSettledAndEndsByTh
   standings[7].settled = false;
   EXPECT_EQ(schedule.EndPass(standings, 99), Ending::Running);
   EXPECT_EQ(schedule.EndPass(standings, 100), Ending::TimeLimit);
+  // Each fork of a sweep takes the cells in orders of its own, and fork k
+  // of every sweep in the same ones.
+  std::set<std::vector<std::size_t>> orders;
+  for (int index = 0; index <= 6; ++index) {
+    const std::vector<std::size_t> order =
+        PassSchedule(kCells, 2, 100, 2, PassOrderSeed(index)).Order();
+    EXPECT_EQ(PassSchedule(kCells, 2, 100, 2, PassOrderSeed(index)).Order(), order) << index;
+    orders.insert(order);
+  }
+  EXPECT_EQ(orders.size(), 7u);
 }
 
 TEST(SweepClockChains, CalibrateByTheThirdFastestChainConfirmedByThreePasses) {

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <numeric>
 
-#include "sweep/basics/seeded_draws.h"
 
 PassSchedule::PassSchedule(std::size_t cells, int fewest_repetitions, double time_limit_seconds,
-                           double shortest_seconds)
+                           double shortest_seconds, unsigned seed)
     : fewest_repetitions_(fewest_repetitions),
       time_limit_seconds_(time_limit_seconds),
       shortest_seconds_(shortest_seconds),
-      shuffler_(kSweepSeed),
+      shuffler_(seed),
       order_(cells) {
   std::iota(order_.begin(), order_.end(), std::size_t{0});
   Shuffle();

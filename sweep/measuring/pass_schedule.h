@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "sweep/basics/seeded_draws.h"
+
 // A settled cell is measured again in one pass in this many, chosen at
 // random. A branchy routine's cell can sit in one state of the branch
 // predictors (a loop exit predicted or not: a mispredicted branch a call)
@@ -35,19 +37,25 @@ enum class Ending {
   TimeLimit,  // at the time limit
 };
 
+// The seed of the passes' orders in fork `index` of a sweep (from 1; 0
+// for a sweep of one process): each fork's own, so that the effect of the
+// cell measured before falls another way in every fork, and the same in
+// every sweep's fork of that index.
+inline unsigned PassOrderSeed(int index) { return kSweepSeed + static_cast<unsigned>(index); }
+
 // Passes over `cells` cells: the first `fewest_repetitions` measure every
 // cell, whatever the time; later ones the cells not yet measured that often
 // or not settled, and at random one in kRevisitEvery of the others. Each
-// pass takes its cells in an order of its own, shuffled the same way in
-// every sweep, so that a slow phase of the machine, or the state that the
-// cells measured before leave in the branch predictors, falls on all cells
-// alike.
+// pass takes its cells in an order of its own, shuffled from `seed`, so
+// that a slow phase of the machine, or the state that the cells measured
+// before leave in the branch predictors, falls on all cells alike.
 class PassSchedule {
  public:
   // A sweep whose cells all settle ends no sooner than `shortest_seconds`
   // (or its time limit).
   PassSchedule(std::size_t cells, int fewest_repetitions, double time_limit_seconds,
-               double shortest_seconds = kShortestSettledSweepSeconds);
+               double shortest_seconds = kShortestSettledSweepSeconds,
+               unsigned seed = PassOrderSeed(0));
 
   int64_t Pass() const { return pass_; }
   // The cells of the present pass, in its order.

@@ -127,7 +127,7 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
   std::vector<uint64_t> impossible(cells.size(), 0);
 
   PassSchedule schedule(cells.size(), plan.fewest_repetitions, plan.time_limit_seconds,
-                        plan.shortest_settled_seconds);
+                        plan.shortest_settled_seconds, plan.order_seed);
   std::size_t settled = 0;
   for (;;) {
     progress(0, 0,

@@ -62,6 +62,8 @@ struct MeasuringPlan {
   // A measuring whose cells all settle ends no sooner: a fork's share of
   // the sweep's kShortestSettledSweepSeconds.
   double shortest_settled_seconds = kShortestSettledSweepSeconds;
+  // The seed of the passes' orders (PassOrderSeed).
+  unsigned order_seed = PassOrderSeed(0);
 };
 
 // What the measuring reads besides the routines; the tests stand in for
