@@ -267,6 +267,13 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
     }
     EXPECT_THROW(ReadForkReport(text, bad.cells), std::runtime_error) << bad.what;
   }
+  // A failure's exit code: one a failed process ends with, never success,
+  // nor one that ends a POSIX process as success (256) or as a signal.
+  for (const int code : {0, 256, -1, 100000}) {
+    EXPECT_THROW(ReadForkReport(WriteForkFailure(code, "it went wrong"), 2), std::runtime_error)
+        << code;
+  }
+  EXPECT_EQ(ReadForkReport(WriteForkFailure(255, "it went wrong"), 2).exit_code, 255);
 }
 
 }  // namespace

@@ -221,7 +221,11 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
   const std::string_view kind = first.Word();
   if (kind == "failed") {
     fork.failed = true;
-    fork.exit_code = static_cast<int>(first.Whole());
+    // The code the sweep ends with: a failure's, never success, and one a
+    // process can end with everywhere.
+    const int64_t code = first.Whole();
+    if (code < 1 || code > 255) first.Fail("a failure's exit code is 1 to 255");
+    fork.exit_code = static_cast<int>(code);
     fork.message = std::string(first.Rest());
     return fork;
   }
