@@ -12,6 +12,7 @@
 #include "sweep/fork_run.h"
 #include "sweep/judging/forks.h"
 #include "sweep/judging/rank_tests.h"
+#include "sweep/judging/rules.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/telling/cell_result.h"
 #include "sweep/telling/fork_report.h"
@@ -102,6 +103,11 @@ TEST(SweepForks, GiveTheLowestStateTwoForksFoundTheMedianAndTheStatesWithTheirFo
       {"states 3 % apart, measured from each state's lowest floor",
        {100, 102.9, 103.1, 106},
        {100, true, 103, {{100, 2}, {103.1, 2}}}},
+      // Chained from the first state's lowest floor, the second state's
+      // median would lie 1.7 % above the first's: one state.
+      {"no two states closer than 3 %",
+       {15.0, 15.2, 15.4, 15.46, 15.5},
+       {15.4, true, 15.4, {{15.4, 5}}}},
   };
   for (const Case& test : cases) {
     const AcrossForks judged = JudgeAcrossForks(test.floors);
@@ -112,6 +118,17 @@ TEST(SweepForks, GiveTheLowestStateTwoForksFoundTheMedianAndTheStatesWithTheirFo
     for (std::size_t i = 0; i < judged.states.size(); ++i) {
       EXPECT_DOUBLE_EQ(judged.states[i].floor, test.judged.states[i].floor) << test.what;
       EXPECT_EQ(judged.states[i].forks, test.judged.states[i].forks) << test.what;
+    }
+  }
+  // However the floors fall, neighbouring states lie 3 % apart at least.
+  std::mt19937_64 generator(191);
+  std::uniform_real_distribution<double> floor(15, 16);
+  for (int sweep = 0; sweep < 500; ++sweep) {
+    std::vector<double> floors(6);
+    for (double& fork : floors) fork = floor(generator);
+    const std::vector<State> states = JudgeAcrossForks(floors).states;
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      EXPECT_GE(states[i].floor, states[i - 1].floor * (1 + kLevelSeparation)) << sweep;
     }
   }
 }

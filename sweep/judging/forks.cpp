@@ -30,6 +30,20 @@ AcrossForks JudgeAcrossForks(std::span<const double> fork_floors) {
     if (!joins) states.emplace_back();
     states.back().push_back(floor);
   }
+  // Two states a user sees as two costs lie at least the separation apart:
+  // where the medians of neighbours lie closer (the floors chained from
+  // one state's lowest into the next), they are one state.
+  for (std::size_t i = 0; i + 1 < states.size();) {
+    const double lower = LowerMedian(states[i]);
+    if (LowerMedian(states[i + 1]) < lower + std::fabs(lower) * kLevelSeparation) {
+      states[i].insert(states[i].end(), states[i + 1].begin(), states[i + 1].end());
+      // The merged state's median lies no lower than its first part's, so
+      // it stays apart from the state below; the next may now be near it.
+      states.erase(states.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    } else {
+      ++i;
+    }
+  }
   for (const std::vector<double>& state : states) {
     judged.states.push_back({LowerMedian(state), state.size()});
     if (!judged.confirmed && state.size() >= kForksToConfirm) {

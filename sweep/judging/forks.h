@@ -34,7 +34,9 @@ struct AcrossForks {
   double median;  // of all the forks' floors: what a typical process meets
   // Ascending: each floor, lowest first, joins the state below it when it
   // lies within kLevelSeparation of that state's lowest floor, and starts
-  // one of its own otherwise.
+  // one of its own otherwise; then neighbouring states whose medians lie
+  // closer than kLevelSeparation are one. So every state lies at least
+  // kLevelSeparation above the one below.
   std::vector<State> states;
 };
 
