@@ -579,6 +579,30 @@ TEST(SweepResults, SummarizeEachRoutineAndTheFastestPerBand) {
   EXPECT_EQ(against.baseline[0].changes.Count(Verdict::Faster), 2u);  // 1024
 }
 
+TEST(SweepResults, RankAWorkloadsAlignedOnlyRoutinesApartFromTheOthers) {
+  // On one workload, two routines that take texts at any start and two
+  // that take aligned ones only, measured on the same lengths at offset 0:
+  // the cheapest of all is aligned-only, and is no choice for the mix's
+  // own starts.
+  std::vector<CellResult> cells;
+  for (const auto& [routine, aligned, ticks] : {std::tuple{"Any", false, 12.0}, {"Other", false, 10.0},
+                                                {"Aligned", true, 4.0}, {"Pairs", true, 6.0}}) {
+    CellResult cell = TestCells().front();
+    cell.routine = routine;
+    cell.workload = WorkloadKey{"spec2017", 16384, Dependence::Independent, aligned, 12.9};
+    cell.judgement.summary.min = ticks;
+    cells.push_back(cell);
+  }
+  const SweepSummary summary = SummarizeSweep(TestContext(), cells);
+  ASSERT_EQ(summary.fastest.size(), 2u);
+  EXPECT_EQ(summary.fastest[0].where, "spec2017 16K independent");
+  EXPECT_EQ(summary.fastest[0].routine, "Other");
+  EXPECT_EQ(summary.fastest[0].next, "Any");
+  EXPECT_EQ(summary.fastest[1].where, "spec2017 16K independent aligned");
+  EXPECT_EQ(summary.fastest[1].routine, "Aligned");
+  EXPECT_EQ(summary.fastest[1].next, "Pairs");
+}
+
 TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   const std::vector<CellResult> cells = TestCells();
   const std::string table = FormatTable(TestContext(), cells);

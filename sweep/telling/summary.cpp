@@ -108,9 +108,12 @@ SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellRes
     std::map<std::string, std::map<std::string, std::map<int, double>>> workloads_seen;
     std::vector<std::string> order;
     for (const CellResult& cell : cells) {
+      // A routine that takes aligned texts only is measured on the mix's
+      // lengths all at offset 0: other texts, ranked apart.
       const WorkloadKey& key = *cell.workload;
-      const std::string where =
-          key.mix + " " + FootprintText(key.footprint) + " " + DependenceName(key.dependence);
+      const std::string where = key.mix + " " + FootprintText(key.footprint) + " " +
+                                DependenceName(key.dependence) +
+                                (key.aligned_starts ? " aligned" : "");
       if (workloads_seen.count(where) == 0) order.push_back(where);
       if (!HasCost(cell)) continue;
       workloads_seen[where][std::string(cell.routine)][0] =

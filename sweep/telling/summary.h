@@ -26,7 +26,10 @@ struct RoutineCosts {
 // lengths of a band (or one workload) that every routine there measured,
 // by the geometric mean of its floors in core cycles.
 struct Fastest {
-  std::string where;  // "0-16 aligned", "spec2017 16K independent"
+  // "0-16 aligned", "spec2017 16K independent"; "spec2017 16K independent
+  // aligned" for the routines that take aligned texts only, measured on
+  // the mix's lengths at offset 0, ranked apart from the others.
+  std::string where;
   std::string routine;
   double cycles;     // its geometric mean
   double margin;     // the next routine's over it (1 when alone)
