@@ -87,6 +87,14 @@ const char* SystemName();
 // The calling process's id, as the system numbers processes.
 long long CurrentProcessId();
 
+// Makes the calling process, a child that `parent` started with
+// StartThisProgram, end when `parent` ends, however it ends (killed
+// outright too), so that no child outlives the command that started it:
+// on Linux the system kills it when its parent dies, and it ends at once
+// if its parent is already gone; on Windows the children are born in a job
+// that ends with the parent (StartThisProgram), and this does nothing.
+void EndWithParent(long long parent);
+
 // A child process running this same program: the caller gives it its
 // standard input whole and reads its standard output through pipes; its
 // standard error is the caller's.
@@ -108,7 +116,9 @@ struct ChildEnd {
 // Starts this program (the file the calling process runs) again with
 // `arguments` after its name, and writes `input` to its standard input,
 // which it then closes: the child must read its input before it writes
-// much output. Throws std::runtime_error when it cannot.
+// much output. On Windows the caller first joins a job of its own that
+// ends every process in it when the caller ends, so that each child is
+// born in it. Throws std::runtime_error when it cannot.
 ChildProcess StartThisProgram(const std::vector<std::string>& arguments, const std::string& input);
 
 // Reads the child's standard output to its end: until the child closes it,

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <sys/personality.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -140,6 +141,13 @@ std::string HostName() {
 const char* SystemName() { return "Linux"; }
 
 long long CurrentProcessId() { return getpid(); }
+
+void EndWithParent(long long parent) {
+  // The signal comes when the parent dies from now on; a parent that died
+  // before has left the child to another, and the child ends at once.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != static_cast<pid_t>(parent)) std::_Exit(128 + SIGKILL);
+}
 
 ChildProcess StartThisProgram(const std::vector<std::string>& arguments, const std::string& input) {
   int pipe_ends[2];

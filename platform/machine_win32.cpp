@@ -126,6 +126,34 @@ const char* SystemName() { return "Windows"; }
 
 long long CurrentProcessId() { return GetCurrentProcessId(); }
 
+void EndWithParent(long long /*parent*/) {}
+
+namespace {
+
+// Puts this process in a job of its own that ends every process in it when
+// its last handle closes, which the system does when this process ends,
+// however it ends. Its children are then born in the job: none can be
+// left behind, not even one started a moment before this process died.
+// Done once, before the first child; false if it cannot be.
+bool InJobThatEndsWithUs() {
+  static const bool joined = [] {
+    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job == nullptr) return false;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !AssignProcessToJobObject(job, GetCurrentProcess())) {
+      CloseHandle(job);
+      return false;
+    }
+    // The handle stays open for as long as this process lives.
+    return true;
+  }();
+  return joined;
+}
+
+}  // namespace
+
 ChildProcess StartThisProgram(const std::vector<std::string>& arguments, const std::string& input) {
   char program[MAX_PATH];
   const DWORD size = GetModuleFileNameA(nullptr, program, sizeof program);
@@ -154,6 +182,14 @@ ChildProcess StartThisProgram(const std::vector<std::string>& arguments, const s
   startup.hStdInput = input_read;
   startup.hStdOutput = write_end;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  if (!InJobThatEndsWithUs()) {
+    CloseHandle(write_end);
+    CloseHandle(input_read);
+    CloseHandle(read_end);
+    CloseHandle(input_write);
+    throw std::runtime_error("cannot start the program again in a job that ends with it: " +
+                             LastError());
+  }
   PROCESS_INFORMATION started{};
   const BOOL created = CreateProcessA(program, command_line.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &started);

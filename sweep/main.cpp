@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
     if (!options) return 0;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (options->fork) {
-      // A fork's report goes to the sweep that started it, whatever the
-      // flags say of the results.
+      // A fork ends with the sweep that started it, and its report goes to
+      // that sweep, whatever the flags say of the results.
+      EndWithParent(options->fork->parent);
       fork = true;
       UseBinaryStandardStreams();
       std::cout << RunSweep(*options, SweepRoutines(), argv[0], arguments).results << std::flush;

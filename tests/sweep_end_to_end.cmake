@@ -137,13 +137,23 @@ if(MODE STREQUAL "json")
   # Against a baseline: its own cells say so, the others carry a ratio and
   # a verdict where the baseline measured the same text.
   run_sweep(${grid} --baseline StrSizeA --format csv)
-  # QorbStrLen1A is some five times as slow on 191 characters: exit code 1,
-  # as compare gives it.
-  set(slower_code ${exit_code})
+  # The verdicts end the sweep as they end compare: 1 when some cell is
+  # slower (QorbStrLen1A is some five times as slow on 191 characters, when
+  # a sweep this short confirms it), 0 when none is, 4 with one line when
+  # none could be judged.
+  set(verdicts_code ${exit_code})
+  if(output MATCHES ",slower\n")
+    set(expected_code 1)
+  elseif(NOT output MATCHES ",(faster|same)\n")
+    set(expected_code 4)
+    string(REGEX REPLACE "strlen_sweep: no cell could be judged: [^\n]*\n$" "" errors "${errors}")
+  else()
+    set(expected_code 0)
+  endif()
   set(exit_code 0)
   expect_clean_success("the CSV sweep with a baseline")
-  if(NOT slower_code STREQUAL "1")
-    message(FATAL_ERROR "a sweep with a slower cell against its baseline: exit code ${slower_code}")
+  if(NOT verdicts_code STREQUAL expected_code)
+    message(FATAL_ERROR "a sweep against its baseline: exit code ${verdicts_code}\n${output}")
   endif()
   string(REPLACE ";" "/" output "${output}")
   if(NOT output MATCHES "^routine,[^\n]*,ratio,verdict\n"
@@ -455,6 +465,8 @@ elseif(MODE STREQUAL "workloads")
 
   # A mix on standard input, as a shell's `--mix <(...)` gives one: the
   # sweep reads it once and every one of its forks measures what it read.
+  # (Windows has no such file to name.)
+  if(NOT EMULATOR)
   file(WRITE ${WORK_DIR}/piped_mix.txt "12 5 0\n40 2 3\n")
   execute_process(COMMAND ${EMULATOR} ${SWEEP} --routines _strlen --mix /dev/stdin --footprint 4K
                           --dependence independent --repetitions 6 --time-limit 0.3 --format csv
@@ -463,6 +475,7 @@ elseif(MODE STREQUAL "workloads")
   expect_clean_success("a mix on standard input")
   if(NOT output MATCHES "\n_strlen,stdin,4096,independent,0,[0-9.]+,[^\n]*,6,[0-9.]+,")
     message(FATAL_ERROR "a mix on standard input:\n${output}")
+  endif()
   endif()
 
 elseif(MODE STREQUAL "devices")

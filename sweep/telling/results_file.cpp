@@ -37,8 +37,18 @@ ResultsDestination::ResultsDestination(std::string path) : path_(std::move(path)
       break;
     case PathKind::Missing:
     case PathKind::RegularFile:
+      // The temporary file is made now, to know that it can be, and made
+      // again when the results are there: in between, while the sweep
+      // measures, nothing of it is left for a sweep killed outright to
+      // leave behind.
       temporary_path_ = TemporaryPathBeside(target_);
       file_ = CreateFileLike(temporary_path_, target_);
+      if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+        std::remove(temporary_path_.c_str());
+        return;
+      }
       break;
   }
   if (file_ == nullptr) throw UsageError(cannot + Reason());
@@ -51,6 +61,12 @@ ResultsDestination::~ResultsDestination() {
 }
 
 void ResultsDestination::Deliver(std::string_view results) {
+  if (!temporary_path_.empty()) {
+    file_ = CreateFileLike(temporary_path_, target_);
+    if (file_ == nullptr) {
+      throw WriteError("cannot write the results to '" + path_ + "': " + Reason());
+    }
+  }
   std::FILE* const file = file_ != nullptr ? file_ : stdout;
   const bool written = std::fwrite(results.data(), 1, results.size(), file) == results.size();
   if (file_ == nullptr) {

@@ -10,24 +10,27 @@ class ResultsDestination {
  public:
   // An empty path means standard output. Otherwise the path's symbolic
   // links are followed to their final target. A device or FIFO there is
-  // opened at once to be written in place; a regular file, or nothing yet,
-  // gets a temporary file beside it at once, with the permissions the
-  // result will have. So a place that cannot be written is known before the
-  // sweep starts: throws UsageError if it cannot be opened or is a folder.
+  // opened at once to be written in place; for a regular file, or nothing
+  // yet, a temporary file beside it is made at once (and removed), with the
+  // permissions the result will have. So a place that cannot be written is
+  // known before the sweep starts: throws UsageError if it cannot be opened
+  // or is a folder.
   explicit ResultsDestination(std::string path);
   // Removes the temporary file unless the results were put in place.
   ~ResultsDestination();
   ResultsDestination(const ResultsDestination&) = delete;
   ResultsDestination& operator=(const ResultsDestination&) = delete;
 
-  // Writes `results` whole: to standard output or the device, or to the
-  // temporary file, which then takes the target's place in one rename.
-  // Throws WriteError if the results could not be written whole.
+  // Writes `results` whole: to standard output or the device, or to a
+  // temporary file made anew, which then takes the target's place in one
+  // rename. Throws WriteError if the results could not be written whole.
   void Deliver(std::string_view results);
 
  private:
   std::string path_;            // as given
   std::string target_;          // where the links end
   std::string temporary_path_;  // beside the target; empty when written in place
-  std::FILE* file_ = nullptr;   // the temporary or the device; nullptr for standard output
+  // The device from the start, the temporary file while it is written;
+  // nullptr for standard output.
+  std::FILE* file_ = nullptr;
 };
