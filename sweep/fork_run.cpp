@@ -74,6 +74,23 @@ int JobsAtOnce(const ForkPlan& plan) {
   return std::min(jobs, static_cast<int>(plan.processors.size()));
 }
 
+std::vector<ForkBatch> PlanForkBatches(const ForkPlan& plan) {
+  std::vector<ForkBatch> batches;
+  const int jobs = JobsAtOnce(plan);
+  for (int first = 1; first <= plan.forks;) {
+    const int members = first == 1 ? 1 : std::min(jobs, plan.forks - first + 1);
+    ForkBatch batch{first, std::vector<std::vector<int>>(static_cast<std::size_t>(members))};
+    if (members > 1) {
+      for (std::size_t i = 0; i < plan.processors.size(); ++i) {
+        batch.processors[i % static_cast<std::size_t>(members)].push_back(plan.processors[i]);
+      }
+    }
+    batches.push_back(std::move(batch));
+    first += members;
+  }
+  return batches;
+}
+
 std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double time_limit_seconds,
                                  const std::function<double()>& seconds,
                                  const std::vector<std::string>& arguments,
@@ -83,23 +100,17 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
   ForkInput given{mixes, {}};
   std::string input = WriteForkInput(given);
   const long long parent = CurrentProcessId();
-  // The first fork alone, then the others in batches.
-  const int jobs = JobsAtOnce(plan);
-  for (int first = 1; first <= plan.forks;) {
-    const int batch = first == 1 ? 1 : std::min(jobs, plan.forks - first + 1);
-    const int batches_left = 1 + (plan.forks - first + 1 - batch + jobs - 1) / jobs;
+  const std::vector<ForkBatch> batches = PlanForkBatches(plan);
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    const ForkBatch& batch = batches[b];
+    const auto members = static_cast<int>(batch.processors.size());
     // An equal share of what is left for each batch still to run.
     const double left = std::max(time_limit_seconds - seconds(), 0.0);
+    const double share = left / static_cast<double>(batches.size() - b);
     std::vector<ForkFinisher> running;
-    for (int member = 0; member < batch; ++member) {
-      ForkRole role{first + member, plan.forks, left / batches_left, parent};
-      if (batch > 1) {
-        // The processors dealt out in turn, each fork its own.
-        for (std::size_t i = static_cast<std::size_t>(member); i < plan.processors.size();
-             i += static_cast<std::size_t>(batch)) {
-          role.processors.push_back(plan.processors[i]);
-        }
-      }
+    for (int member = 0; member < members; ++member) {
+      const ForkRole role{batch.first + member, plan.forks, share, parent,
+                          batch.processors[static_cast<std::size_t>(member)]};
       std::vector<std::string> fork_arguments = arguments;
       fork_arguments.push_back("--fork");
       fork_arguments.push_back(ForkRoleText(role));
@@ -112,23 +123,23 @@ std::vector<ForkReport> RunForks(const ForkPlan& plan, std::size_t cells, double
         throw;
       }
     }
-    if (batch > 1 && tell) {
-      tell("forks " + std::to_string(first) + " to " + std::to_string(first + batch - 1) + " of " +
-           std::to_string(plan.forks) + ", side by side");
+    if (members > 1 && tell) {
+      tell("forks " + std::to_string(batch.first) + " to " +
+           std::to_string(batch.first + members - 1) + " of " + std::to_string(plan.forks) +
+           ", side by side");
     }
     // Every fork of the batch is waited for before any failure is told.
     std::exception_ptr failed_wait;
     const std::vector<ForkOutcome> outcomes = FinishAll(running, failed_wait);
     if (failed_wait) std::rethrow_exception(failed_wait);
-    for (int member = 0; member < batch; ++member) {
-      reports.push_back(
-          ReportOf(outcomes[static_cast<std::size_t>(member)], first + member, plan.forks, cells));
+    for (int member = 0; member < members; ++member) {
+      reports.push_back(ReportOf(outcomes[static_cast<std::size_t>(member)], batch.first + member,
+                                 plan.forks, cells));
     }
-    if (first == 1) {
+    if (b == 0) {
       given.sizes = reports.front().measurement.sizes;
       input = WriteForkInput(given);
     }
-    first += batch;
   }
   return reports;
 }

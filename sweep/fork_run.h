@@ -56,6 +56,19 @@ struct ForkPlan {
 // no more than there are processors to give each its own.
 int JobsAtOnce(const ForkPlan& plan);
 
+// The forks that run together, started one after another and waited for
+// together: from fork `first` (from 1), each member with the processors it
+// may pin itself to (none named: all).
+struct ForkBatch {
+  int first;
+  std::vector<std::vector<int>> processors;  // one entry per member
+};
+
+// The batches of `plan`, in the order they run: the first fork alone (it
+// sizes the cells), then the others JobsAtOnce at a time, the processors of
+// a batch of several dealt out in turn, each fork its own.
+std::vector<ForkBatch> PlanForkBatches(const ForkPlan& plan);
+
 // Runs the forks of a sweep of `cells` cells, each with `arguments` (the
 // sweep's own flags) and --fork telling it which it is, its share of what
 // is left of `time_limit_seconds` (measured on `seconds`, from the

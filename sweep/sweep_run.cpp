@@ -146,11 +146,12 @@ int FewestPerFork(int repetitions, int forks) {
 SweepOutput Tell(const SweepOptions& options, std::span<const SweepRoutine> routines,
                  const char* executable, const RunCells& cells,
                  const std::vector<ForkReport>& reports, int jobs, double seconds) {
-  // Every figure at the fastest clock of the forks.
-  double fastest = reports.front().measurement.calibration.ticks_per_core_cycle;
+  std::vector<ForkRun> runs;
   for (const ForkReport& report : reports) {
-    fastest = std::min(fastest, report.measurement.calibration.ticks_per_core_cycle);
+    runs.push_back(ForkRunOf(report.conditions, report.measurement));
   }
+  // Every figure at the fastest clock of the forks.
+  const std::vector<double> scales = ForkScales(runs);
   std::vector<CellResult> results;
   results.reserve(cells.count);
   SweepNoiseTally tally;
@@ -158,7 +159,7 @@ SweepOutput Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
   for (std::size_t i = 0; i < cells.count; ++i) {
     for (std::size_t fork = 0; fork < reports.size(); ++fork) {
       const Measurement& measurement = reports[fork].measurement;
-      forks[fork] = {&measurement.cells[i], fastest / measurement.calibration.ticks_per_core_cycle};
+      forks[fork] = {&measurement.cells[i], scales[fork]};
     }
     results.push_back(cells.result_of(i, forks));
     tally.Add(results.back().judgement, results.back().settled);
@@ -171,26 +172,12 @@ SweepOutput Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
       if (cell.versus_baseline) output.against_baseline->Add(*cell.versus_baseline);
     }
   }
-  std::vector<ForkRun> runs;
-  std::array<double, 3> call_probe_ticks{};
-  for (const ForkReport& report : reports) {
-    const Measurement& measurement = report.measurement;
-    runs.push_back(ForkRunOf(report.conditions, measurement));
-    const double scale = fastest / measurement.calibration.ticks_per_core_cycle;
-    for (std::size_t convention = 0; convention < call_probe_ticks.size(); ++convention) {
-      const double ticks = measurement.call_probe_ticks[convention] * scale;
-      if (ticks > 0 &&
-          (call_probe_ticks[convention] == 0 || ticks < call_probe_ticks[convention])) {
-        call_probe_ticks[convention] = ticks;
-      }
-    }
-  }
   const SweepNoise noise = tally.Noise();
   WarnWhenNoisy(noise);
   output.results = FormatResults(
       options.format,
-      DescribeSweep(std::move(runs), jobs, options.repetitions,
-                    options.time_limit_seconds, seconds, call_probe_ticks, noise, executable),
+      DescribeSweep(std::move(runs), jobs, options.repetitions, options.time_limit_seconds,
+                    seconds, noise, executable),
       results, options.all_repetitions);
   return output;
 }

@@ -483,6 +483,32 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
   EXPECT_EQ(starter.arguments[3][3].rfind("4/4/", 0), 0u);
 }
 
+TEST(SweepForkRuns, PlanTheFirstForkAloneThenBatchesEachMemberWithProcessorsOfItsOwn) {
+  struct Case {
+    ForkPlan plan;
+    std::vector<std::vector<std::vector<int>>> batches;  // each member's processors
+  };
+  const Case cases[] = {
+      {{3, 1, {0, 1, 2}}, {{{}}, {{}}, {{}}}},
+      {{6, 5, {0, 1, 2, 3, 4, 5, 6}}, {{{}}, {{0, 5}, {1, 6}, {2}, {3}, {4}}}},
+      // No more side by side than there are processors: two at a time.
+      {{4, 3, {5, 7}}, {{{}}, {{5}, {7}}, {{}}}},
+      // Told nothing of the processors, as many as asked.
+      {{3, 2, {}}, {{{}}, {{}, {}}}},
+  };
+  for (const Case& test : cases) {
+    const std::vector<ForkBatch> batches = PlanForkBatches(test.plan);
+    ASSERT_EQ(batches.size(), test.batches.size()) << test.plan.forks << "/" << test.plan.jobs;
+    int first = 1;
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+      EXPECT_EQ(batches[b].first, first);
+      EXPECT_EQ(batches[b].processors, test.batches[b]) << b;
+      first += static_cast<int>(batches[b].processors.size());
+    }
+    EXPECT_EQ(first, test.plan.forks + 1);
+  }
+}
+
 TEST(SweepForkRuns, JudgeACellFromItsForksFloorsAtTheFastestClock) {
   // Three forks of one cell, the second at a slower clock: its 11 ticks
   // are 10 at the fastest.

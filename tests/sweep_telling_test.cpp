@@ -326,11 +326,16 @@ std::vector<CellResult> TestCells() {
         std::tuple{"QorbStrLen1A", 1024, std::vector<double>{400, 404, 402}, true,
                    std::vector<double>{400, 430.25}},
         std::tuple{"StrSizeA", 0, std::vector<double>{5, 9, 6}, false, std::vector<double>{5}}}) {
-    cells.push_back({routine, static_cast<std::size_t>(length), 1, std::nullopt, 1000, ticks,
-                     ticks.size() + 1, 0, confirmed,
-                     CellJudgement{Summarize(ticks), confirmed, levels, 0}});
+    CellResult& cell = cells.emplace_back();
+    cell.routine = routine;
+    cell.length = static_cast<std::size_t>(length);
+    cell.offset = 1;
+    cell.calls = 1000;
+    cell.ticks = ticks;
+    cell.measurements = ticks.size() + 1;
+    cell.settled = confirmed;
+    cell.judgement = CellJudgement{Summarize(ticks), confirmed, levels, 0, 0};
     // As a sweep of one process gives them.
-    CellResult& cell = cells.back();
     cell.fork_floors = {levels.front()};
     cell.fork_median = levels.front();
     cell.states = {{levels.front(), 1}};

@@ -53,3 +53,83 @@ AcrossForks JudgeAcrossForks(std::span<const double> fork_floors) {
   }
   return judged;
 }
+
+bool MostlyImpossible(uint64_t measurements, uint64_t impossible) {
+  return impossible * 2 > measurements;
+}
+
+ForkedCell JudgeCellAcrossForks(std::span<const ForkCell> forks) {
+  ForkedCell cell;
+  // Each fork's repetitions at the sweep's clock, their passes told apart
+  // by fork; and its floor.
+  std::vector<Repetition> pooled;
+  for (std::size_t fork = 0; fork < forks.size(); ++fork) {
+    const ForkCell& figures = forks[fork];
+    cell.measurements += figures.measurements;
+    cell.impossible += figures.impossible;
+    if (MostlyImpossible(figures.measurements, figures.impossible)) continue;
+    std::vector<Repetition> scaled(figures.repetitions.begin(), figures.repetitions.end());
+    for (Repetition& repetition : scaled) {
+      repetition.ticks *= figures.scale;
+      repetition.pass += static_cast<int64_t>(fork) << 40;
+    }
+    // Nor does one all of whose measurements of the cell were impossible.
+    if (!scaled.empty()) {
+      cell.fork_floors.push_back(Floor(scaled));
+      cell.forks_of_floors.push_back(fork);
+    }
+    cell.settled = cell.settled && figures.settled;
+    // When none counts, the judgement is of all of them, and so are these.
+    for (Repetition repetition : CountingOrAll(scaled)) {
+      repetition.counts = true;  // of those each fork's judgement takes
+      pooled.push_back(repetition);
+    }
+  }
+  for (const Repetition& repetition : pooled) cell.ticks.push_back(repetition.ticks);
+  if (cell.fork_floors.empty()) {
+    // No possible measurement at all: a floor of no cost, unconfirmed,
+    // which no verdict and no mean takes.
+    cell.judgement = JudgeCell({});
+    return cell;
+  }
+  if (forks.size() == 1) {
+    cell.judgement = JudgeCell(forks.front().repetitions);
+    cell.fork_median = cell.fork_floors.front();
+    cell.states = {{cell.fork_floors.front(), 1}};
+    return cell;
+  }
+  if (cell.fork_floors.size() == 1) {
+    // One fork's floor of several is no floor another process met.
+    cell.judgement = JudgeCell(pooled);
+    cell.judgement.confirmed = false;
+    cell.settled = false;
+    cell.fork_median = cell.fork_floors.front();
+    cell.states = {{cell.fork_floors.front(), 1}};
+    return cell;
+  }
+  const AcrossForks across = JudgeAcrossForks(cell.fork_floors);
+  // The floor is the forks' (JudgeAcrossForks): a repetition below it (of a
+  // fork's lone low floor, or below the middle of the floor's state) is no
+  // cost the machine gives again, and does not count.
+  cell.ticks.clear();
+  for (Repetition& repetition : pooled) {
+    repetition.counts = repetition.ticks >= across.floor;
+    if (repetition.counts) cell.ticks.push_back(repetition.ticks);
+  }
+  cell.judgement = JudgeCell(pooled);
+  cell.judgement.confirmed = across.confirmed;
+  // Across forks, a floor that a second process met again is as settled as
+  // the machine lets it be: a fork's own settling only decides how long that
+  // fork measures, and a fork of a few seconds seldom settles every cell,
+  // so that the forks' "all settled" would call most cells of any forked
+  // sweep unsettled and warn on every one.
+  cell.settled = across.confirmed;
+  // Its levels are the states from the floor's up.
+  cell.judgement.levels.clear();
+  for (const State& state : across.states) {
+    if (state.floor >= across.floor) cell.judgement.levels.push_back(state.floor);
+  }
+  cell.fork_median = across.median;
+  cell.states = across.states;
+  return cell;
+}

@@ -6,8 +6,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
+
+#include "sweep/judging/judgement.h"
+#include "sweep/judging/rules.h"
 
 // A cost at which forks' floors gather: the median of the floors it holds
 // (of an even number, the lower of the middle two, so that it is a fork's
@@ -42,3 +46,51 @@ struct AcrossForks {
 
 // The judgement of a cell from its forks' floors (at least one).
 AcrossForks JudgeAcrossForks(std::span<const double> fork_floors);
+
+// One fork's figures of a cell: its repetitions in ticks at its own clock,
+// how many measurements it made and how many of them were impossible,
+// whether its floor settled there, and what its ticks are worth at the
+// sweep's clock (the sweep's ticks per core cycle over the fork's).
+struct ForkCell {
+  std::span<const Repetition> repetitions;
+  uint64_t measurements;
+  uint64_t impossible;
+  bool settled;
+  double scale;
+};
+
+// A cell judged from its forks, its figures at the sweep's clock.
+struct ForkedCell {
+  std::vector<double> ticks;  // the repetitions that count, in order
+  uint64_t measurements = 0;  // all the forks made
+  uint64_t impossible = 0;    // of them, below what a call can cost
+  // One process: its revisits found no lower floor. Several forks: a
+  // second fork met its floor (it is confirmed).
+  bool settled = true;
+  // Of several forks: the floor is the lowest state (JudgeAcrossForks),
+  // confirmed, else the least of the forks' floors, unconfirmed; the levels
+  // are the states from the floor's up.
+  CellJudgement judgement{};
+  // Each fork's floor, in the forks' order, and which fork each is: a fork
+  // most of whose measurements were impossible gives none; their median
+  // and the states they gather at.
+  std::vector<double> fork_floors;
+  std::vector<std::size_t> forks_of_floors;
+  double fork_median = 0;
+  std::vector<State> states;
+};
+
+// Whether most of a fork's measurements of a cell were impossible: then
+// the few that were not came from the same faulty reading, only less far
+// below a call, and the fork gives no floor of the cell. (Over 16 MiB,
+// `strlen64Tavex` on independent calls was refused in 11 to 15 of 18
+// measurements in each of three runs, and the rest made floors of 2.9 and
+// 3.7 cycles a call where a loaded host's runs gave 35 to 85.)
+bool MostlyImpossible(uint64_t measurements, uint64_t impossible);
+
+// The judgement of a cell from its figures in each of `forks` (at least
+// one): a single process's by its own rules (JudgeCell); several forks'
+// by their floors (JudgeAcrossForks), a repetition below the cell's floor
+// not counting; a single fork's floor of several, unconfirmed; and no
+// possible measurement at all, a floor of no cost, unconfirmed.
+ForkedCell JudgeCellAcrossForks(std::span<const ForkCell> forks);

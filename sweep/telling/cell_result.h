@@ -26,38 +26,19 @@ struct WorkloadKey {
   double mean_length;   // of the texts measured
 };
 
-// One cell's figures, per call in ticks, and their judgement.
-struct CellResult {
+// One cell's figures, per call in ticks, and their judgement across its
+// forks (ForkedCell): what it measured, and with a baseline its change.
+struct CellResult : ForkedCell {
   std::string_view routine;
-  std::size_t length;  // a grid's cell...
-  std::size_t offset;
+  std::size_t length = 0;  // a grid's cell...
+  std::size_t offset = 0;
   std::optional<WorkloadKey> workload;  // ...or a workload's
-  uint32_t calls;                       // per measurement
-  std::vector<double> ticks;            // the repetitions that count (all when none does), in order
-  uint64_t measurements;                // all the measurements made
-  uint64_t impossible;                  // of them, below what a call can cost
-  // One process: its revisits found no lower floor. Several forks: a
-  // second fork met its floor (it is confirmed).
-  bool settled;
-  // Of several forks: the judgement's floor is the lowest state that two
-  // forks' floors gather at (JudgeAcrossForks), confirmed then, else the
-  // least of the forks' floors, unconfirmed; its levels are the states
-  // from the floor's up.
-  CellJudgement judgement;
+  uint32_t calls = 0;                   // per measurement
   // With a baseline: whether this is the baseline's own cell, or else its
   // change against the baseline's cell of the same text or workload, if
   // the baseline measured one.
   bool is_baseline = false;
   std::optional<Change> versus_baseline;
-  // Each fork's floor in ticks at the sweep's clock, in the forks' order
-  // (one for a sweep of one process), their median, and the states they
-  // gather at (JudgeAcrossForks), each with how many forks found it.
-  std::vector<double> fork_floors{};
-  // Which fork each of fork_floors is: a fork that gave no floor of the
-  // cell is left out of both.
-  std::vector<std::size_t> forks_of_floors{};
-  double fork_median = 0;
-  std::vector<State> states{};
 };
 
 // One fork's figures of a cell, and what its ticks are worth at the

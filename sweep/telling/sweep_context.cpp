@@ -31,12 +31,31 @@ std::string LocalDate() {
 ForkRun ForkRunOf(const ProcessConditions& conditions, const Measurement& measurement) {
   return {conditions.pinned_processor, conditions.priority_raised, measurement.calibration,
           measurement.passes,          measurement.seconds,        measurement.ended_settled,
-          measurement.impossible};
+          measurement.impossible,      measurement.call_probe_ticks};
+}
+
+std::size_t FastestFork(std::span<const ForkRun> forks) {
+  std::size_t fastest = 0;
+  for (std::size_t i = 1; i < forks.size(); ++i) {
+    if (forks[i].calibration.ticks_per_core_cycle <
+        forks[fastest].calibration.ticks_per_core_cycle) {
+      fastest = i;
+    }
+  }
+  return fastest;
+}
+
+std::vector<double> ForkScales(std::span<const ForkRun> forks) {
+  const double fastest = forks[FastestFork(forks)].calibration.ticks_per_core_cycle;
+  std::vector<double> scales;
+  for (const ForkRun& fork : forks) {
+    scales.push_back(fastest / fork.calibration.ticks_per_core_cycle);
+  }
+  return scales;
 }
 
 SweepContext DescribeSweep(std::vector<ForkRun> forks, int jobs, int repetitions,
-                           double time_limit_seconds, double seconds,
-                           const std::array<double, 3>& call_probe_ticks, const SweepNoise& noise,
+                           double time_limit_seconds, double seconds, const SweepNoise& noise,
                            std::string executable) {
   SweepContext context{};
   context.date = LocalDate();
@@ -48,17 +67,22 @@ SweepContext DescribeSweep(std::vector<ForkRun> forks, int jobs, int repetitions
   context.repetitions = repetitions;
   context.time_limit_seconds = time_limit_seconds;
   context.seconds = seconds;
-  context.call_probe_ticks = call_probe_ticks;
   context.noise = noise;
   // The fastest clock of the forks is the sweep's; its figures are given
   // at it.
-  const ForkRun* fastest = &forks.front();
+  const ForkRun* const fastest = &forks[FastestFork(forks)];
+  const std::vector<double> scales = ForkScales(forks);
   std::vector<double> rates;
   context.priority_raised = true;
   context.ended_settled = true;
-  for (const ForkRun& fork : forks) {
-    if (fork.calibration.ticks_per_core_cycle < fastest->calibration.ticks_per_core_cycle) {
-      fastest = &fork;
+  context.call_probe_ticks = {};
+  for (std::size_t i = 0; i < forks.size(); ++i) {
+    const ForkRun& fork = forks[i];
+    // The cleanest call of every fork's, at the sweep's clock.
+    for (std::size_t convention = 0; convention < fork.call_probe_ticks.size(); ++convention) {
+      const double ticks = fork.call_probe_ticks[convention] * scales[i];
+      double& least = context.call_probe_ticks[convention];
+      if (ticks > 0 && (least == 0 || ticks < least)) least = ticks;
     }
     rates.push_back(fork.calibration.ticks_per_ns);
     context.passes += fork.passes;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,16 @@ struct ForkRun {
   double seconds;
   bool ended_settled;
   uint64_t impossible_measurements;
+  std::array<double, 3> call_probe_ticks;  // at its own clock, by CallConvention
 };
+
+// The index of the fork whose clock was the fastest of `forks` (at least
+// one): the sweep's clock, at which every figure is given.
+std::size_t FastestFork(std::span<const ForkRun> forks);
+
+// What each fork's ticks are worth at the sweep's clock: the fastest
+// fork's ticks per core cycle over its own.
+std::vector<double> ForkScales(std::span<const ForkRun> forks);
 
 struct SweepContext {
   std::string date;  // local time, ISO 8601 with the offset from UTC
@@ -55,13 +66,11 @@ struct SweepContext {
 ForkRun ForkRunOf(const ProcessConditions& conditions, const Measurement& measurement);
 
 // The context of a sweep that ran as `forks` (at least one, `jobs` side by
-// side after the first) with at least
-// `repetitions` measurements a cell and a time limit of
-// `time_limit_seconds`, took `seconds` in all and was judged as `noise`:
-// the machine is described as it is now (the date, the host, the system
-// and the processor). `call_probe_ticks` are the sweep's, at the fastest
-// clock.
+// side after the first) with at least `repetitions` measurements a cell
+// and a time limit of `time_limit_seconds`, took `seconds` in all and was
+// judged as `noise`: the machine is described as it is now (the date, the
+// host, the system and the processor). What a call that only returns cost
+// is the least of the forks' at the sweep's clock.
 SweepContext DescribeSweep(std::vector<ForkRun> forks, int jobs, int repetitions,
-                           double time_limit_seconds, double seconds,
-                           const std::array<double, 3>& call_probe_ticks, const SweepNoise& noise,
+                           double time_limit_seconds, double seconds, const SweepNoise& noise,
                            std::string executable);
