@@ -34,15 +34,35 @@ void WarnWhenNoisy(const SweepNoise& noise) {
                noise.unconfirmed_cells, noise.cells, noise.unsettled_cells);
 }
 
+// How a process measures a run's cells: their runners, and with a
+// baseline each cell's partner (the baseline's cell of its texts, with a
+// runner of its own).
+struct CellMeasuring {
+  std::vector<CellRunner> runners;
+  std::vector<std::optional<Partner>> partners;
+};
+
 // A run's cells, whatever they measure: how many, each one's result from
-// its figures in every fork, and, in a process that measures, their
-// runners, made once every cell's routine has given the right length on
-// every text of the cell.
+// its figures in every fork, and, in a process that measures, how it
+// measures them, made once every cell's routine has given the right length
+// on every text of the cell.
 struct RunCells {
   std::size_t count = 0;
   std::function<CellResult(std::size_t cell, std::span<const ForkFigures> forks)> result_of;
-  std::function<std::vector<CellRunner>(ProgressLine& progress)> checked_runners;
+  std::function<CellMeasuring(ProgressLine& progress)> checked_runners;
 };
+
+// Each cell's partner from the baseline's cells of its texts
+// (`baseline_cells`), its runner made by `runner_of` for the partner's cell.
+std::vector<std::optional<Partner>> PartnersOf(
+    const std::vector<std::optional<std::size_t>>& baseline_cells,
+    const std::function<CellRunner(std::size_t cell)>& runner_of) {
+  std::vector<std::optional<Partner>> partners(baseline_cells.size());
+  for (std::size_t i = 0; i < baseline_cells.size(); ++i) {
+    if (baseline_cells[i]) partners[i] = Partner{*baseline_cells[i], runner_of(*baseline_cells[i])};
+  }
+  return partners;
+}
 
 RunCells GridCells(const SweepOptions& options, std::span<const SweepRoutine> routines) {
   auto cells = std::make_shared<const std::vector<Cell>>(
@@ -53,17 +73,23 @@ RunCells GridCells(const SweepOptions& options, std::span<const SweepRoutine> ro
   run.result_of = [cells, routines](std::size_t i, std::span<const ForkFigures> forks) {
     return CellResultOf(routines[(*cells)[i].routine].facts.name, (*cells)[i], forks);
   };
-  run.checked_runners = [cells, routines](ProgressLine& progress) {
+  const std::optional<std::size_t> baseline = options.baseline;
+  run.checked_runners = [cells, routines, baseline](ProgressLine& progress) {
     progress.Phase("checking results");
-    std::vector<CellRunner> runners = GridRunners(routines, *cells);
-    RunEveryCellOnce(runners);
+    CellMeasuring measuring{GridRunners(routines, *cells), {}};
+    RunEveryCellOnce(measuring.runners);
     if (const std::optional<WrongResult> wrong = FindWrongResult(routines, *cells)) {
       throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
                                std::to_string(wrong->result) + " for a text of length " +
                                std::to_string(wrong->cell.length) + " at offset " +
                                std::to_string(wrong->cell.offset) + "; nothing was measured");
     }
-    return runners;
+    if (baseline) {
+      measuring.partners = PartnersOf(BaselineCells(*cells, *baseline), [&](std::size_t cell) {
+        return GridRunners(routines, std::span<const Cell>(&(*cells)[cell], 1)).front();
+      });
+    }
+    return measuring;
   };
   return run;
 }
@@ -87,8 +113,8 @@ RunCells WorkloadCells(const SweepOptions& options, std::span<const SweepRoutine
   };
   run.checked_runners = [cells, layouts, routines, &options](ProgressLine& progress) {
     progress.Phase("checking results");
-    std::vector<CellRunner> runners = WorkloadRunners(routines, *cells, *layouts);
-    RunEveryCellOnce(runners);
+    CellMeasuring measuring{WorkloadRunners(routines, *cells, *layouts), {}};
+    RunEveryCellOnce(measuring.runners);
     if (const std::optional<WorkloadWrongResult> wrong =
             FindWrongWorkloadResult(routines, *cells, *layouts)) {
       throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
@@ -97,7 +123,17 @@ RunCells WorkloadCells(const SweepOptions& options, std::span<const SweepRoutine
                                std::to_string(wrong->offset) + " of mix '" +
                                options.mixes[wrong->cell.mix].name + "'; nothing was measured");
     }
-    return runners;
+    if (options.baseline) {
+      // A partner of its own walks the same texts in the same order as
+      // the cell's runner.
+      measuring.partners = PartnersOf(
+          BaselineWorkloadCells(routines, *cells, *options.baseline), [&](std::size_t cell) {
+            return WorkloadRunners(routines, std::span<const WorkloadCell>(&(*cells)[cell], 1),
+                                   *layouts)
+                .front();
+          });
+    }
+    return measuring;
   };
   return run;
 }
@@ -114,14 +150,18 @@ ForkReport MeasureHere(const SweepOptions& options, const RunCells& cells, int f
   report.conditions =
       HoldProcessSteady(options.fork ? options.fork->processors : std::vector<int>{});
   ProgressLine progress(StandardErrorIsTerminal() && !beside_others, prefix);
-  const std::vector<CellRunner> runners = cells.checked_runners(progress);
+  CellMeasuring measuring = cells.checked_runners(progress);
   progress.Phase("sizing");
   // The shortest a settled sweep takes, shared among its forks.
   const double shortest = kShortestSettledSweepSeconds / (options.fork ? options.fork->count : 1);
-  const MeasuringPlan plan{fewest, options.time_limit_seconds, std::move(sizes), shortest,
-                           PassOrderSeed(options.fork ? options.fork->index : 0)};
+  const MeasuringPlan plan{fewest,
+                           options.time_limit_seconds,
+                           std::move(sizes),
+                           shortest,
+                           PassOrderSeed(options.fork ? options.fork->index : 0),
+                           std::move(measuring.partners)};
   report.measurement =
-      MeasureCells(runners, plan, instruments,
+      MeasureCells(measuring.runners, plan, instruments,
                    [&](std::size_t done, std::size_t total, const std::string& status) {
                      if (total == 0) {
                        progress.Status(status);
@@ -169,16 +209,15 @@ SweepOutput Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
     CompareWithBaseline(results, routines[*options.baseline].facts.name, options.threshold);
     output.against_baseline.emplace();
     for (const CellResult& cell : results) {
-      if (cell.versus_baseline) output.against_baseline->Add(*cell.versus_baseline);
+      if (cell.versus_baseline) output.against_baseline->Add(cell.versus_baseline->change);
     }
   }
   const SweepNoise noise = tally.Noise();
   WarnWhenNoisy(noise);
-  output.results = FormatResults(
-      options.format,
-      DescribeSweep(std::move(runs), jobs, options.repetitions, options.time_limit_seconds,
-                    seconds, noise, executable),
-      results, options.all_repetitions);
+  SweepContext context = DescribeSweep(std::move(runs), jobs, options.repetitions,
+                                       options.time_limit_seconds, seconds, noise, executable);
+  if (options.baseline) context.threshold = options.threshold;
+  output.results = FormatResults(options.format, context, results, options.all_repetitions);
   return output;
 }
 

@@ -142,9 +142,9 @@ if(MODE STREQUAL "json")
   # a sweep this short confirms it), 0 when none is, 4 with one line when
   # none could be judged.
   set(verdicts_code ${exit_code})
-  if(output MATCHES ",slower\n")
+  if(output MATCHES ",slower,")
     set(expected_code 1)
-  elseif(NOT output MATCHES ",(faster|same)\n")
+  elseif(NOT output MATCHES ",(faster|same),")
     set(expected_code 4)
     string(REGEX REPLACE "strlen_sweep: no cell could be judged: [^\n]*\n$" "" errors "${errors}")
   else()
@@ -156,10 +156,14 @@ if(MODE STREQUAL "json")
     message(FATAL_ERROR "a sweep against its baseline: exit code ${verdicts_code}\n${output}")
   endif()
   string(REPLACE ";" "/" output "${output}")
-  if(NOT output MATCHES "^routine,[^\n]*,ratio,verdict\n"
-     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,[0-9.]+,(faster|slower|same|unsure)\n"
-     OR NOT output MATCHES "\nQorbStrLen1A,191,1,[^\n]*,,\n"
-     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,,baseline\n")
+  # Each cell paired with the baseline's of its text: the pairs' ratio, its
+  # interval, their count, the verdict, why it is unsure, the threshold and
+  # the twin's noise; the baseline's own cell its twin's ratio.
+  set(paired "[0-9.]+,[0-9.]+,[0-9.]+,[0-9]+")
+  if(NOT output MATCHES "^routine,[^\n]*,ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise\n"
+     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,${paired},(faster|slower|same|unsure),[a-z ]*,[0-9.]+,[0-9.]*\n"
+     OR NOT output MATCHES "\nQorbStrLen1A,191,1,[^\n]*,,,,,,,,\n"
+     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,${paired},baseline,,,[0-9.]+\n")
     message(FATAL_ERROR "CSV with a baseline:\n${output}")
   endif()
 

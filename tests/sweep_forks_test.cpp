@@ -147,6 +147,7 @@ ForkReport SampleReport() {
   measurement.cells[0] = {1000, {{3.1415926535897931, true, 0}, {1e-300, false, 7}}, 12, 2, true,
                           false};
   measurement.cells[1] = {7, {{-2.5, true, 3}}, 4, 0, false, false};
+  measurement.cells[1].pairs = {{-0.0123456789012345678, true, 0}, {0.5, false, 2}};
   measurement.sizes = {{1000, 31234}, {7, 0}};
   return report;
 }
@@ -182,6 +183,12 @@ TEST(SweepForkReports, ReadBackExactlyWhatTheForkWrote) {
       EXPECT_EQ(cell.repetitions[r].ticks, was.repetitions[r].ticks);
       EXPECT_EQ(cell.repetitions[r].counts, was.repetitions[r].counts);
       EXPECT_EQ(cell.repetitions[r].pass, was.repetitions[r].pass);
+    }
+    ASSERT_EQ(cell.pairs.size(), was.pairs.size());
+    for (std::size_t r = 0; r < cell.pairs.size(); ++r) {
+      EXPECT_EQ(cell.pairs[r].log_ratio, was.pairs[r].log_ratio);
+      EXPECT_EQ(cell.pairs[r].counts, was.pairs[r].counts);
+      EXPECT_EQ(cell.pairs[r].pass, was.pairs[r].pass);
     }
   }
   const ReadFork failed = ReadForkReport(WriteForkFailure(1, "X gave 6\nfor 5"), 2);
@@ -257,7 +264,9 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
     std::size_t cells;
   };
   const Case cases[] = {
-      {"another program's output", "strlen_sweep fork report 1", "hello", 2},
+      {"another program's output", "strlen_sweep fork report 2", "hello", 2},
+      {"a report of another version", "strlen_sweep fork report 2", "strlen_sweep fork report 1",
+       2},
       {"a number that is not one", "4.75", "4.75x", 2},
       {"a flag that is not one", " 1 2.44512", " 2 2.44512", 2},
       {"fewer repetitions than it says", "cell 7 0 4 0 0 0 1 ", "cell 7 0 4 0 0 0 2 ", 2},
@@ -274,6 +283,8 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
       // 2^32 + 1, which a 32-bit size would read as 1.
       {"more repetitions than a size holds", "cell 7 0 4 0 0 0 1 ",
        "cell 7 0 9000000000 0 0 0 4294967297 ", 2},
+      {"more pairs than measurements", "pairs 2 ", "pairs 5 ", 2},
+      {"a pair cut short", " 0.5 0 2\n", " 0.5 0\n", 2},
   };
   for (const Case& bad : cases) {
     std::string text = whole;

@@ -20,6 +20,7 @@
 #include "sweep/basics/write_error.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/judging/statistics.h"
+#include "sweep/judging/pairs.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/telling/cell_result.h"
 #include "sweep/telling/comparison.h"
@@ -441,38 +442,68 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
   }
 }
 
-TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameText) {
+// A cell's pairs in six forks, their ratios within 0.3 % of `ratio`.
+PairedRatio PairedNear(double ratio) {
+  std::vector<std::vector<PairRatio>> forks;
+  for (int fork = 0; fork < 6; ++fork) {
+    forks.push_back({{std::log(ratio) + 0.001 * (fork - 2.5), true, 0}});
+  }
+  return JudgePairs(forks).value();
+}
+
+TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs) {
   std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
+  cells[0].paired = PairedNear(76.0 / 60);
+  cells[1].paired = PairedNear(1.001);
   for (const auto& [length, ticks] : {std::pair{191, 60.0}, {1024, 400.0}}) {
     CellResult baseline = cells.front();
     baseline.routine = "_strlen";
     baseline.length = static_cast<std::size_t>(length);
     baseline.judgement.summary.min = ticks;
     baseline.judgement.levels = {ticks};
+    baseline.paired = PairedNear(1);  // its twin
     cells.push_back(baseline);
   }
+  // The twin at 1024 characters scatters by 8 %: more than the threshold,
+  // which it raises there.
+  std::vector<std::vector<PairRatio>> scattered;
+  for (const double log_ratio : {-0.02, 0.0, 0.01, 0.02, 0.03, 0.077}) {
+    scattered.push_back({{log_ratio, true, 0}});
+  }
+  cells[4].paired = JudgePairs(scattered);
   CompareWithBaseline(cells, "_strlen", kDefaultThreshold);
-  // 76 against 60: slower; 400 against 400: the same; StrSizeA at length
-  // 0 has no baseline cell; the baseline's own cells say so.
+  // 1.267 in every fork: slower; 1.001: the same; StrSizeA at length 0 has
+  // no baseline cell; the baseline's own cells say so.
   ASSERT_TRUE(cells[0].versus_baseline.has_value());
-  EXPECT_EQ(cells[0].versus_baseline->verdict, Verdict::Slower);
-  EXPECT_DOUBLE_EQ(cells[0].versus_baseline->ratio.value_or(0), 76.0 / 60);
-  EXPECT_EQ(cells[1].versus_baseline->verdict, Verdict::Same);
+  EXPECT_EQ(cells[0].versus_baseline->change.verdict, Verdict::Slower);
+  EXPECT_NEAR(cells[0].versus_baseline->change.ratio.value_or(0), 76.0 / 60, 1e-12);
+  EXPECT_EQ(cells[1].versus_baseline->change.verdict, Verdict::Same);
+  EXPECT_NEAR(cells[1].versus_baseline->threshold, std::exp(0.077) - 1, 1e-12);
   EXPECT_FALSE(cells[2].versus_baseline.has_value());
   EXPECT_FALSE(cells[2].is_baseline);
   EXPECT_TRUE(cells[3].is_baseline);
   EXPECT_FALSE(cells[3].versus_baseline.has_value());
 
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
-  EXPECT_EQ(rows[0].substr(rows[0].size() - 14), ",ratio,verdict");
-  EXPECT_EQ(rows[1].substr(rows[1].size() - 16), ",1.266667,slower");
-  EXPECT_EQ(rows[3].substr(rows[3].size() - 2), ",,");
-  EXPECT_EQ(rows[4].substr(rows[4].size() - 10), ",,baseline");
+  EXPECT_EQ(rows[0].substr(rows[0].find(",ratio,")),
+            ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise");
+  EXPECT_EQ(rows[1].substr(rows[1].find(",1.266")),
+            ",1.266667,1.263504,1.269837,6,slower,,0.050000,0.002503");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 8), ",,,,,,,,");
+  EXPECT_EQ(rows[4].substr(rows[4].find(",1.000")),
+            ",1.000000,0.997503,1.002503,6,baseline,,,0.002503");
   const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
   EXPECT_EQ(json["benchmarks"][0]["verdict"], "slower");
-  EXPECT_DOUBLE_EQ(json["benchmarks"][0]["ratio"], 76.0 / 60);
+  EXPECT_NEAR(json["benchmarks"][0]["ratio"].get<double>(), 76.0 / 60, 1e-12);
+  EXPECT_EQ(json["benchmarks"][0]["fork_ratios"].size(), 6u);
+  EXPECT_EQ(json["benchmarks"][0]["pairs"], 6);
   EXPECT_EQ(json["benchmarks"][15]["verdict"], "baseline");
-  EXPECT_NE(FormatTable(TestContext(), cells).find("  1.267 slower"), std::string::npos);
+  EXPECT_NEAR(json["benchmarks"][15]["twin"]["noise"].get<double>(), 0.002503, 1e-6);
+  const std::string table = FormatTable(TestContext(), cells);
+  // Where the twin's noise raised the threshold, the table says so.
+  EXPECT_NE(table.find("  1.267 [1.264-1.270] slower\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("  1.001 [0.999-1.004] same noise 8.0 %"), std::string::npos) << table;
+  EXPECT_NE(table.find("  1.000 [0.998-1.003] baseline"), std::string::npos) << table;
 }
 
 TEST(SweepResults, JudgeAWorkloadCellOnlyAgainstTheBaselinesCellOfTheSameTexts) {
@@ -484,32 +515,31 @@ TEST(SweepResults, JudgeAWorkloadCellOnlyAgainstTheBaselinesCellOfTheSameTexts) 
     CellResult cell = TestCells().front();
     cell.routine = routine;
     cell.workload = WorkloadKey{"spec2017", 16384, Dependence::Independent, aligned, 12.9};
+    cell.paired = PairedNear(1);
     cells.push_back(cell);
   }
   CompareWithBaseline(cells, "base", kDefaultThreshold);
   EXPECT_TRUE(cells[0].is_baseline);
   EXPECT_FALSE(cells[1].versus_baseline.has_value());
   ASSERT_TRUE(cells[2].versus_baseline.has_value());
-  EXPECT_EQ(cells[2].versus_baseline->verdict, Verdict::Same);
+  EXPECT_EQ(cells[2].versus_baseline->change.verdict, Verdict::Same);
 }
 
-TEST(SweepResults, ShowNoRatioAgainstAFloorOfNoCostOrBelowAndLeaveItOutOfEveryMean) {
+TEST(SweepResults, ShowNoRatioForACellWithoutPairsAndLeaveItOutOfEveryMean) {
   std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
-  cells[1].judgement.summary.min = -1;
-  for (const auto& [length, ticks] : {std::pair{0, 5.0}, {191, 0.0}, {1024, 400.0}}) {
+  cells[2].paired = PairedNear(1);
+  for (const std::size_t length : {0u, 191u, 1024u}) {
     CellResult baseline = cells.front();
     baseline.routine = "_strlen";
-    baseline.length = static_cast<std::size_t>(length);
-    baseline.judgement.summary.min = ticks;
-    baseline.judgement.levels = {ticks};
+    baseline.length = length;
     cells.push_back(baseline);
   }
   CompareWithBaseline(cells, "_strlen", kDefaultThreshold);
-  // 76 against 0, -1 against 400: no ratio; StrSizeA 5 against 5.
+  // QorbStrLen1A's cells made no pair: no ratio; StrSizeA's 1.
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
-  EXPECT_EQ(rows[1].substr(rows[1].size() - 8), ",,unsure");
-  EXPECT_EQ(rows[2].substr(rows[2].size() - 8), ",,unsure");
-  EXPECT_EQ(rows[3].substr(rows[3].size() - 16), ",1.000000,unsure");
+  EXPECT_EQ(rows[1].substr(rows[1].find(",,,,,unsure")), ",,,,,unsure,no pairs,0.050000,");
+  EXPECT_EQ(rows[3].substr(rows[3].find(",1.000000,")),
+            ",1.000000,0.997503,1.002503,6,same,,0.050000,");
   const std::string table = FormatTable(TestContext(), cells);
   const std::vector<std::string> table_rows = Lines(table);
   const auto row_of = [&](const char* start) {
@@ -518,7 +548,9 @@ TEST(SweepResults, ShowNoRatioAgainstAFloorOfNoCostOrBelowAndLeaveItOutOfEveryMe
     }
     return std::string();
   };
-  EXPECT_NE(row_of("QorbStrLen1A             191").find("  - unsure"), std::string::npos) << table;
+  EXPECT_NE(row_of("QorbStrLen1A             191").find("  - unsure (no pairs)"),
+            std::string::npos)
+      << table;
   EXPECT_NE(row_of("QorbStrLen1A                        2").find("         -       0       0"),
             std::string::npos)
       << table;
@@ -528,12 +560,23 @@ TEST(SweepResults, ShowNoRatioAgainstAFloorOfNoCostOrBelowAndLeaveItOutOfEveryMe
   const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
   EXPECT_TRUE(json["benchmarks"][0]["ratio"].is_null()) << json["benchmarks"][0];
   EXPECT_EQ(json["benchmarks"][0]["verdict"], "unsure");
-  EXPECT_EQ(json["benchmarks"][0]["reason"], "a floor of no cost or below");
+  EXPECT_EQ(json["benchmarks"][0]["reason"], "no pairs");
   const nlohmann::json& against = json["summary"]["against_baseline"];
   EXPECT_TRUE(against[0]["geometric_mean_ratio"].is_null()) << against[0];
-  EXPECT_EQ(against[1]["geometric_mean_ratio"], 1.0);
-  // The fastest leave the floors of no cost out: _strlen measured nothing
-  // in 65-256, QorbStrLen1A nothing in 257-1024.
+  EXPECT_NEAR(against[1]["geometric_mean_ratio"].get<double>(), 1.0, 1e-12);
+}
+
+TEST(SweepResults, LeaveAFloorOfNoCostOutOfTheFastest) {
+  std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
+  cells[1].judgement.summary.min = -1;
+  for (const auto& [length, ticks] : {std::pair{0, 5.0}, {191, 0.0}, {1024, 400.0}}) {
+    CellResult baseline = cells.front();
+    baseline.routine = "_strlen";
+    baseline.length = static_cast<std::size_t>(length);
+    baseline.judgement.summary.min = ticks;
+    cells.push_back(baseline);
+  }
+  // _strlen measured nothing in 65-256, QorbStrLen1A nothing in 257-1024.
   for (const Fastest& best : SummarizeSweep(TestContext(), cells).fastest) {
     if (best.where == "65-256 unaligned") {
       EXPECT_EQ(best.routine, "QorbStrLen1A");
@@ -558,6 +601,11 @@ TEST(SweepResults, SummarizeEachRoutineAndTheFastestPerBand) {
         cell.length = length;
         cell.offset = offset;
         cell.judgement.summary.min = (fixed + per_byte * static_cast<double>(length)) / 2;
+        // B's pairs with A: the ratio of their floors; A's with its twin.
+        cell.paired = routine == std::string_view("A")
+                          ? PairedNear(1)
+                          : PairedNear((20 + 0.25 * static_cast<double>(length)) /
+                                       (10 + 0.5 * static_cast<double>(length)));
         cells.push_back(cell);
       }
     }

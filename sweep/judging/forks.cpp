@@ -60,6 +60,9 @@ bool MostlyImpossible(uint64_t measurements, uint64_t impossible) {
 
 ForkedCell JudgeCellAcrossForks(std::span<const ForkCell> forks) {
   ForkedCell cell;
+  std::vector<std::vector<PairRatio>> pairs;
+  for (const ForkCell& fork : forks) pairs.emplace_back(fork.pairs.begin(), fork.pairs.end());
+  cell.paired = JudgePairs(pairs);
   // Each fork's repetitions at the sweep's clock, their passes told apart
   // by fork; and its floor.
   std::vector<Repetition> pooled;

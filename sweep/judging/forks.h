@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "sweep/judging/judgement.h"
+#include "sweep/judging/pairs.h"
 #include "sweep/judging/rules.h"
 
 // A cost at which forks' floors gather: the median of the floors it holds
@@ -57,6 +59,7 @@ struct ForkCell {
   uint64_t impossible;
   bool settled;
   double scale;
+  std::span<const PairRatio> pairs{};  // with its partner, if it had one
 };
 
 // A cell judged from its forks, its figures at the sweep's clock.
@@ -78,6 +81,8 @@ struct ForkedCell {
   std::vector<std::size_t> forks_of_floors;
   double fork_median = 0;
   std::vector<State> states;
+  // Of a cell measured in pairs: its ratio to its partner (JudgePairs).
+  std::optional<PairedRatio> paired;
 };
 
 // Whether most of a fork's measurements of a cell were impossible: then
@@ -92,5 +97,6 @@ bool MostlyImpossible(uint64_t measurements, uint64_t impossible);
 // one): a single process's by its own rules (JudgeCell); several forks'
 // by their floors (JudgeAcrossForks), a repetition below the cell's floor
 // not counting; a single fork's floor of several, unconfirmed; and no
-// possible measurement at all, a floor of no cost, unconfirmed.
+// possible measurement at all, a floor of no cost, unconfirmed. Its pairs,
+// if any, give its ratio to its partner.
 ForkedCell JudgeCellAcrossForks(std::span<const ForkCell> forks);

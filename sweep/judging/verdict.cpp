@@ -132,9 +132,15 @@ const char* ReasonText(Reason reason) {
     case Reason::ForksOverlap:
       return "forks overlap";
     case Reason::MachinesApart:
+      return "a call cost the two sweeps' machines apart";
+    case Reason::NoPairs:
+      return "no pairs";
+    case Reason::ForksDisagree:
+      return "forks disagree";
+    case Reason::NearThreshold:
       break;
   }
-  return "a call cost the two sweeps' machines apart";
+  return "near the threshold";
 }
 
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,

@@ -79,13 +79,18 @@ enum class Reason {
   TooFewForks,    // too few forks for the rank test to reach its level, however they lie
   ForksOverlap,   // the forks' floors do not lie apart by the rank test, or their medians do not
   MachinesApart,  // a call that only returns cost the two sweeps' machines apart
+  // Against a baseline, by pairs (sweep/judging/pairs.h):
+  NoPairs,        // no pair of possible measurements
+  ForksDisagree,  // the units' ratios lie on both sides of 1
+  NearThreshold,  // beyond 1, but not clearly beyond the threshold nor within it
 };
 
 // Every reason a cell may be unsure for, in the order results list them.
-inline constexpr Reason kUnsureReasons[] = {Reason::NoCost,        Reason::Unconfirmed,
-                                            Reason::Unsettled,     Reason::LevelsOverlap,
-                                            Reason::TooFewForks,   Reason::ForksOverlap,
-                                            Reason::MachinesApart};
+inline constexpr Reason kUnsureReasons[] = {
+    Reason::NoCost,       Reason::Unconfirmed,   Reason::Unsettled,
+    Reason::LevelsOverlap, Reason::TooFewForks,  Reason::ForksOverlap,
+    Reason::MachinesApart, Reason::NoPairs,      Reason::ForksDisagree,
+    Reason::NearThreshold};
 
 // "a floor of no cost or below", ..., "" for Reason::None.
 const char* ReasonText(Reason reason);

@@ -1,5 +1,7 @@
 #include "sweep/measured/grid.h"
 
+#include <map>
+
 #include <algorithm>
 
 #include "harness/roster.h"
@@ -80,4 +82,18 @@ std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
                        1, routine.facts.convention});
   }
   return runners;
+}
+
+std::vector<std::optional<std::size_t>> BaselineCells(std::span<const Cell> cells,
+                                                      std::size_t baseline) {
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> baseline_cells;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].routine == baseline) baseline_cells[{cells[i].length, cells[i].offset}] = i;
+  }
+  std::vector<std::optional<std::size_t>> partners(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const auto found = baseline_cells.find({cells[i].length, cells[i].offset});
+    if (found != baseline_cells.end()) partners[i] = found->second;
+  }
+  return partners;
 }

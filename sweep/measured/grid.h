@@ -62,6 +62,13 @@ struct WrongResult {
 std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routines,
                                            std::span<const Cell> cells);
 
+// For each of `cells`, the cell of the routine `baseline` (an index into
+// the routine table) that measures the same text: the baseline's own cells
+// their own, the others' that of the same length and offset, if the
+// baseline measured one.
+std::vector<std::optional<std::size_t>> BaselineCells(std::span<const Cell> cells,
+                                                      std::size_t baseline);
+
 // The runners of a grid's cells, each measuring its routine on its text
 // (PlaceText), the walk's stack against the text; they refer to
 // `routines`, which must outlive them.

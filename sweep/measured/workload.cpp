@@ -192,3 +192,23 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
   }
   return runners;
 }
+
+std::vector<std::optional<std::size_t>> BaselineWorkloadCells(
+    std::span<const SweepRoutine> routines, std::span<const WorkloadCell> cells,
+    std::size_t baseline) {
+  using Texts = std::tuple<std::size_t, std::size_t, Dependence, std::size_t>;
+  const auto texts_of = [&](const WorkloadCell& cell) {
+    return Texts{cell.mix, cell.footprint, cell.dependence,
+                 routines[cell.routine].facts.start_alignment};
+  };
+  std::map<Texts, std::size_t> baseline_cells;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].routine == baseline) baseline_cells[texts_of(cells[i])] = i;
+  }
+  std::vector<std::optional<std::size_t>> partners(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const auto found = baseline_cells.find(texts_of(cells[i]));
+    if (found != baseline_cells.end()) partners[i] = found->second;
+  }
+  return partners;
+}

@@ -117,6 +117,14 @@ std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const Sweep
                                                            std::span<const WorkloadCell> cells,
                                                            const WorkloadLayouts& layouts);
 
+// For each of `cells`, the cell of the routine `baseline` (an index into
+// `routines`) that measures the same texts: the baseline's own cells their
+// own, the others' that of the same mix, footprint and dependence on texts
+// of the same kind of start, if the baseline measured one.
+std::vector<std::optional<std::size_t>> BaselineWorkloadCells(
+    std::span<const SweepRoutine> routines, std::span<const WorkloadCell> cells,
+    std::size_t baseline);
+
 // The runners of a workload run's cells, each walking its layout's
 // sequence (independent or chained calls); they refer to `routines` and
 // `layouts`, which must outlive them.

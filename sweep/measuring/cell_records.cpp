@@ -12,29 +12,22 @@ void CellRecords::Add(const Record& record, float reference) {
       if (lowest_.size() > kConfirmingRepetitions) lowest_.pop_back();
     }
   }
-  cleanest_reference_ = measured_ != 0 ? std::min(cleanest_reference_, reference) : reference;
-  lowest_any_timed_ = measured_ != 0 ? std::min(lowest_any_timed_, record.timed) : record.timed;
-  if (measured_++ % stride_ != 0) return;
-  if (sample_.empty()) sample_.reserve(2 * kKeptSample);
-  sample_.push_back(record);
-  if (sample_.size() < 2 * kKeptSample) return;
-  // Every other record of the sample: those taken at multiples of the
-  // doubled stride.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < sample_.size(); i += 2) sample_[kept++] = sample_[i];
-  sample_.resize(kept);
-  stride_ *= 2;
+  const bool first = Measured() == 0;
+  cleanest_reference_ = first ? reference : std::min(cleanest_reference_, reference);
+  lowest_any_timed_ = first ? record.timed : std::min(lowest_any_timed_, record.timed);
+  sample_.Add(record);
 }
 
 double CellRecords::LowestTimed() const {
   if (!lowest_.empty()) return lowest_.front().timed;
-  return measured_ != 0 ? lowest_any_timed_ : 0;
+  return Measured() != 0 ? lowest_any_timed_ : 0;
 }
 
 std::vector<Repetition> CellRecords::Repetitions(double chain_ticks) const {
-  std::vector<Record> kept = sample_;
+  const std::vector<Record>& sample = sample_.Sample();
+  std::vector<Record> kept = sample;
   for (const Record& low : lowest_) {
-    const bool sampled = std::any_of(sample_.begin(), sample_.end(),
+    const bool sampled = std::any_of(sample.begin(), sample.end(),
                                      [&](const Record& record) { return record.pass == low.pass; });
     if (!sampled) kept.push_back(low);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sweep/judging/rules.h"
+#include "sweep/measuring/even_sample.h"
 
 // One measurement of a cell: its timed run less the cell's framing (which
 // does not follow the core's clock), per call, in lengths of the add chain
@@ -20,11 +21,6 @@ struct Record {
   bool counts;
 };
 
-// The even sample holds between this many records and twice as many: at
-// most 16 KiB a cell, so that a sweep's memory does not grow with its
-// time limit.
-inline constexpr std::size_t kKeptSample = 512;
-
 // The records of one cell, measured at most once a pass: every one of them
 // until there are 2 * kKeptSample, then every s-th, s doubling each time
 // the sample fills again, so that each stretch of the run is in it alike;
@@ -36,7 +32,7 @@ class CellRecords {
  public:
   // Adds a measurement, its reference run per call in the same units beside it.
   void Add(const Record& record, float reference);
-  uint64_t Measured() const { return measured_; }
+  uint64_t Measured() const { return sample_.Added(); }
   // The lowest timed run of those that count (of all, when none does), in
   // the records' unit; 0 for none.
   double LowestTimed() const;
@@ -53,10 +49,8 @@ class CellRecords {
   std::vector<Repetition> Repetitions(double chain_ticks) const;
 
  private:
-  std::vector<Record> sample_;  // every stride_-th measurement from the first
+  EvenSample<Record> sample_;
   std::vector<Record> lowest_;  // the lowest that count, ascending
-  uint64_t stride_ = 1;
-  uint64_t measured_ = 0;
   float cleanest_reference_ = 0;  // of all measurements
   float lowest_any_timed_ = 0;
 };

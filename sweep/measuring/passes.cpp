@@ -125,6 +125,11 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     for (int i = 0; i < kProbeMeasurementsBeforePasses; ++i) measure_probes(chain);
   }
   std::vector<uint64_t> impossible(cells.size(), 0);
+  if (!plan.partners.empty() && plan.partners.size() != cells.size()) {
+    throw std::invalid_argument("the partners given are not of the cells measured");
+  }
+  std::vector<EvenSample<PairRatio>> pairs(cells.size());
+  std::vector<uint64_t> pairs_taken(cells.size(), 0);
 
   PassSchedule schedule(cells.size(), plan.fewest_repetitions, plan.time_limit_seconds,
                         plan.shortest_settled_seconds, plan.order_seed);
@@ -137,38 +142,70 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     chains.AddPassStartChain(chain);
     measure_probes(chain);
     std::vector<std::size_t> measured_now;
-    for (const std::size_t i : schedule.Order()) {
-      if (schedule.StopsBeforeNextCell(instruments.seconds())) break;
-      const uint32_t calls = result.cells[i].calls;
-      const RunTicks run = cells[i].run(calls);
+    // One measurement, by `runner` with the calls of `sized_as`: its
+    // figure against that cell's cleanest reference run so far (its own
+    // among them), whether it was possible, and its timed run less its own
+    // reference run, which a pair takes.
+    struct Side {
+      double timed, reference;
+      bool steady, possible;
+      double net;
+    };
+    const auto measure = [&](const CellRunner& runner, std::size_t sized_as) {
+      const uint32_t calls = result.cells[sized_as].calls;
+      const RunTicks run = runner.run(calls);
       const int64_t chain_after = instruments.add_chain_ticks(kClockChainRounds);
       // A chain an interrupt fell into is longer, never shorter: the
       // shorter of the two is the clock's pace.
       const auto [low, high] = std::minmax(chain, chain_after);
       const double clock = static_cast<double>(low - readings) * calls;
-      const bool steady =
-          static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
-      const double timed = static_cast<double>(run.timed - framing[i]) / clock;
-      const double reference = static_cast<double>(run.reference - framing[i]) / clock;
+      Side side{};
+      side.steady = static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
+      side.timed = static_cast<double>(run.timed - framing[sized_as]) / clock;
+      side.reference = static_cast<double>(run.reference - framing[sized_as]) / clock;
+      side.net = static_cast<double>(run.timed - run.reference) / clock;
       // Its figure as it stands now, against the cleanest reference run so
       // far, its own among them: a cleaner one found later only raises it.
-      const double figure = timed - (records[i].Measured() == 0
-                                         ? reference
-                                         : std::min(reference, records[i].CleanestReference()));
-      const ProbeState& probe = probes[static_cast<std::size_t>(cells[i].convention)];
+      const CellRecords& sized = records[sized_as];
+      const double figure =
+          side.timed - (sized.Measured() == 0 ? side.reference
+                                              : std::min(side.reference, sized.CleanestReference()));
+      const ProbeState& probe = probes[static_cast<std::size_t>(runner.convention)];
+      side.possible = figure >= kPossibleShare * probe.Cost();
+      chains.AddMeasurementChain(chain_after);
+      chain = chain_after;
+      return side;
+    };
+    for (const std::size_t i : schedule.Order()) {
+      if (schedule.StopsBeforeNextCell(instruments.seconds())) break;
+      const std::optional<Partner>* const partner =
+          plan.partners.empty() || !plan.partners[i] ? nullptr : &plan.partners[i];
+      Side own{};
+      Side other{};
+      if (partner == nullptr) {
+        own = measure(cells[i], i);
+      } else if (pairs_taken[i]++ % 2 == 0) {
+        own = measure(cells[i], i);
+        other = measure((*partner)->runner, (*partner)->cell);
+      } else {
+        other = measure((*partner)->runner, (*partner)->cell);
+        own = measure(cells[i], i);
+      }
       // A measurement that was impossible is no measurement of the cell:
       // kept nowhere and not judged, so that settling neither starts from
       // it nor counts it as a quiet revisit; the cell, not settled, is
       // measured again in later passes, within the time limit.
-      if (figure < kPossibleShare * probe.Cost()) {
+      if (!own.possible) {
         ++impossible[i];
       } else {
-        records[i].Add({schedule.Pass(), static_cast<float>(timed), steady},
-                       static_cast<float>(reference));
+        records[i].Add({schedule.Pass(), static_cast<float>(own.timed), own.steady},
+                       static_cast<float>(own.reference));
         measured_now.push_back(i);
       }
-      chains.AddMeasurementChain(chain_after);
-      chain = chain_after;
+      // A pair is kept whole or not at all.
+      if (partner != nullptr && own.possible && other.possible && own.net > 0 && other.net > 0) {
+        pairs[i].Add({std::log(own.net / other.net), own.steady && other.steady, schedule.Pass()});
+      }
     }
     chains.EndPass();
     result.passes = schedule.Pass() + 1;
@@ -197,6 +234,7 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     result.impossible += impossible[i];
     figures.confirmed = IsConfirmed(figures.repetitions);
     figures.settled = settling[i].Settled();
+    figures.pairs = pairs[i].Sample();
   }
   for (std::size_t convention = 0; convention < probes.size(); ++convention) {
     result.call_probe_ticks[convention] = probes[convention].Cost() * chain_ticks;

@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "sweep/judging/pairs.h"
 #include "sweep/judging/rules.h"
 #include "sweep/measuring/call_sizing.h"
 #include "sweep/measuring/cell_runner.h"
@@ -46,6 +48,18 @@ struct CellFigures {
   // Confirmed, and its revisits since its floor last fell found no lower
   // one (Settling).
   bool settled;
+  // Of a cell measured with a partner: its pairs kept, in the order taken
+  // (an even sample of them in a long sweep).
+  std::vector<PairRatio> pairs{};
+};
+
+// The other side of a cell's pairs: the cell that is measured back to back
+// with it on the same texts (the baseline's; the baseline's own cell is
+// its own partner, its twin), and a runner of it of its own, which walks
+// those texts as the cell's runner does.
+struct Partner {
+  std::size_t cell;
+  CellRunner runner;
 };
 
 // How long a sweep measures: every cell `fewest_repetitions` times, however
@@ -64,6 +78,8 @@ struct MeasuringPlan {
   double shortest_settled_seconds = kShortestSettledSweepSeconds;
   // The seed of the passes' orders (PassOrderSeed).
   unsigned order_seed = PassOrderSeed(0);
+  // Each cell's partner, if it has one (empty: none has).
+  std::vector<std::optional<Partner>> partners{};
 };
 
 // What the measuring reads besides the routines; the tests stand in for
@@ -130,5 +146,10 @@ void RunEveryCellOnce(std::span<const CellRunner> cells);
 // and is kept only if it is possible (kPossibleShare): the call probes of
 // the cells' conventions are measured as cells are, ten times before the
 // first pass and once at the start of every pass.
+//
+// A cell with a partner is measured in pairs: each of its measurements
+// back to back with one of its partner's, the order alternating from pair
+// to pair, and the pair's ratio kept (PairRatio) when both measurements
+// were possible; the partner's side of a pair goes into no floor.
 Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
                          const Instruments& instruments, const ProgressReport& progress);

@@ -20,13 +20,6 @@ WhatMeasured WhatItMeasured(const CellResult& cell) {
           cell.workload->aligned_starts};
 }
 
-// A cell's floor as the verdict rule takes it. Both cells are of one
-// sweep, so ticks at its fastest clock compare as core cycles would.
-FloorEvidence EvidenceOf(const CellResult& cell) {
-  return {cell.judgement.summary.min, cell.judgement.confirmed, cell.settled, cell.judgement.levels,
-          cell.fork_floors, cell.forks_of_floors};
-}
-
 }  // namespace
 
 CellResult CellResultOf(std::string_view routine, const Cell& cell,
@@ -34,7 +27,8 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell,
   std::vector<ForkCell> figures;
   for (const ForkFigures& fork : forks) {
     figures.push_back({fork.figures->repetitions, fork.figures->measurements,
-                       fork.figures->impossible, fork.figures->settled, fork.scale});
+                       fork.figures->impossible, fork.figures->settled, fork.scale,
+                       fork.figures->pairs});
   }
   CellResult result;
   static_cast<ForkedCell&>(result) = JudgeCellAcrossForks(figures);
@@ -63,9 +57,9 @@ void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseli
     if (cell.is_baseline) continue;
     const auto found = baseline_cells.find(WhatItMeasured(cell));
     if (found != baseline_cells.end()) {
-      // Each fork measured both: the forks pair.
-      cell.versus_baseline =
-          JudgeChange(EvidenceOf(*found->second), EvidenceOf(cell), threshold, Forks::Paired);
+      // Each of its measurements was taken beside one of the baseline's,
+      // and the baseline's beside its own twin.
+      cell.versus_baseline = JudgePairedChange(cell.paired, threshold, found->second->paired);
     }
   }
 }

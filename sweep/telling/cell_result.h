@@ -12,6 +12,7 @@
 
 #include "sweep/judging/forks.h"
 #include "sweep/judging/judgement.h"
+#include "sweep/judging/pairs.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/measured/grid.h"
 #include "sweep/measured/workload.h"
@@ -38,7 +39,7 @@ struct CellResult : ForkedCell {
   // change against the baseline's cell of the same text or workload, if
   // the baseline measured one.
   bool is_baseline = false;
-  std::optional<Change> versus_baseline;
+  std::optional<PairedChange> versus_baseline;
 };
 
 // One fork's figures of a cell, and what its ticks are worth at the
@@ -60,8 +61,8 @@ CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
 
 // Sets every cell's change against the cell of `baseline` (a routine of
 // the cells) that measured the same length and offset, or the same
-// workload on texts of the same kind of start, judged with `threshold`
-// (JudgeChange).
+// workload on texts of the same kind of start, judged by their pairs with
+// `threshold` and the baseline's twin in that cell (JudgePairedChange).
 void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseline,
                          double threshold);
 

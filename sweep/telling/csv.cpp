@@ -14,7 +14,7 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
                    : "spread,wide_spread,confirmed,settled,levels";
   csv += ",forks,fork_median_ticks,states";
   const bool baseline = HasBaseline(cells);
-  csv += baseline ? ",ratio,verdict\n" : "\n";
+  csv += baseline ? ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise\n" : "\n";
   for (const CellResult& cell : cells) {
     const Summary& summary = cell.judgement.summary;
     csv.append(cell.routine);
@@ -38,13 +38,23 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
                    LevelsText(cell.judgement.levels, "%.3f", ";").c_str());
     csv += Printed(",%zu,%.3f,%s", context.forks.size(), cell.fork_median,
                    StatesText(cell.states, context.forks.size(), "%.3f", ":%zu", ";").c_str());
-    if (cell.is_baseline) {
-      csv += ",,baseline";
-    } else if (cell.versus_baseline) {
-      csv += Printed(",%s,%s", OptionalText(cell.versus_baseline->ratio, "%.6f", "").c_str(),
-                     VerdictName(cell.versus_baseline->verdict));
-    } else if (baseline) {
-      csv += ",,";
+    if (baseline) {
+      // The pairs' ratio (the baseline's own: its twin's), then the verdict.
+      const std::optional<PairedRatio>& paired = cell.paired;
+      csv += paired ? Printed(",%.6f,%.6f,%.6f,%zu", paired->ratio, paired->low, paired->high,
+                              paired->pairs)
+                    : std::string(",,,,");
+      if (cell.is_baseline) {
+        csv += ",baseline,,,";
+        if (paired) csv += Printed("%.6f", TwinNoise(*paired));
+      } else if (cell.versus_baseline) {
+        const PairedChange& change = *cell.versus_baseline;
+        csv += Printed(",%s,%s,%.6f,%s", VerdictName(change.change.verdict),
+                       ReasonText(change.change.reason), change.threshold,
+                       OptionalText(change.noise, "%.6f", "").c_str());
+      } else {
+        csv += ",,,,";
+      }
     }
     csv += "\n";
   }

@@ -40,11 +40,18 @@ bool HasBaseline(std::span<const CellResult> cells) {
   return false;
 }
 
-std::string BaselineText(const CellResult& cell, const char* ratio_format, const char* separator) {
-  if (cell.is_baseline) return std::string(separator) + "baseline";
-  if (!cell.versus_baseline) return separator;
-  return OptionalText(cell.versus_baseline->ratio, ratio_format, "-") + separator +
-         VerdictName(cell.versus_baseline->verdict);
+std::string PairedRatioText(const std::optional<PairedRatio>& paired) {
+  if (!paired) return "-";
+  return Printed("%.3f [%.3f-%.3f]", paired->ratio, paired->low, paired->high);
+}
+
+std::string BaselineText(const CellResult& cell) {
+  if (cell.is_baseline) return PairedRatioText(cell.paired) + " baseline";
+  if (!cell.versus_baseline) return "";
+  const Change& change = cell.versus_baseline->change;
+  std::string text = PairedRatioText(cell.paired) + " " + VerdictName(change.verdict);
+  if (change.reason != Reason::None) text += std::string(" (") + ReasonText(change.reason) + ")";
+  return text;
 }
 
 std::string StatesText(const std::vector<State>& states, std::size_t forks, const char* format,

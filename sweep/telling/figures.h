@@ -43,11 +43,15 @@ std::string FootprintText(std::size_t bytes);
 // Whether the cells were judged against a baseline.
 bool HasBaseline(std::span<const CellResult> cells);
 
-// A cell's ratio to the baseline's floor and its verdict, in `ratio_format`
-// and with `separator` between: "1.023 same", "- unsure" where a floor is
-// of no cost, or "baseline", or "" where the baseline measured no such
-// cell.
-std::string BaselineText(const CellResult& cell, const char* ratio_format, const char* separator);
+// A cell's paired ratio to the baseline's cell and its interval, then its
+// verdict: "1.023 [1.018-1.027] same", "2.101 [2.090-2.112] slower",
+// "0.998 [0.991-1.012] unsure (forks disagree)", "- unsure (no pairs)"; the
+// baseline's own cell its twin's ratio, "1.000 [0.998-1.003] baseline";
+// "" where the baseline measured no such cell.
+std::string BaselineText(const CellResult& cell);
+
+// The ratio of `paired` and its interval, "1.023 [1.018-1.027]", or "-".
+std::string PairedRatioText(const std::optional<PairedRatio>& paired);
 
 // "3.8 (4 of 6) / 4.7 (2 of 6)" (`format` "%.1f", `separator` " / ") or
 // "3.800:4;4.700:2" (`format` "%.3f", `separator` ";", `counts` ":%zu"):

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::string_view kHeading = "strlen_sweep fork report 1";
+constexpr std::string_view kHeading = "strlen_sweep fork report 2";
 
 // The words of a report's line, read one after another.
 class Words {
@@ -192,6 +192,11 @@ std::string WriteForkReport(const ForkReport& report) {
       text += Printed(" %.17g %d %lld", repetition.ticks, repetition.counts ? 1 : 0,
                       static_cast<long long>(repetition.pass));
     }
+    text += Printed("\npairs %zu", cell.pairs.size());
+    for (const PairRatio& pair : cell.pairs) {
+      text += Printed(" %.17g %d %lld", pair.log_ratio, pair.counts ? 1 : 0,
+                      static_cast<long long>(pair.pass));
+    }
     text.push_back('\n');
   }
   text += "end\n";
@@ -282,6 +287,21 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
       repetition.pass = line.Whole();
     }
     line.End();
+    Words pairs = lines.Next();
+    pairs.Expect("pairs");
+    const int64_t pair_count = pairs.Whole();
+    // As many as a fork keeps, and no more than it measured.
+    if (pair_count < 0 || static_cast<uint64_t>(pair_count) > cell.measurements ||
+        static_cast<uint64_t>(pair_count) > 2 * kKeptSample) {
+      pairs.Fail("a cell's pairs are not of its measurements");
+    }
+    cell.pairs.resize(static_cast<std::size_t>(pair_count));
+    for (PairRatio& pair : cell.pairs) {
+      pair.log_ratio = pairs.Number();
+      pair.counts = pairs.Flag();
+      pair.pass = pairs.Whole();
+    }
+    pairs.End();
   }
   ExpectEnd(lines);
   return fork;

@@ -20,6 +20,23 @@ Json FigureEntry(const SweepContext& context, double ticks) {
               {"core_cycles", CoreCycles(context, ticks)}};
 }
 
+// A cell's pairs with its partner: the ratio, its interval, how many pairs
+// and each fork's ratio; nulls where it has no pair.
+Json PairedEntry(const std::optional<PairedRatio>& paired) {
+  if (!paired) {
+    return Json{{"ratio", nullptr},
+                {"ratio_low", nullptr},
+                {"ratio_high", nullptr},
+                {"pairs", 0},
+                {"fork_ratios", Json::array()}};
+  }
+  return Json{{"ratio", paired->ratio},
+              {"ratio_low", paired->low},
+              {"ratio_high", paired->high},
+              {"pairs", paired->pairs},
+              {"fork_ratios", paired->fork_ratios}};
+}
+
 }  // namespace
 
 std::string FormatJson(const SweepContext& context, std::span<const CellResult> cells,
@@ -80,6 +97,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
                          {"impossible_measurements", fork.impossible_measurements}});
   }
   json["context"]["fork_runs"] = std::move(fork_runs);
+  if (context.threshold) json["context"]["threshold"] = *context.threshold;
   Json benchmarks = Json::array();
   std::size_t family = 0;
   std::size_t instance = 0;
@@ -147,11 +165,17 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
         entry["states"] = std::move(states);
         if (cell.is_baseline) {
           entry["verdict"] = "baseline";
+          // The baseline against itself in the same pairs: the noise.
+          Json twin = PairedEntry(cell.paired);
+          twin["noise"] = cell.paired ? Json(TwinNoise(*cell.paired)) : Json(nullptr);
+          entry["twin"] = std::move(twin);
         } else if (cell.versus_baseline) {
-          const std::optional<double>& ratio = cell.versus_baseline->ratio;
-          entry["ratio"] = ratio ? Json(*ratio) : Json(nullptr);
-          entry["verdict"] = VerdictName(cell.versus_baseline->verdict);
-          entry["reason"] = ReasonText(cell.versus_baseline->reason);
+          const PairedChange& change = *cell.versus_baseline;
+          entry.update(PairedEntry(cell.paired));
+          entry["verdict"] = VerdictName(change.change.verdict);
+          entry["reason"] = ReasonText(change.change.reason);
+          entry["threshold"] = change.threshold;
+          entry["noise"] = change.noise ? Json(*change.noise) : Json(nullptr);
         }
         if (cell.workload) {
           entry["bytes_per_core_cycle"] = BytesPerCoreCycle(context, *cell.workload, ticks);

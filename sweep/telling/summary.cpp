@@ -126,7 +126,9 @@ SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellRes
     for (const std::string& routine : RoutinesOf(cells)) {
       ChangeTally changes;
       for (const CellResult& cell : cells) {
-        if (cell.routine == routine && cell.versus_baseline) changes.Add(*cell.versus_baseline);
+        if (cell.routine == routine && cell.versus_baseline) {
+          changes.Add(cell.versus_baseline->change);
+        }
       }
       if (changes.Cells() != 0) summary.baseline.push_back({routine, changes});
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ struct SweepContext {
   // impossible measurements are theirs added up.
   std::vector<ForkRun> forks;
   int jobs;  // forks side by side after the first; 1: one after another
+  // With a baseline: the threshold of a change asked for (a cell's twin
+  // may raise its own).
+  std::optional<double> threshold;
 };
 
 // A fork's conditions and measurement, as a ForkRun.

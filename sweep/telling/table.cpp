@@ -112,10 +112,16 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
                      "offset", "ticks", "cycles", "ns", "median", "Q1", "Q3", "spread");
   }
   const bool baseline = HasBaseline(cells);
-  if (baseline) table.insert(table.size() - 1, "  ratio verdict");
+  if (baseline) table.insert(table.size() - 1, "  ratio [interval] verdict");
   for (const CellResult& cell : cells) {
     const Summary& summary = cell.judgement.summary;
-    std::string marks = baseline ? "  " + BaselineText(cell, "%5.3f", " ") : "";
+    std::string marks = baseline ? "  " + BaselineText(cell) : "";
+    // Where the twin's noise in the cell lay above the threshold asked for,
+    // the verdict was judged at the noise.
+    if (cell.versus_baseline && cell.versus_baseline->noise &&
+        cell.versus_baseline->threshold == *cell.versus_baseline->noise) {
+      marks += Printed(" noise %.1f %%", *cell.versus_baseline->noise * 100);
+    }
     if (IsWideSpread(summary)) marks += " wide";
     if (cell.workload && cell.workload->aligned_starts) marks += " aligned";
     if (cell.fork_floors.empty() && cell.measurements != 0) {

@@ -1,0 +1,133 @@
+#include "sweep/judging/pairs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double MedianOf(std::vector<double> figures) {
+  std::sort(figures.begin(), figures.end());
+  const std::size_t middle = figures.size() / 2;
+  return figures.size() % 2 == 1 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
+}
+
+// The probability that a fair coin thrown `n` times comes up heads `k`
+// times or fewer, in logs where 0.5^n would underflow.
+double BinomialAtMost(std::size_t n, std::size_t k) {
+  double total = 0;
+  for (std::size_t i = 0; i <= k && i <= n; ++i) {
+    const double log_ways = std::lgamma(static_cast<double>(n) + 1) -
+                            std::lgamma(static_cast<double>(i) + 1) -
+                            std::lgamma(static_cast<double>(n - i) + 1);
+    total += std::exp(log_ways - static_cast<double>(n) * std::log(2.0));
+  }
+  return std::min(total, 1.0);
+}
+
+// The rank k (from 1) of the order statistics x(k), x(n + 1 - k) that
+// hold the median of `n` units with probability 1 - kPairedSignificance at
+// least: the largest such k; 1 when even the extremes hold it less often.
+std::size_t IntervalRank(std::size_t n) {
+  std::size_t rank = 1;
+  while (rank + 1 <= (n + 1) / 2 && 2 * BinomialAtMost(n, rank) <= kPairedSignificance) ++rank;
+  return rank;
+}
+
+// How far apart two ratios lie, as floors are judged: the higher over
+// the lower, less 1.
+double Apart(double one, double other) { return std::max(one, other) / std::min(one, other) - 1; }
+
+}  // namespace
+
+std::optional<double> ForkCentre(std::span<const PairRatio> pairs) {
+  std::vector<double> counting;
+  for (const PairRatio& pair : pairs) {
+    if (pair.counts) counting.push_back(pair.log_ratio);
+  }
+  if (counting.empty()) {
+    for (const PairRatio& pair : pairs) counting.push_back(pair.log_ratio);
+  }
+  if (counting.empty()) return std::nullopt;
+  return MedianOf(counting);
+}
+
+std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> forks) {
+  PairedRatio paired{};
+  for (std::size_t fork = 0; fork < forks.size(); ++fork) {
+    paired.pairs += forks[fork].size();
+    const std::optional<double> centre = ForkCentre(forks[fork]);
+    if (!centre) continue;
+    paired.fork_ratios.push_back(std::exp(*centre));
+    paired.forks_of_ratios.push_back(fork);
+    paired.unit_log_ratios.push_back(*centre);
+  }
+  if (paired.unit_log_ratios.empty()) return std::nullopt;
+  if (forks.size() == 1) {
+    // One process: its pairs are the units.
+    paired.unit_log_ratios.clear();
+    for (const PairRatio& pair : forks.front()) {
+      if (pair.counts) paired.unit_log_ratios.push_back(pair.log_ratio);
+    }
+    if (paired.unit_log_ratios.empty()) {
+      for (const PairRatio& pair : forks.front()) paired.unit_log_ratios.push_back(pair.log_ratio);
+    }
+  }
+  std::vector<double> sorted = paired.unit_log_ratios;
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t rank = IntervalRank(sorted.size());
+  paired.ratio = std::exp(MedianOf(sorted));
+  paired.low = std::exp(sorted[rank - 1]);
+  paired.high = std::exp(sorted[sorted.size() - rank]);
+  return paired;
+}
+
+double SignTestPValue(std::span<const double> log_ratios) {
+  std::size_t above = 0;
+  std::size_t below = 0;
+  for (const double log_ratio : log_ratios) {
+    above += log_ratio > 0 ? 1 : 0;
+    below += log_ratio < 0 ? 1 : 0;
+  }
+  if (above + below == 0) return 1;
+  return std::min(1.0, 2 * BinomialAtMost(above + below, std::min(above, below)));
+}
+
+double TwinNoise(const PairedRatio& twin) {
+  return std::max({twin.high - 1, 1 / twin.low - 1, 0.0});
+}
+
+PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double threshold,
+                               const std::optional<PairedRatio>& twin) {
+  PairedChange judged{{std::nullopt, Verdict::Unsure, Reason::NoPairs}, threshold, std::nullopt};
+  if (twin) {
+    judged.noise = TwinNoise(*twin);
+    judged.threshold = std::max(threshold, *judged.noise);
+  }
+  if (!paired) return judged;
+  const double ratio = paired->ratio;
+  judged.change.ratio = ratio;
+  // The units the test takes: a unit whose ratio is exactly 1 says
+  // nothing either way.
+  const std::size_t signed_units = static_cast<std::size_t>(
+      std::count_if(paired->unit_log_ratios.begin(), paired->unit_log_ratios.end(),
+                    [](double log_ratio) { return log_ratio != 0; }));
+  if (paired->unit_log_ratios.size() < kFewestUnitsToDecide) {
+    judged.change.reason = Reason::TooFewForks;
+    return judged;
+  }
+  const double limit = judged.threshold;
+  if (Apart(paired->low, 1) <= limit && Apart(paired->high, 1) <= limit) {
+    judged.change = {ratio, Verdict::Same, Reason::None};
+    return judged;
+  }
+  const bool beyond = Apart(ratio, 1) > limit;
+  const bool decided = signed_units >= kFewestUnitsToDecide &&
+                       SignTestPValue(paired->unit_log_ratios) < kPairedSignificance;
+  if (beyond && decided) {
+    judged.change = {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, Reason::None};
+    return judged;
+  }
+  judged.change.reason =
+      paired->low <= 1 && paired->high >= 1 ? Reason::ForksDisagree : Reason::NearThreshold;
+  return judged;
+}

@@ -1,0 +1,98 @@
+// Paired measurements: a routine's cell and its baseline's cell of the
+// same texts measured back to back, so that whatever the host does to the
+// machine in those moments falls on both sides of the pair and cancels in
+// its ratio; the ratio of a cell judged from its pairs, and the change it
+// shows against the baseline.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "sweep/judging/verdict.h"
+
+// One pair: the log of the routine's cost per call over the baseline's,
+// each its timed run less its own reference run (so that a slowing of the
+// whole machine scales both and leaves the ratio), whether both clocks
+// held across it, and the pass that took it.
+struct PairRatio {
+  double log_ratio;
+  bool counts;
+  int64_t pass;
+};
+
+// The level of the paired verdict's exact test (the sign test of its
+// units' log ratios): identical code is called apart by it in at most this
+// share of cells, before the threshold on top.
+inline constexpr double kPairedSignificance = 0.05;
+
+// The fewest units (forks; a single process's pairs) whose sign test can
+// reach kPairedSignificance: all of one sign, 2 of 2^n. Its interval, the
+// order statistics that cover the median at 1 - kPairedSignificance at
+// least, needs as many.
+inline constexpr std::size_t kFewestUnitsToDecide = FewestPairsToDecide(kPairedSignificance);
+
+// Whether a sweep of `forks` forks can judge a routine against its
+// baseline by its pairs: one process, by its pairs, or enough forks for
+// the sign test.
+constexpr bool ForksCanPair(std::size_t forks) {
+  return forks == 1 || (forks >= kFewestUnitsToDecide && forks <= kMostForks);
+}
+
+// A fork's centre of its pairs: the median of the log ratios of the pairs
+// that count (of all, when none does); none without pairs.
+std::optional<double> ForkCentre(std::span<const PairRatio> pairs);
+
+// A cell's ratio to its baseline from its pairs in each fork.
+struct PairedRatio {
+  double ratio;  // the median of the units' ratios
+  // The interval that holds the median of the units' ratios with
+  // probability 1 - kPairedSignificance at least (order statistics of the
+  // units); with fewer units than kFewestUnitsToDecide, their least and
+  // greatest, which cover it less often.
+  double low;
+  double high;
+  std::size_t pairs;  // kept, in all forks
+  // The units judged: each fork's centre (ForkCentre) as a ratio, in the
+  // forks' order, and which fork each is; of a single process, its pairs.
+  std::vector<double> fork_ratios;
+  std::vector<std::size_t> forks_of_ratios;
+  std::vector<double> unit_log_ratios;  // what the test takes
+};
+
+// The ratio of a cell from each fork's pairs (forks[k]: fork k's). With
+// several forks each fork is a unit, the pairs of one fork sharing its
+// process's draw; a single process's units are its pairs. None when no
+// fork has a pair.
+std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> forks);
+
+// The two-sided p-value of the exact sign test of `log_ratios` against a
+// median of 0: zeros are left out; 1 when none is left.
+double SignTestPValue(std::span<const double> log_ratios);
+
+// A cell's change against its baseline by its pairs.
+struct PairedChange {
+  Change change;  // the paired ratio, the verdict and why it is unsure
+  // The threshold applied: the one asked for, or the twin's noise where
+  // that is higher.
+  double threshold;
+  std::optional<double> noise;  // the twin's, where the baseline was measured against itself
+};
+
+// The noise the baseline's twin shows in a cell: how far the farther end
+// of its interval lies from 1 (the larger of high - 1 and 1 / low - 1).
+double TwinNoise(const PairedRatio& twin);
+
+// The change `paired` shows with `threshold`, raised to the twin's noise
+// where the twin (the baseline against itself in the same cell) shows
+// more, decided in this order: `unsure` without pairs; `unsure` when the
+// units are too few for the test; `same` when the whole interval lies
+// within the threshold of 1 (the higher over the lower, less 1, as with
+// floors); `faster` or `slower` when the ratio lies beyond the threshold
+// and the sign test of the units finds it at kPairedSignificance (the
+// interval leaves 1 out); otherwise `unsure`: the units lie on both sides
+// of 1, or the change lies near the threshold.
+PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double threshold,
+                               const std::optional<PairedRatio>& twin);
