@@ -181,11 +181,11 @@ std::string Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
   }
   const SweepNoise noise = tally.Noise();
   WarnWhenNoisy(noise);
-  return FormatResults(
-      options.format,
-      DescribeSweep(std::move(runs), jobs, options.repetitions,
-                    options.time_limit_seconds, seconds, call_probe_ticks, noise, executable),
-      results, options.all_repetitions);
+  SweepContext context =
+      DescribeSweep(std::move(runs), jobs, options.repetitions, options.time_limit_seconds,
+                    seconds, call_probe_ticks, noise, executable);
+  context.texts = options.texts;
+  return FormatResults(options.format, context, results, options.all_repetitions);
 }
 
 // A fork's options: its command line's, with the mixes its parent read.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sweep/judging/judgement.h"
+#include "sweep/measured/texts_mix.h"
 #include "sweep/measuring/clock.h"
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/processor.h"
@@ -49,6 +50,8 @@ struct SweepContext {
   // impossible measurements are theirs added up.
   std::vector<ForkRun> forks;
   int jobs;  // forks side by side after the first; 1: one after another
+  // Where the workloads of a user's texts came from, if any did.
+  std::vector<TextsSource> texts{};
 };
 
 // A fork's conditions and measurement, as a ForkRun.
