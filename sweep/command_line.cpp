@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "sweep/basics/number_text.h"
 #include "sweep/measured/grid.h"
@@ -130,6 +131,7 @@ struct FlagTexts {
   std::vector<std::string> nul_texts;
   CLI::Option* line_texts_option = nullptr;
   CLI::Option* nul_texts_option = nullptr;
+  std::vector<std::string> save_mixes;
 };
 
 // A file of texts as the command line names it.
@@ -178,6 +180,12 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
                      "writes them")
           ->type_name("FILE")
           ->allow_extra_args(false);
+  app.add_option("--save-mix", texts.save_mixes,
+                 "With --texts or --texts0: write the mix derived from the texts to FILE, once "
+                 "read, for --mix to read back: lengths and counts, never a text. One for each "
+                 "--texts and --texts0, in their order; a file is replaced only by a complete mix")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
   app.add_option("--footprint", texts.footprints,
                  "With --mix: the bytes the texts are spread over, comma-separated, with K and M "
                  "suffixes (default: 16K)")
@@ -249,6 +257,9 @@ void CheckOneKindOfRun(const CLI::App& app) {
           "--footprint and --dependence describe workloads: give them with --mix, --texts or "
           "--texts0");
     }
+    if (app.count("--save-mix") != 0) {
+      throw UsageError("--save-mix writes the mix of --texts or --texts0: give one");
+    }
   } else if (app.count("--lengths") != 0 || app.count("--offsets") != 0) {
     throw UsageError("--lengths and --offsets lay out the grid; " +
                      std::string(WorkloadFlag(app)) + " measures workloads instead");
@@ -268,6 +279,47 @@ std::vector<TextsFlag> TextsFlags(const CLI::App& app, const FlagTexts& texts) {
     }
   }
   return flags;
+}
+
+// Whether two paths name one file: the same existing file, or the same
+// place once made absolute.
+bool SameFile(const std::string& first, const std::string& second) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::equivalent(first, second, error)) return true;
+  const fs::path one = fs::weakly_canonical(first, error);
+  if (error) return first == second;
+  const fs::path other = fs::weakly_canonical(second, error);
+  return error ? first == second : one == other;
+}
+
+// The files --save-mix writes: one for each file of texts, none of them an
+// input, the results' file or another's. Checked before any text is read.
+void CheckSavedMixes(const FlagTexts& texts, const std::vector<TextsFlag>& sources) {
+  const std::vector<std::string>& saves = texts.save_mixes;
+  if (saves.empty()) return;
+  if (saves.size() != sources.size()) {
+    throw UsageError(std::to_string(saves.size()) + " --save-mix for " +
+                     std::to_string(sources.size()) +
+                     " files of texts: give one for each --texts and --texts0, in their order");
+  }
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    if (saves[i].empty()) throw UsageError("--save-mix needs a file name");
+    for (const TextsFlag& source : sources) {
+      if (source.path != "-" && SameFile(saves[i], source.path)) {
+        throw UsageError("--save-mix '" + saves[i] + "' would replace the texts of " +
+                         source.flag + " '" + source.path + "'");
+      }
+    }
+    if (!texts.shared.output_path.empty() && SameFile(saves[i], texts.shared.output_path)) {
+      throw UsageError("--save-mix '" + saves[i] + "' is where --output writes the results");
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SameFile(saves[i], saves[j])) {
+        throw UsageError("--save-mix '" + saves[i] + "' is given twice");
+      }
+    }
+  }
 }
 
 // The routines to measure.
@@ -386,12 +438,14 @@ void ResolveTexts(const CLI::App& app, const FlagTexts& texts, SweepOptions& opt
       }
     }
   }
+  CheckSavedMixes(texts, sources);
   for (const TextsFlag& source : sources) {
     TextsMix read =
         ReadTextsShowingProgress(source.flag, source.path, source.end, options.footprints.front());
     AddMix(options, std::move(read.mix));
     options.texts.push_back(std::move(read.source));
   }
+  options.save_mix_paths = texts.save_mixes;
 }
 
 // The workloads: every mix at every footprint and dependence.

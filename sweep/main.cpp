@@ -22,6 +22,7 @@
 #include "sweep/sweep_run.h"
 #include "sweep/telling/fork_report.h"
 #include "sweep/telling/results_file.h"
+#include "sweep/telling/texts_input.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
       return std::cout ? 0 : 3;
     }
     ResultsDestination destination(options->output_path);
+    // Every input read and the results' place opened: the mixes derived
+    // from texts are written before measuring, and kept whatever becomes
+    // of the sweep.
+    SaveDerivedMixes(options->mixes, options->texts, options->save_mix_paths);
     destination.Deliver(RunSweep(*options, SweepRoutines(), argv[0], arguments));
     return 0;
   } catch (const ForkFailed& error) {

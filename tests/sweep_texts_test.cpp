@@ -156,14 +156,16 @@ TEST(SweepTexts, RefusesEveryFileItCannotMeasureInOneLine) {
   }
 }
 
-TEST(SweepTexts, RefusesTextsThatCannotBeReadOrToldApart) {
+TEST(SweepTexts, RefusesTextsThatCannotBeReadAndSavedMixesThatWouldReplaceAnother) {
   const ScratchFile texts("some_texts.txt", "a\nbb\n");
+  const ScratchFile other("other_texts.txt", "ccc\n");
   // The same base name in another folder: a mix of the same name.
   const std::string same_name = texts.Path().substr(0, texts.Path().find_last_of("/\\") + 1) +
                                 "no_such_folder/" +
                                 texts.Path().substr(texts.Path().find_last_of("/\\") + 1);
   const std::string missing = ScratchPath("no_such_texts.txt");
   const std::string folder = ::testing::TempDir();
+  const std::string saved = ScratchPath("saved.mix");
   struct Bad {
     std::vector<const char*> arguments;
     std::string complaint;
@@ -173,8 +175,16 @@ TEST(SweepTexts, RefusesTextsThatCannotBeReadOrToldApart) {
       {{"--texts0", folder.c_str()}, "--texts0 '" + folder + "' is a folder, not a file of texts"},
       {{"--texts", "-", "--texts0", "-"},
        "--texts0 -: standard input is read once: give it to one --texts or --texts0"},
+      {{"--save-mix", saved.c_str()}, "--save-mix writes the mix of --texts or --texts0"},
       {{"--texts", texts.Path().c_str(), "--texts0", same_name.c_str()},
        "--texts0 '" + same_name + "': a second mix named 'texts:"},
+      {{"--texts", texts.Path().c_str(), "--texts", other.Path().c_str(), "--save-mix",
+        saved.c_str()},
+       "1 --save-mix for 2 files of texts"},
+      {{"--texts", texts.Path().c_str(), "--save-mix", texts.Path().c_str()},
+       "--save-mix '" + texts.Path() + "' would replace the texts of --texts"},
+      {{"--texts", texts.Path().c_str(), "--save-mix", saved.c_str(), "--output", saved.c_str()},
+       "is where --output writes the results"},
       {{"--texts", texts.Path().c_str(), "--lengths", "5"},
        "--lengths and --offsets lay out the grid; --texts measures workloads instead"},
   };
@@ -212,7 +222,7 @@ TEST(SweepTexts, StandsBesideMixesAndForksReadNoneOfItsFiles) {
   EXPECT_EQ(fork.fork_mixes, 3u);
 }
 
-TEST(SweepTexts, AMixWrittenOutReadsBackAsTheSameWorkload) {
+TEST(SweepTexts, ASavedMixReadsBackAsTheSameWorkload) {
   // Few texts weigh a millionth each, written as whole counts; so many of
   // one length that a file's weight could not hold them weigh less, and
   // their file's weights carry a decimal fraction.
@@ -234,6 +244,19 @@ TEST(SweepTexts, AMixWrittenOutReadsBackAsTheSameWorkload) {
       EXPECT_EQ(derived.entries[i].weight / lengths[i].count,
                 derived.entries[0].weight / lengths[0].count);
     }
+  }
+  // A derived mix of a real file, through the command line, saved whole.
+  const ScratchFile texts("words.txt", "one\r\ntwo\r\nthree\r\n\r\n");
+  const std::string saved = ScratchPath("words.mix");
+  const SweepOptions options =
+      Parse({"--texts", texts.Path().c_str(), "--save-mix", saved.c_str()}).value();
+  SaveDerivedMixes(options.mixes, options.texts, options.save_mix_paths);
+  const Mix read = ParseMix(saved, kLongestLength);
+  std::remove(saved.c_str());
+  EXPECT_EQ(LengthsOf(read), (Lengths{{0, 1}, {3, 2}, {5, 1}}));
+  ASSERT_EQ(read.entries.size(), options.mixes.front().entries.size());
+  for (std::size_t i = 0; i < read.entries.size(); ++i) {
+    EXPECT_EQ(read.entries[i].weight, options.mixes.front().entries[i].weight);
   }
 }
 

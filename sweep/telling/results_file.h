@@ -14,7 +14,8 @@ class ResultsDestination {
   // gets a temporary file beside it at once, with the permissions the
   // result will have. So a place that cannot be written is known before the
   // sweep starts: throws UsageError if it cannot be opened or is a folder.
-  explicit ResultsDestination(std::string path);
+  // Messages call what is written `what`.
+  explicit ResultsDestination(std::string path, std::string what = "the results");
   // Removes the temporary file unless the results were put in place.
   ~ResultsDestination();
   ResultsDestination(const ResultsDestination&) = delete;
@@ -27,6 +28,7 @@ class ResultsDestination {
 
  private:
   std::string path_;            // as given
+  std::string what_;
   std::string target_;          // where the links end
   std::string temporary_path_;  // beside the target; empty when written in place
   std::FILE* file_ = nullptr;   // the temporary or the device; nullptr for standard output

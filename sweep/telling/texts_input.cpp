@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "platform/machine.h"
 #include "sweep/telling/figures.h"
 #include "sweep/telling/progress_line.h"
+#include "sweep/telling/results_file.h"
 
 namespace {
 
@@ -44,4 +46,22 @@ std::string TextsSourceLine(const TextsSource& source) {
                          source.mix.c_str(), kind.c_str(), file.c_str(),
                          static_cast<unsigned long long>(source.texts), source.mean_length,
                          static_cast<unsigned long long>(source.longest)));
+}
+
+void SaveDerivedMixes(const std::vector<Mix>& mixes, const std::vector<TextsSource>& sources,
+                      const std::vector<std::string>& paths) {
+  std::vector<std::unique_ptr<ResultsDestination>> files;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < paths.size() && i < sources.size(); ++i) {
+    const auto mix = std::find_if(mixes.begin(), mixes.end(),
+                                  [&](const Mix& candidate) { return candidate.name == sources[i].mix; });
+    if (mix == mixes.end()) continue;
+    const std::vector<std::string> comments = {
+        TextsSourceLine(sources[i]) + "; a mix of their lengths alone, no text kept",
+        "LENGTH WEIGHT (how many texts had that length); no offset: each text starts at any "
+        "of 0-15 alike"};
+    texts.push_back(MixFileText(*mix, comments));
+    files.push_back(std::make_unique<ResultsDestination>(paths[i], "the mix"));
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) files[i]->Deliver(texts[i]);
 }

@@ -1,11 +1,12 @@
 // A sweep's workloads of a user's own texts as it reads and tells them: the
-// reading, with its progress on standard error, and each source described
-// in one line.
+// reading, with its progress on standard error, each source described in
+// one line, and the mixes it derived written to files for --mix.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sweep/measured/mix.h"
 #include "sweep/measured/texts_mix.h"
@@ -21,3 +22,13 @@ TextsMix ReadTextsShowingProgress(std::string_view flag, const std::string& path
 // the file's name with any control character in it shown as '?', so that
 // the line stays one line.
 std::string TextsSourceLine(const TextsSource& source);
+
+// Writes each derived mix to its file, `paths[i]` the file of the mix
+// named `sources[i].mix` of `mixes`, in the mix file format with a comment
+// first saying what it was derived from: only lengths and counts, never a
+// text. Every file is opened before any is written, each replaced only by
+// its whole mix, a device or FIFO written in place, a folder refused
+// (ResultsDestination). Throws UsageError when one cannot be opened,
+// WriteError when one could not be written whole.
+void SaveDerivedMixes(const std::vector<Mix>& mixes, const std::vector<TextsSource>& sources,
+                      const std::vector<std::string>& paths);
