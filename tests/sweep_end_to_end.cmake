@@ -412,14 +412,18 @@ elseif(MODE STREQUAL "workloads")
 
   # A mix on standard input, as a shell's `--mix <(...)` gives one: the
   # sweep reads it once and every one of its forks measures what it read.
-  file(WRITE ${WORK_DIR}/piped_mix.txt "12 5 0\n40 2 3\n")
-  execute_process(COMMAND ${EMULATOR} ${SWEEP} --routines _strlen --mix /dev/stdin --footprint 4K
-                          --dependence independent --repetitions 6 --time-limit 0.3 --format csv
-                  INPUT_FILE ${WORK_DIR}/piped_mix.txt WORKING_DIRECTORY ${WORK_DIR}
-                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  expect_clean_success("a mix on standard input")
-  if(NOT output MATCHES "\n_strlen,stdin,4096,independent,0,[0-9.]+,[^\n]*,6,[0-9.]+,")
-    message(FATAL_ERROR "a mix on standard input:\n${output}")
+  # A Windows program has no /dev/stdin (under Wine it reads as empty);
+  # there the texts mode reads standard input, with --texts -.
+  if(NOT EMULATOR)
+    file(WRITE ${WORK_DIR}/piped_mix.txt "12 5 0\n40 2 3\n")
+    execute_process(COMMAND ${SWEEP} --routines _strlen --mix /dev/stdin --footprint 4K
+                            --dependence independent --repetitions 6 --time-limit 0.3 --format csv
+                    INPUT_FILE ${WORK_DIR}/piped_mix.txt WORKING_DIRECTORY ${WORK_DIR}
+                    RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    expect_clean_success("a mix on standard input")
+    if(NOT output MATCHES "\n_strlen,stdin,4096,independent,0,[0-9.]+,[^\n]*,6,[0-9.]+,")
+      message(FATAL_ERROR "a mix on standard input:\n${output}")
+    endif()
   endif()
 
 elseif(MODE STREQUAL "texts")
