@@ -5,11 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "sweep/basics/number_text.h"
 #include "sweep/measured/grid.h"
 #include "sweep/telling/texts_input.h"
+#include "sweep/texts_flags.h"
 
 namespace {
 
@@ -132,13 +132,6 @@ struct FlagTexts {
   CLI::Option* line_texts_option = nullptr;
   CLI::Option* nul_texts_option = nullptr;
   std::vector<std::string> save_mixes;
-};
-
-// A file of texts as the command line names it.
-struct TextsFlag {
-  const char* flag;
-  std::string path;
-  TextEnd end;
 };
 
 // Declares every flag of the sweep on `app`: the numbers and the flag of
@@ -281,47 +274,6 @@ std::vector<TextsFlag> TextsFlags(const CLI::App& app, const FlagTexts& texts) {
   return flags;
 }
 
-// Whether two paths name one file: the same existing file, or the same
-// place once made absolute.
-bool SameFile(const std::string& first, const std::string& second) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (fs::equivalent(first, second, error)) return true;
-  const fs::path one = fs::weakly_canonical(first, error);
-  if (error) return first == second;
-  const fs::path other = fs::weakly_canonical(second, error);
-  return error ? first == second : one == other;
-}
-
-// The files --save-mix writes: one for each file of texts, none of them an
-// input, the results' file or another's. Checked before any text is read.
-void CheckSavedMixes(const FlagTexts& texts, const std::vector<TextsFlag>& sources) {
-  const std::vector<std::string>& saves = texts.save_mixes;
-  if (saves.empty()) return;
-  if (saves.size() != sources.size()) {
-    throw UsageError(std::to_string(saves.size()) + " --save-mix for " +
-                     std::to_string(sources.size()) +
-                     " files of texts: give one for each --texts and --texts0, in their order");
-  }
-  for (std::size_t i = 0; i < saves.size(); ++i) {
-    if (saves[i].empty()) throw UsageError("--save-mix needs a file name");
-    for (const TextsFlag& source : sources) {
-      if (source.path != "-" && SameFile(saves[i], source.path)) {
-        throw UsageError("--save-mix '" + saves[i] + "' would replace the texts of " +
-                         source.flag + " '" + source.path + "'");
-      }
-    }
-    if (!texts.shared.output_path.empty() && SameFile(saves[i], texts.shared.output_path)) {
-      throw UsageError("--save-mix '" + saves[i] + "' is where --output writes the results");
-    }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (SameFile(saves[i], saves[j])) {
-        throw UsageError("--save-mix '" + saves[i] + "' is given twice");
-      }
-    }
-  }
-}
-
 // The routines to measure.
 void ResolveRoutines(const CLI::App& app, const FlagTexts& texts,
                      std::span<const SweepRoutine> routines, SweepOptions& options) {
@@ -424,21 +376,7 @@ void ResolveTexts(const CLI::App& app, const FlagTexts& texts, SweepOptions& opt
     options.fork_mixes += sources.size();
     return;
   }
-  // What can be told of the files before they are read.
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (sources[i].path == "-" && sources[j].path == "-") {
-        throw UsageError(std::string(sources[i].flag) +
-                         " -: standard input is read once: give it to one --texts or --texts0");
-      }
-      if (TextsMixName(sources[i].path) == TextsMixName(sources[j].path)) {
-        throw UsageError(std::string(sources[i].flag) + " '" + sources[i].path +
-                         "': a second mix named '" + TextsMixName(sources[i].path) +
-                         "', whose cells could not be told apart from the first's");
-      }
-    }
-  }
-  CheckSavedMixes(texts, sources);
+  CheckTextsFlags(sources, texts.save_mixes, texts.shared.output_path);
   for (const TextsFlag& source : sources) {
     TextsMix read =
         ReadTextsShowingProgress(source.flag, source.path, source.end, options.footprints.front());
