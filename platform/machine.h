@@ -41,6 +41,20 @@ void UseBinaryStandardStreams();
 // Whether standard error is an interactive terminal.
 bool StandardErrorIsTerminal();
 
+// Whether standard input is an interactive terminal.
+bool StandardInputIsTerminal();
+
+// Makes standard input carry bytes as they are, standard output left as
+// it is: on Windows a stream of text drops the carriage return of each
+// carriage return and line feed, and ends at the first Ctrl-Z. For a
+// user's texts read from standard input.
+void UseBinaryStandardInput();
+
+// Opens the existing `path` for reading its bytes as they are, however
+// large it is (on 32-bit Linux a plain fopen refuses a file beyond 2 GiB).
+// Returns nullptr with errno set when it cannot.
+std::FILE* OpenFileForReading(const std::string& path);
+
 // What a path names once its symbolic links are followed to the end.
 enum class PathKind {
   Missing,      // nothing there yet (or no folder to hold it)

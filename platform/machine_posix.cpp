@@ -87,6 +87,22 @@ void UseBinaryStandardStreams() {}
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+void UseBinaryStandardInput() {}
+
+std::FILE* OpenFileForReading(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_LARGEFILE);
+  if (descriptor < 0) return nullptr;
+  std::FILE* const file = fdopen(descriptor, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+  }
+  return file;
+}
+
 ResolvedPath ResolvePath(const std::string& path) {
   std::string current = path;
   for (int links = 0; links <= kMostLinks; ++links) {

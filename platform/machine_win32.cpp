@@ -91,6 +91,13 @@ void UseBinaryStandardStreams() {
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
+void UseBinaryStandardInput() { _setmode(_fileno(stdin), _O_BINARY); }
+
+// The C runtime reads on past 4 GiB as long as nothing asks where it is.
+std::FILE* OpenFileForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
 ResolvedPath ResolvePath(const std::string& path) {
   if (IsDeviceName(path)) return {path, PathKind::Device, ""};
   const DWORD attributes = GetFileAttributesA(path.c_str());

@@ -8,6 +8,8 @@
 
 #include "sweep/basics/number_text.h"
 #include "sweep/measured/grid.h"
+#include "sweep/telling/texts_input.h"
+#include "sweep/texts_flags.h"
 
 namespace {
 
@@ -145,6 +147,13 @@ struct FlagTexts {
   std::string dependence = "both";
   std::string baseline;
   SharedFlags shared;
+  // The files of texts, each flag's in its order; which flag came when is
+  // the parse order of these two options.
+  std::vector<std::string> line_texts;
+  std::vector<std::string> nul_texts;
+  CLI::Option* line_texts_option = nullptr;
+  CLI::Option* nul_texts_option = nullptr;
+  std::vector<std::string> save_mixes;
 };
 
 // Declares every flag of the sweep on `app`: the numbers and the flag of
@@ -172,6 +181,26 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
                  "comma-separated: spec2017, uniform:A-B, or a file of lines 'LENGTH WEIGHT "
                  "[OFFSET]'")
       ->type_name("NAME,...");
+  texts.line_texts_option =
+      app.add_option("--texts", texts.line_texts,
+                     "Measure a workload of your own texts: the lines of FILE (ending at LF or CR "
+                     "LF; '-': standard input) make a mix named texts:NAME, each length weighted by "
+                     "how often it came, each text at any start offset 0-15 alike; only the "
+                     "lengths are kept. May be given again, and beside --mix")
+          ->type_name("FILE")
+          ->allow_extra_args(false);
+  texts.nul_texts_option =
+      app.add_option("--texts0", texts.nul_texts,
+                     "As --texts, the texts of FILE separated by NUL bytes, as find -print0 "
+                     "writes them")
+          ->type_name("FILE")
+          ->allow_extra_args(false);
+  app.add_option("--save-mix", texts.save_mixes,
+                 "With --texts or --texts0: write the mix derived from the texts to FILE, once "
+                 "read, for --mix to read back: lengths and counts, never a text. One for each "
+                 "--texts and --texts0, in their order; a file is replaced only by a complete mix")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
   app.add_option("--footprint", texts.footprints,
                  "With --mix: the bytes the texts are spread over, comma-separated, with K and M "
                  "suffixes (default: 16K)")
@@ -226,16 +255,45 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
                 "by a complete result, a device or FIFO is written in place, a link is followed");
 }
 
+// The first flag given that measures workloads, or nullptr for a grid.
+const char* WorkloadFlag(const CLI::App& app) {
+  for (const char* flag : {"--mix", "--texts", "--texts0"}) {
+    if (app.count(flag) != 0) return flag;
+  }
+  return nullptr;
+}
+
 // Grid flags and workload flags together: the first thing wrong, whatever
 // either of them holds.
 void CheckOneKindOfRun(const CLI::App& app) {
-  if (app.count("--mix") == 0) {
+  if (WorkloadFlag(app) == nullptr) {
     if (app.count("--footprint") != 0 || app.count("--dependence") != 0) {
-      throw UsageError("--footprint and --dependence describe workloads: give them with --mix");
+      throw UsageError(
+          "--footprint and --dependence describe workloads: give them with --mix, --texts or "
+          "--texts0");
+    }
+    if (app.count("--save-mix") != 0) {
+      throw UsageError("--save-mix writes the mix of --texts or --texts0: give one");
     }
   } else if (app.count("--lengths") != 0 || app.count("--offsets") != 0) {
-    throw UsageError("--lengths and --offsets lay out the grid; --mix measures workloads instead");
+    throw UsageError("--lengths and --offsets lay out the grid; " +
+                     std::string(WorkloadFlag(app)) + " measures workloads instead");
   }
+}
+
+// The files of texts in the order the command line gives them.
+std::vector<TextsFlag> TextsFlags(const CLI::App& app, const FlagTexts& texts) {
+  std::vector<TextsFlag> flags;
+  std::size_t line = 0;
+  std::size_t nul = 0;
+  for (const CLI::Option* option : app.parse_order()) {
+    if (option == texts.line_texts_option && line < texts.line_texts.size()) {
+      flags.push_back({"--texts", texts.line_texts[line++], TextEnd::Line});
+    } else if (option == texts.nul_texts_option && nul < texts.nul_texts.size()) {
+      flags.push_back({"--texts0", texts.nul_texts[nul++], TextEnd::Nul});
+    }
+  }
+  return flags;
 }
 
 // The routines to measure.
@@ -320,24 +378,48 @@ void ResolveBaseline(const CLI::App& app, const FlagTexts& texts,
   }
 }
 
+// Adds `mix` to the workloads' mixes, unless one of its name is there.
+void AddMix(SweepOptions& options, Mix mix) {
+  // The results name a workload's cells by its mix's name.
+  for (const Mix& earlier : options.mixes) {
+    if (earlier.name == mix.name) {
+      throw UsageError("--mix: two mixes named '" + mix.name +
+                       "', whose cells could not be told apart");
+    }
+  }
+  options.mixes.push_back(std::move(mix));
+}
+
+// The workloads of the user's texts, after the mixes named, read once every
+// other flag has been checked, at the smallest footprint: a fork counts
+// them, its parent gives it what it read.
+void ResolveTexts(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
+  const std::vector<TextsFlag> sources = TextsFlags(app, texts);
+  if (options.fork) {
+    options.fork_mixes += sources.size();
+    return;
+  }
+  CheckTextsFlags(sources, texts.save_mixes, texts.shared.output_path);
+  for (const TextsFlag& source : sources) {
+    TextsMix read =
+        ReadTextsShowingProgress(source.flag, source.path, source.end, options.footprints.front());
+    AddMix(options, std::move(read.mix));
+    options.texts.push_back(std::move(read.source));
+  }
+  options.save_mix_paths = texts.save_mixes;
+}
+
 // The workloads: every mix at every footprint and dependence.
 void ResolveWorkloads(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
-  for (const std::string_view name : SplitList(texts.mixes)) {
+  for (const std::string_view name : app.count("--mix") == 0 ? std::vector<std::string_view>{}
+                                                             : SplitList(texts.mixes)) {
     // A fork reads no mix of the user's: its parent gives it the mixes it
     // read.
     if (options.fork) {
       ++options.fork_mixes;
       continue;
     }
-    Mix mix = ParseMix(name, kLongestLength);
-    // The results name a workload's cells by its mix's name.
-    for (const Mix& earlier : options.mixes) {
-      if (earlier.name == mix.name) {
-        throw UsageError("--mix: two mixes named '" + mix.name +
-                         "', whose cells could not be told apart");
-      }
-    }
-    options.mixes.push_back(std::move(mix));
+    AddMix(options, ParseMix(name, kLongestLength));
   }
   const std::string footprints = app.count("--footprint") == 0 ? "16K" : texts.footprints;
   for (const std::string_view footprint : SplitList(footprints)) {
@@ -404,13 +486,14 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
   CheckOneKindOfRun(app);
   ResolveFork(app, texts, options);
   ResolveRoutines(app, texts, routines, options);
-  if (app.count("--mix") == 0) {
+  if (WorkloadFlag(app) == nullptr) {
     ResolveGrid(app, texts, routines, options);
   } else {
     ResolveWorkloads(app, texts, options);
   }
   ResolveBaseline(app, texts, routines, options);
   ResolveOutput(app, texts, options);
+  if (WorkloadFlag(app) != nullptr) ResolveTexts(app, texts, options);
   if (options.fork) {
     // A fork measures its share as one process, in the time it is given.
     options.forks = 1;

@@ -13,6 +13,7 @@
 #include "sweep/judging/verdict.h"
 #include "sweep/measured/mix.h"
 #include "sweep/measured/routine_table.h"
+#include "sweep/measured/texts_mix.h"
 #include "sweep/measured/workload.h"
 #include "sweep/telling/formats.h"
 
@@ -60,6 +61,11 @@ struct SweepOptions {
   // its parent read (ForkInput): its command line only says how many.
   std::vector<Mix> mixes;
   std::size_t fork_mixes = 0;
+  // Of the mixes, those of a user's texts (--texts, --texts0), after the
+  // --mix ones: where each came from, and the files to save them to
+  // (--save-mix), one for each or none.
+  std::vector<TextsSource> texts;
+  std::vector<std::string> save_mix_paths;
   std::vector<std::size_t> footprints;
   std::vector<Dependence> dependences;
   int repetitions = kDefaultRepetitions;  // the fewest measurements of each cell, in all forks
@@ -109,6 +115,9 @@ void CheckOutputFlags(const CLI::App& app, const SharedFlags& flags);
 // returns nothing. Throws UsageError for an unknown flag, routine, format,
 // mix or dependence, a malformed list, a number out of range or not finite,
 // zero repetitions, a footprint too small for a mix, two mixes of one name,
+// a file of texts that ReadTextsMix refuses, two of one name or standard
+// input twice, a --save-mix for no texts or where it would replace an
+// input or another output,
 // a grid of more than kMostGridCells cells, --threshold without --baseline
 // or --all-repetitions without JSON, or grid and workload flags together
 // (found first, whatever the flags hold).

@@ -25,6 +25,7 @@
 #include "sweep/telling/fork_report.h"
 #include "sweep/telling/results_file.h"
 #include "sweep/telling/tallies.h"
+#include "sweep/telling/texts_input.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
       return std::cout ? kExitSuccess : kExitCannotWrite;
     }
     ResultsDestination destination(options->output_path);
+    // Every input read and the results' place opened: the mixes derived
+    // from texts are written before measuring, and kept whatever becomes
+    // of the sweep.
+    SaveDerivedMixes(options->mixes, options->texts, options->save_mix_paths);
     const SweepOutput output = RunSweep(*options, SweepRoutines(), argv[0], arguments);
     destination.Deliver(output.results);
     if (!output.against_baseline) return kExitSuccess;

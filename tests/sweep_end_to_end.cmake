@@ -38,6 +38,13 @@
 #   workloads a short workload run: its cells named by routine, mix,
 #             footprint and dependence in Google Benchmark's layout, and
 #             the aligned-only routine's cells marked as measured at offset 0
+#   texts     workloads of a user's texts (--texts, --texts0), each file's
+#             bytes as they are (CR LF endings, a Ctrl-Z, a byte that is no
+#             UTF-8, no last ending): the lengths their saved mixes hold,
+#             the JSON's cells and sources, the same workload read back by
+#             --mix and from standard input; every file it cannot measure
+#             refused with exit code 2 and one line, nothing on standard
+#             output, no output file or saved mix touched
 #   devices   (Windows) the reserved device names, bare, with an extension
 #             and in a folder, written in place: exit code 0 and no file made
 #   write_failure
@@ -469,17 +476,162 @@ elseif(MODE STREQUAL "workloads")
 
   # A mix on standard input, as a shell's `--mix <(...)` gives one: the
   # sweep reads it once and every one of its forks measures what it read.
-  # (Windows has no such file to name.)
+  # A Windows program has no /dev/stdin (under Wine it reads as empty);
+  # there the texts mode reads standard input, with --texts -.
   if(NOT EMULATOR)
-  file(WRITE ${WORK_DIR}/piped_mix.txt "12 5 0\n40 2 3\n")
-  execute_process(COMMAND ${EMULATOR} ${SWEEP} --routines _strlen --mix /dev/stdin --footprint 4K
-                          --dependence independent --repetitions 6 --time-limit 0.3 --format csv
-                  INPUT_FILE ${WORK_DIR}/piped_mix.txt WORKING_DIRECTORY ${WORK_DIR}
-                  RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  expect_clean_success("a mix on standard input")
-  if(NOT output MATCHES "\n_strlen,stdin,4096,independent,0,[0-9.]+,[^\n]*,6,[0-9.]+,")
-    message(FATAL_ERROR "a mix on standard input:\n${output}")
+    file(WRITE ${WORK_DIR}/piped_mix.txt "12 5 0\n40 2 3\n")
+    execute_process(COMMAND ${SWEEP} --routines _strlen --mix /dev/stdin --footprint 4K
+                            --dependence independent --repetitions 6 --time-limit 0.3 --format csv
+                    INPUT_FILE ${WORK_DIR}/piped_mix.txt WORKING_DIRECTORY ${WORK_DIR}
+                    RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    expect_clean_success("a mix on standard input")
+    if(NOT output MATCHES "\n_strlen,stdin,4096,independent,0,[0-9.]+,[^\n]*,6,[0-9.]+,")
+      message(FATAL_ERROR "a mix on standard input:\n${output}")
+    endif()
   endif()
+
+elseif(MODE STREQUAL "texts")
+  # The files byte for byte, as CMake's strings cannot hold a NUL.
+  execute_process(COMMAND ${PYTHON} -c [=[
+import os, sys
+os.chdir(sys.argv[1])
+files = {
+    'lines.txt': b'one\r\ntwo\r\n\r\nfour\x1a\xff\n\r\r\nlast',
+    'paths.bin': b'a/b\0a/bc\r\n\0\0',
+    'empty.txt': b'',
+    'nul_line.txt': b'fine\nnot\0fine\n',
+    'long.txt': b'x' * 5000 + b'\n',
+    'huge.txt': b'y' * 1048577,
+}
+for name, data in files.items():
+    open(name, 'wb').write(data)
+os.mkdir('folder')
+]=] ${WORK_DIR} RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "the texts could not be written: ${made}")
+  endif()
+  # lines.txt: one, two, "", four^Z\xff, \r (its CR LF the ending), last.
+  set(lines_mix "0 1\n1 1\n3 2\n4 1\n6 1\n")
+  # paths.bin: a/b, a/bc\r\n, "" (then no last text after the final NUL).
+  set(paths_mix "0 1\n3 1\n6 1\n")
+  set(quick --routines _strlen --footprint 4K --dependence independent --time-limit 0.3)
+
+  # Two files of texts beside a mix named, in six forks against a baseline,
+  # each derived mix saved.
+  run_sweep(--routines _strlen,StrSizeA --texts lines.txt --mix uniform:1-4 --texts0 paths.bin
+            --footprint 4K --dependence independent --forks 6 --baseline _strlen --time-limit 0.5
+            --format json --output texts.json --save-mix lines.mix --save-mix paths.mix)
+  # StrSizeA takes aligned texts only: no cell of another routine measured
+  # the baseline's texts, which the sweep says, with its exit code.
+  string(REGEX REPLACE "strlen_sweep: no cell to judge: [^\n]*\n$" "" errors "${errors}")
+  if(exit_code STREQUAL "4")
+    set(exit_code 0)
+  endif()
+  expect_clean_success("a workload of texts")
+  set(cells)
+  foreach(routine IN ITEMS StrSizeA _strlen)
+    foreach(mix IN ITEMS uniform:1-4 texts:lines.txt texts:paths.bin)
+      list(APPEND cells ${routine}/mix:${mix}/footprint:4096/independent)
+    endforeach()
+  endforeach()
+  expect_json_cells(texts.json ${cells})
+  execute_process(COMMAND ${PYTHON} -c "
+import json, sys
+sweep = json.load(open(sys.argv[1]))
+texts = sweep['context']['texts']
+assert [(t['mix'], t['file'], t['separated_by'], t['texts'], t['longest_length']) for t in texts] == [
+    ('texts:lines.txt', 'lines.txt', 'lines', 6, 6),
+    ('texts:paths.bin', 'paths.bin', 'NUL bytes', 3, 6)], texts
+assert abs(texts[0]['mean_length'] - 17 / 6) < 1e-9 and texts[1]['mean_length'] == 3, texts
+verdicts = [entry.get('verdict') for entry in sweep['benchmarks']
+            if entry.get('aggregate_name') == 'min' and entry['run_name'].startswith('_strlen/')]
+assert verdicts == ['baseline'] * 3, verdicts
+" ${WORK_DIR}/texts.json RESULT_VARIABLE check_result ERROR_VARIABLE check_errors)
+  if(NOT check_result EQUAL 0)
+    message(FATAL_ERROR "the JSON of a workload of texts:\n${check_errors}")
+  endif()
+  foreach(saved IN ITEMS lines paths)
+    file(READ ${WORK_DIR}/${saved}.mix text)
+    string(REGEX MATCH "^# texts:[^\n]*, ([0-9]+) texts, [0-9.]+ bytes on average, the longest 6 bytes[^\n]*\n# [^\n]*\n"
+           comments "${text}")
+    string(REPLACE "${comments}" "" lengths "${text}")
+    if(NOT comments OR NOT lengths STREQUAL "${${saved}_mix}")
+      message(FATAL_ERROR "${saved}.mix:\n${text}")
+    endif()
+  endforeach()
+
+  # The same workloads from the saved mixes and from standard input: the
+  # same texts drawn, so the same mean length measured.
+  function(mean_lengths)
+    string(REGEX MATCHALL "\n_strlen,[^,]+,4096,independent,0,[0-9.]+" rows "${output}")
+    string(REGEX REPLACE "\n_strlen,[^,]+,4096,independent,0," "" means "${rows}")
+    set(means "${means}" PARENT_SCOPE)
+  endfunction()
+  run_sweep(${quick} --texts lines.txt --texts0 paths.bin --format csv)
+  expect_clean_success("the texts as CSV")
+  mean_lengths()
+  set(from_texts "${means}")
+  run_sweep(${quick} --mix lines.mix,paths.mix --format csv)
+  expect_clean_success("the saved mixes")
+  mean_lengths()
+  list(LENGTH from_texts count)
+  if(NOT count EQUAL 2 OR NOT means STREQUAL from_texts)
+    message(FATAL_ERROR "the saved mixes measured ${means}, the texts ${from_texts}:\n${output}")
+  endif()
+  foreach(piped IN ITEMS "--texts;lines.txt;0" "--texts0;paths.bin;1")
+    list(GET piped 0 flag)
+    list(GET piped 1 file)
+    list(GET piped 2 index)
+    execute_process(COMMAND ${EMULATOR} ${SWEEP} ${quick} ${flag} - --format csv
+                    INPUT_FILE ${WORK_DIR}/${file} WORKING_DIRECTORY ${WORK_DIR}
+                    RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    expect_clean_success("${flag} - from ${file}")
+    mean_lengths()
+    list(GET from_texts ${index} expected)
+    if(NOT output MATCHES "\n_strlen,texts:stdin," OR NOT means STREQUAL expected)
+      message(FATAL_ERROR "${flag} - from ${file}: mean ${means}, not ${expected}:\n${output}")
+    endif()
+  endforeach()
+
+  # Every file it cannot measure, refused before anything is written.
+  file(WRITE ${WORK_DIR}/kept.json "earlier results\n")
+  file(WRITE ${WORK_DIR}/kept.mix "earlier mix\n")
+  set(keep --output kept.json --save-mix kept.mix)
+  foreach(bad IN ITEMS
+          "--texts;empty.txt;${keep}|holds no text"
+          "--texts0;empty.txt;${keep}|holds no text"
+          "--texts;nul_line.txt;${keep}|line 2: a NUL byte.*--texts0"
+          "--texts;long.txt;--footprint;4K;${keep}|1 text is longer than footprint 4096 holds.*--footprint 5K or more"
+          "--texts;huge.txt;--footprint;4M;${keep}|1 text is longer than the sweep's longest, 1048576 bytes \\(the longest: 1048577 bytes\\)"
+          "--texts;folder;${keep}|'folder' is a folder"
+          "--texts;no_such_texts.txt;${keep}|'no_such_texts.txt' cannot be read"
+          "--texts;lines.txt;--output;kept.json;--save-mix;folder|cannot write the mix to 'folder': it is a folder"
+          "--texts;lines.txt;--output;kept.json;--save-mix;lines.txt|would replace the texts of --texts 'lines.txt'")
+    string(REPLACE "|" ";" bad "${bad}")
+    list(POP_BACK bad pattern)
+    run_sweep(${bad} --routines _strlen --time-limit 0.1)
+    expect_one_line_error("${bad}" "^strlen_sweep: [^\n]*${pattern}")
+    if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")
+      message(FATAL_ERROR "${bad}: exit code ${exit_code}\n${output}")
+    endif()
+    expect_kept_output()
+    file(READ ${WORK_DIR}/kept.mix kept_mix)
+    file(READ ${WORK_DIR}/lines.txt lines_kept HEX)
+    if(NOT kept_mix STREQUAL "earlier mix\n" OR NOT lines_kept MATCHES "^6f6e650d0a")
+      message(FATAL_ERROR "${bad} touched kept.mix or lines.txt: '${kept_mix}'")
+    endif()
+  endforeach()
+  # Standard input that is a terminal, through script(1) where there is
+  # one (Linux: a Windows console under Wine draws its own line).
+  find_program(SCRIPT script)
+  if(SCRIPT AND NOT EMULATOR)
+    execute_process(COMMAND ${SCRIPT} -qec "${SWEEP} --routines _strlen --texts -" /dev/null
+                    INPUT_FILE /dev/null WORKING_DIRECTORY ${WORK_DIR}
+                    RESULT_VARIABLE exit_code OUTPUT_VARIABLE output)
+    if(NOT exit_code STREQUAL "2"
+       OR NOT output MATCHES "^strlen_sweep: --texts - \\(standard input\\) is a terminal: pipe the texts in")
+      message(FATAL_ERROR "standard input a terminal: exit code ${exit_code}\n${output}")
+    endif()
   endif()
 
 elseif(MODE STREQUAL "devices")

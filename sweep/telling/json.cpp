@@ -98,6 +98,21 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
   }
   json["context"]["fork_runs"] = std::move(fork_runs);
   if (context.threshold) json["context"]["threshold"] = *context.threshold;
+  // Where each workload of texts came from: only how many, and their
+  // lengths, never a text.
+  if (!context.texts.empty()) {
+    Json texts = Json::array();
+    for (const TextsSource& source : context.texts) {
+      texts.push_back({{"mix", source.mix},
+                       {"file", source.path == "-" ? "standard input" : source.path},
+                       {"separated_by", source.end == TextEnd::Line ? "lines" : "NUL bytes"},
+                       {"texts", source.texts},
+                       {"mean_length", source.mean_length},
+                       {"longest_length", source.longest},
+                       {"start_offsets", "any of 0-15 alike"}});
+    }
+    json["context"]["texts"] = std::move(texts);
+  }
   Json benchmarks = Json::array();
   std::size_t family = 0;
   std::size_t instance = 0;

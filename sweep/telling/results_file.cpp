@@ -23,10 +23,11 @@ std::string Reason() { return std::strerror(errno); }
 
 }  // namespace
 
-ResultsDestination::ResultsDestination(std::string path) : path_(std::move(path)) {
+ResultsDestination::ResultsDestination(std::string path, std::string what)
+    : path_(std::move(path)), what_(std::move(what)) {
   if (path_.empty()) return;
   const ResolvedPath resolved = ResolvePath(path_);
-  const std::string cannot = "cannot write the results to '" + path_ + "': ";
+  const std::string cannot = "cannot write " + what_ + " to '" + path_ + "': ";
   if (!resolved.error.empty()) throw UsageError(cannot + resolved.error);
   target_ = resolved.path;
   switch (resolved.kind) {
@@ -64,14 +65,14 @@ void ResultsDestination::Deliver(std::string_view results) {
   if (!temporary_path_.empty()) {
     file_ = CreateFileLike(temporary_path_, target_);
     if (file_ == nullptr) {
-      throw WriteError("cannot write the results to '" + path_ + "': " + Reason());
+      throw WriteError("cannot write " + what_ + " to '" + path_ + "': " + Reason());
     }
   }
   std::FILE* const file = file_ != nullptr ? file_ : stdout;
   const bool written = std::fwrite(results.data(), 1, results.size(), file) == results.size();
   if (file_ == nullptr) {
     if (!written || std::fflush(stdout) != 0) {
-      throw WriteError("cannot write the results to standard output: " + Reason());
+      throw WriteError("cannot write " + what_ + " to standard output: " + Reason());
     }
     return;
   }
@@ -80,12 +81,12 @@ void ResultsDestination::Deliver(std::string_view results) {
   if (std::fclose(file) != 0 || !written) {
     const std::string reason = Reason();
     if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
-    throw WriteError("cannot write the results to '" + path_ + "': " + reason);
+    throw WriteError("cannot write " + what_ + " to '" + path_ + "': " + reason);
   }
   if (temporary_path_.empty()) return;
   if (!MoveFileOver(temporary_path_, target_)) {
     const std::string reason = Reason();
     std::remove(temporary_path_.c_str());
-    throw WriteError("cannot put the results in place as '" + path_ + "': " + reason);
+    throw WriteError("cannot put " + what_ + " in place as '" + path_ + "': " + reason);
   }
 }

@@ -14,8 +14,8 @@ class ResultsDestination {
   // yet, a temporary file beside it is made at once (and removed), with the
   // permissions the result will have. So a place that cannot be written is
   // known before the sweep starts: throws UsageError if it cannot be opened
-  // or is a folder.
-  explicit ResultsDestination(std::string path);
+  // or is a folder. Messages call what is written `what`.
+  explicit ResultsDestination(std::string path, std::string what = "the results");
   // Removes the temporary file unless the results were put in place.
   ~ResultsDestination();
   ResultsDestination(const ResultsDestination&) = delete;
@@ -28,6 +28,7 @@ class ResultsDestination {
 
  private:
   std::string path_;            // as given
+  std::string what_;
   std::string target_;          // where the links end
   std::string temporary_path_;  // beside the target; empty when written in place
   // The device from the start, the temporary file while it is written;

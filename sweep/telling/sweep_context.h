@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sweep/judging/judgement.h"
+#include "sweep/measured/texts_mix.h"
 #include "sweep/measuring/clock.h"
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/processor.h"
@@ -64,6 +65,8 @@ struct SweepContext {
   // With a baseline: the threshold of a change asked for (a cell's twin
   // may raise its own).
   std::optional<double> threshold;
+  // Where the workloads of a user's texts came from, if any did.
+  std::vector<TextsSource> texts{};
 };
 
 // A fork's conditions and measurement, as a ForkRun.

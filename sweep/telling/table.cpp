@@ -6,6 +6,7 @@
 #include "sweep/telling/figures.h"
 #include "sweep/telling/formats.h"
 #include "sweep/telling/summary.h"
+#include "sweep/telling/texts_input.h"
 
 namespace {
 
@@ -98,11 +99,17 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
                     kConfirmingRepetitions, kConfirmingBand * 100);
   table += Printed(
       "per call: the floor in ticks, core cycles and ns%s; the median and quartiles in ticks;\n"
-      "spread: (Q3 - Q1) / median, marked wide above %.0f %%; %s%s\n\n",
+      "spread: (Q3 - Q1) / median, marked wide above %.0f %%; %s%s\n",
       workloads ? ", and the texts' mean length per core cycle" : "", kWideSpread * 100,
       confirming.c_str(),
       workloads ? ";\naligned: the routine takes aligned texts only, all measured at offset 0"
                 : "");
+  // A file's texts have no address worth keeping: each is measured at any
+  // start offset alike.
+  for (const TextsSource& source : context.texts) {
+    table += TextsSourceLine(source) + "; each text at any start offset 0-15 alike\n";
+  }
+  table += "\n";
   if (workloads) {
     table += Printed("%-20s %-14s %9s %-11s %9s %9s %9s %6s %9s %9s %9s %7s\n", "routine", "mix",
                      "footprint", "dependence", "ticks", "cycles", "ns", "B/cyc", "median", "Q1",

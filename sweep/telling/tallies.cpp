@@ -20,7 +20,9 @@ nlohmann::ordered_json TallyEntry(const std::string& routine, const ChangeTally&
 }
 
 std::string NoneJudgedLine(const ChangeTally& tally) {
-  if (tally.Cells() == 0) return "no cell to judge";
+  if (tally.Cells() == 0) {
+    return "no cell to judge: no other routine measured the texts the baseline measured";
+  }
   std::string reasons;
   for (const Reason reason : kUnsureReasons) {
     if (tally.Count(reason) == 0) continue;

@@ -19,5 +19,5 @@ nlohmann::ordered_json TallyEntry(const std::string& routine, const ChangeTally&
 
 // Why no cell of `tally` could be judged, in one line: "no cell could be
 // judged: all 8 are unsure (8 too few forks to decide)", or "no cell to
-// judge".
+// judge: ..." when there was none.
 std::string NoneJudgedLine(const ChangeTally& tally);

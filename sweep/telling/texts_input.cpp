@@ -1,0 +1,67 @@
+#include "sweep/telling/texts_input.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "platform/machine.h"
+#include "sweep/telling/figures.h"
+#include "sweep/telling/progress_line.h"
+#include "sweep/telling/results_file.h"
+
+namespace {
+
+// `text` with every control character shown as '?'.
+std::string OneLine(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(),
+      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, '?');
+  return text;
+}
+
+}  // namespace
+
+TextsMix ReadTextsShowingProgress(std::string_view flag, const std::string& path, TextEnd end,
+                                  std::size_t footprint) {
+  using Clock = std::chrono::steady_clock;
+  const bool shown = StandardErrorIsTerminal();
+  const Clock::time_point start = Clock::now();
+  std::optional<ProgressLine> progress;
+  return ReadTextsMix(flag, path, end, footprint, [&](uint64_t bytes, uint64_t texts) {
+    if (!shown) return;
+    if (!progress) {
+      if (Clock::now() - start < std::chrono::seconds(1)) return;
+      progress.emplace(true, "reading " + OneLine(path == "-" ? "standard input" : path) + ": ");
+    }
+    progress->Status(Printed("%.1f MB, %llu texts so far", static_cast<double>(bytes) / 1e6,
+                             static_cast<unsigned long long>(texts)));
+  });
+}
+
+std::string TextsSourceLine(const TextsSource& source) {
+  const std::string kind = source.end == TextEnd::Line ? "the lines" : "the NUL-separated texts";
+  const std::string file = source.path == "-" ? "standard input" : "'" + source.path + "'";
+  return OneLine(Printed("%s: %s of %s, %llu texts, %.2f bytes on average, the longest %llu bytes",
+                         source.mix.c_str(), kind.c_str(), file.c_str(),
+                         static_cast<unsigned long long>(source.texts), source.mean_length,
+                         static_cast<unsigned long long>(source.longest)));
+}
+
+void SaveDerivedMixes(const std::vector<Mix>& mixes, const std::vector<TextsSource>& sources,
+                      const std::vector<std::string>& paths) {
+  std::vector<std::unique_ptr<ResultsDestination>> files;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < paths.size() && i < sources.size(); ++i) {
+    const auto mix = std::find_if(mixes.begin(), mixes.end(),
+                                  [&](const Mix& candidate) { return candidate.name == sources[i].mix; });
+    if (mix == mixes.end()) continue;
+    const std::vector<std::string> comments = {
+        TextsSourceLine(sources[i]) + "; a mix of their lengths alone, no text kept",
+        "LENGTH WEIGHT (how many texts had that length); no offset: each text starts at any "
+        "of 0-15 alike"};
+    texts.push_back(MixFileText(*mix, comments));
+    files.push_back(std::make_unique<ResultsDestination>(paths[i], "the mix"));
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) files[i]->Deliver(texts[i]);
+}
