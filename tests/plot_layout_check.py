@@ -7,22 +7,22 @@ the title, and every panel labels at least two ticks of each axis of
 numbers, in plain numbers (0.8, 1.25, 4096, never 2 x 10^0) that do not run
 over each other.
 
-    plot_layout_check.py PLOT_SWEEP.py
+    plot_layout_check.py SCRIPTS_FOLDER
 
 Prints each layout that does not hold, and exits 1 if any does not."""
 
-import importlib.util
 import re
 import sys
 
-spec = importlib.util.spec_from_file_location("plot_sweep", sys.argv[1])
-plot = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(plot)
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[1])
+
+from pictures import grid, ratios, style, workloads  # noqa: E402
 
 CONTEXT = {"ticks_per_core_cycle": 0.753, "ticks_per_ns": 2.445, "repetitions": 9,
            "forks": 6, "host_name": "a host with a long name", "system": "Linux",
            "processor": "AMD EPYC 7B13 64-Core Processor", "date": "2026-12-22"}
-ROUTINES = plot.KNOWN_ROUTINES + ["MyOwnRoutine"]
+ROUTINES = style.KNOWN_ROUTINES + ["MyOwnRoutine"]
 
 
 def figures(cost):
@@ -34,7 +34,7 @@ def states(cost):
     return [(cost * 0.9, 1), (cost, 3), (cost * 1.25, 2)]
 
 
-def grid(offsets, routines):
+def made_grid(offsets, routines):
     cells = {(routine, offset): {length: figures(4 + length / (r + 1))
                                  for length in (0, 1, 8, 16, 64, 191, 1024, 4096)}
              for r, routine in enumerate(routines) for offset in offsets}
@@ -42,10 +42,10 @@ def grid(offsets, routines):
     several = {(routine, offset, length): states(figures["min"])
                for (routine, offset), lengths in cells.items()
                for length, figures in lengths.items() if length in (8, 191)}
-    return plot.draw_grid(CONTEXT, cells, unconfirmed, several)
+    return grid.draw_grid(CONTEXT, cells, unconfirmed, several)
 
 
-def workloads(panels, routines):
+def made_workloads(panels, routines):
     cells = {}
     for p in range(panels):
         for r, routine in enumerate(routines):
@@ -54,10 +54,10 @@ def workloads(panels, routines):
                 for dependence in ("independent", "chained")}
     several = {key + (dependence,): states(figures["min"])
                for key, dependences in cells.items() for dependence, figures in dependences.items()}
-    return plot.draw_workloads(CONTEXT, cells, set(), several)
+    return workloads.draw_workloads(CONTEXT, cells, set(), several)
 
 
-def ratios(low_and_high, longest):
+def made_ratios(low_and_high, longest):
     """Three routines' ratios at two offsets, spread evenly on the log scale
     from `low` to `high` over lengths up to `longest`."""
     low, high = low_and_high
@@ -70,7 +70,7 @@ def ratios(low_and_high, longest):
             cells[(routine, offset)] = {
                 length: (low * (high / low) ** ((r + 3 * i) / steps), False)
                 for i, length in enumerate(lengths)}
-    return plot.draw_ratios("made-up ratios", cells)
+    return ratios.draw_ratios("made-up ratios", cells)
 
 
 # A tick label as matplotlib keeps it, plain or as math text.
@@ -119,24 +119,23 @@ def gap_problems(figure):
 failures = 0
 # Each case: its name, the picture and the axes of numbers in its panels.
 cases = [(f"grid of {len(offsets)} offsets, {count} routines",
-          lambda offsets=offsets, count=count: grid(offsets, ROUTINES[:count]), "xy")
+          lambda offsets=offsets, count=count: made_grid(offsets, ROUTINES[:count]), "xy")
          for offsets in ([0], [0, 1], [0, 1, 4, 7], list(range(16)))
          for count in (1, 9)]
 cases += [(f"workloads in {panels} panels, {count} routines",
-           lambda panels=panels, count=count: workloads(panels, ROUTINES[:count]), "y")
+           lambda panels=panels, count=count: made_workloads(panels, ROUTINES[:count]), "y")
           for panels in (1, 2, 5) for count in (1, 9)]
 cases += [(f"ratios from {low:g} to {high:g}, lengths to {longest}",
-           lambda low=low, high=high, longest=longest: ratios((low, high), longest), "xy")
+           lambda low=low, high=high, longest=longest: made_ratios((low, high), longest), "xy")
           for low, high, longest in ((0.97, 1.03, 4096), (0.9, 0.99, 64), (0.75, 2.1, 4096),
                                      (0.5, 0.9, 1048576), (1.1, 1.7, 191), (0.2, 30, 4096),
                                      (0.001, 1000, 1048576))]
 for name, draw, axes in cases:
     figure = draw()
-    problems = plot.layout_problems(figure) + gap_problems(figure) + tick_problems(figure, axes)
+    problems = style.layout_problems(figure) + gap_problems(figure) + tick_problems(figure, axes)
     if problems:
         failures += 1
         print(f"{name}: {'; '.join(problems)}")
-    import matplotlib.pyplot as plt
-    plt.close(figure)
+    style.plt.close(figure)
 print(f"{len(cases) - failures} of {len(cases)} layouts hold")
 sys.exit(1 if failures else 0)

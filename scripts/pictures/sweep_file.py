@@ -1,0 +1,281 @@
+"""Reading a strlen_sweep JSON file, checked whole before anything is drawn.
+
+A file is a grid's sweep, a workload run, a grid's sweep against a baseline
+(drawn as ratios) or a comparison (strlen_sweep compare --format json, drawn
+as ratios). Anything that is not one of them complete, or holds a member the
+picture uses of the wrong type, raises SweepError with one line naming the
+first fault."""
+
+import json
+import math
+import re
+
+# A sweep's cell names: "QorbStrLen1A/len:191/offset:1", or for a workload
+# "QorbStrLen1A/mix:spec2017/footprint:16384/chained".
+CELL_NAME = re.compile(r"^(?P<routine>[^/]+)/len:(?P<length>\d+)/offset:(?P<offset>\d+)$")
+WORKLOAD_NAME = re.compile(r"^(?P<routine>[^/]+)/mix:(?P<mix>.+)/footprint:(?P<footprint>\d+)"
+                           r"/(?P<dependence>independent|chained)$")
+
+# The verdicts of a comparison; a sweep against a baseline also marks the
+# baseline's own cells "baseline".
+VERDICTS = ("faster", "slower", "same", "unsure")
+# The aggregates a picture draws: the floor and the quartiles.
+DRAWN_AGGREGATES = ("min", "q1", "q3")
+# Context members that only the title shows: each may be missing.
+TITLE_TEXTS = ("host_name", "system", "processor", "date")
+KIND_NAMES = {"grid": "grid", "workloads": "workload"}
+
+
+class SweepError(Exception):
+    """A file that is not a sweep's complete JSON."""
+
+
+def is_number(value):
+    """A finite JSON number. Python counts true and false as numbers and its
+    JSON reader takes NaN and Infinity: none of them is one here."""
+    return isinstance(value, (int, float)) and not isinstance(value, bool) \
+        and math.isfinite(value)
+
+
+def is_text(value):
+    return isinstance(value, str)
+
+
+def is_object(value):
+    return isinstance(value, dict)
+
+
+def is_list(value):
+    return isinstance(value, list)
+
+
+def is_whole(value, least=0):
+    """A whole JSON number of at least `least` (true and false are none)."""
+    return isinstance(value, int) and not isinstance(value, bool) and value >= least
+
+
+def is_number_list(value):
+    return is_list(value) and all(is_number(item) for item in value)
+
+
+def is_ratio(value):
+    """A ratio of two floors, or null for a cell that has none."""
+    return value is None or is_number(value)
+
+
+def shown(value):
+    """A value of the file as one short line, for a message."""
+    text = json.dumps(value)
+    return text if len(text) <= 40 else text[:37] + "..."
+
+
+class Checker:
+    """Reads the members of a document of one kind ("a sweep", "a comparison"),
+    each of the type it must have, and fails with one line naming the first
+    that is missing or not of it."""
+
+    def __init__(self, path, kind):
+        self.path, self.kind = path, kind
+
+    def fail(self, what):
+        raise SweepError(f"{self.path} is not {self.kind}'s JSON: {what}")
+
+    def member(self, holder, where, name, test, description, required=True):
+        """holder[name], where `where` names the holder ("" for the whole
+        document), checked by `test`; None when it may be missing and is."""
+        if name not in holder:
+            if required:
+                self.fail(f"{where or 'the file'} has no {name}")
+            return None
+        value = holder[name]
+        if not test(value):
+            self.fail(f"{where + '.' if where else ''}{name} is {shown(value)}, not {description}")
+        return value
+
+    def cell(self, where, name):
+        """The kind of the cell `name` names ("grid" or "workloads"), its key and
+        its point: (routine, offset) and the length, or (routine, mix,
+        footprint) and the dependence."""
+        grid, workload = CELL_NAME.match(name), WORKLOAD_NAME.match(name)
+        if grid:
+            return "grid", (grid["routine"], int(grid["offset"])), int(grid["length"])
+        if workload:
+            return ("workloads", (workload["routine"], workload["mix"], int(workload["footprint"])),
+                    workload["dependence"])
+        self.fail(f"{where} names {shown(name)}, no grid or workload cell")
+
+
+def read_document(path):
+    """The JSON object in the file at `path`."""
+    try:
+        with open(path, "rb") as file:
+            text = file.read()
+    except OSError as error:
+        raise SweepError(f"cannot read {path}: {error.strerror}") from None
+    if not text.strip():
+        raise SweepError(f"{path} is empty")
+    try:
+        document = json.loads(text)
+    except (ValueError, UnicodeDecodeError) as error:
+        raise SweepError(f"{path} is not complete JSON ({error})") from None
+    except RecursionError:
+        raise SweepError(f"{path} is JSON nested too deep to read") from None
+    if not isinstance(document, dict):
+        raise SweepError(f"{path} is not a sweep's JSON: it is {shown(document)}, not an object")
+    return document
+
+
+def read_input(path):
+    """The picture the file at `path` asks for, read and checked whole: a
+    comparison's ("ratios", title, ratios), a grid's ("grid", context, cells,
+    unconfirmed, states) or a workload run's ("workloads", context, cells,
+    unconfirmed, states), as read_comparison and read_sweep give them."""
+    document = read_document(path)
+    if "cells" in document:
+        return read_comparison(path, document)
+    if "benchmarks" in document:
+        return read_sweep(path, document)
+    raise SweepError(f"{path} is not a sweep's JSON: it holds neither benchmarks nor cells")
+
+
+def read_context(check, document):
+    """A sweep's context: the clock's two rates, and what the title shows."""
+    context = check.member(document, "", "context", is_object, "an object")
+    for field in ("ticks_per_core_cycle", "ticks_per_ns"):
+        check.member(context, "context", field, lambda value: is_number(value) and value > 0,
+                     "a number above 0")
+    for field in TITLE_TEXTS:
+        check.member(context, "context", field, is_text, "a text", required=False)
+    check.member(context, "context", "repetitions", is_whole, "a whole number", required=False)
+    check.member(context, "context", "forks", lambda value: is_whole(value, 1),
+                 "a whole number above 0", required=False)
+    return context
+
+
+def read_states(check, entry, where):
+    """A cell's states, the costs its forks' floors gather at: a list of
+    (ticks, forks), as the sweep lists them, or None for a file of a sweep
+    from before forks. Its forks' own floors and their median are checked
+    beside it."""
+    check.member(entry, where, "fork_floors", is_number_list, "a list of finite numbers",
+                 required=False)
+    check.member(entry, where, "fork_median", is_number, "a finite number", required=False)
+    states = check.member(entry, where, "states", is_list, "a list", required=False)
+    if states is None:
+        return None
+    read = []
+    for index, state in enumerate(states):
+        at = f"{where}.states[{index}]"
+        if not is_object(state):
+            check.fail(f"{at} is {shown(state)}, not an object")
+        ticks = check.member(state, at, "ticks", is_number, "a finite number")
+        check.member(state, at, "core_cycles", is_number, "a finite number")
+        forks = check.member(state, at, "forks", lambda value: is_whole(value, 1),
+                             "a whole number above 0")
+        read.append((ticks, forks))
+    return read
+
+
+def read_sweep(path, document):
+    """A sweep's picture. For a grid against a baseline, the ratios as
+    read_comparison gives them; otherwise the sweep's kind ("grid" or
+    "workloads"), its context, its cells, the cells whose minimum the sweep
+    could not confirm, and the states of the cells that list them. A grid's
+    cells are {(routine, offset): {length: figures}}, a workload run's
+    {(routine, mix, footprint): {dependence: figures}}; figures hold the
+    cell's min, q1 and q3 in ticks per call (a workload's also its mean
+    length). Unconfirmed cells and states are keyed by the cell's key and
+    point together: states {(routine, offset, length): [(ticks, forks)]}."""
+    check = Checker(path, "a sweep")
+    context = read_context(check, document)
+    entries = check.member(document, "", "benchmarks", is_list, "a list")
+    kind = None
+    cells, names, unconfirmed, states = {}, {}, set(), {}
+    baselines, ratios = set(), {}
+    for index, entry in enumerate(entries):
+        where = f"benchmarks[{index}]"
+        if not isinstance(entry, dict):
+            check.fail(f"{where} is {shown(entry)}, not an object")
+        name = check.member(entry, where, "run_name", is_text, "a text")
+        run_type = check.member(entry, where, "run_type",
+                                lambda value: value in ("aggregate", "iteration"),
+                                "aggregate or iteration")
+        cell_kind, key, point = check.cell(f"{where}.run_name", name)
+        if kind is None:
+            kind = cell_kind
+        elif cell_kind != kind:
+            check.fail(f"{where} names a {KIND_NAMES[cell_kind]} cell among "
+                       f"{KIND_NAMES[kind]} cells")
+        if run_type != "aggregate":
+            continue
+        aggregate = check.member(entry, where, "aggregate_name", is_text, "a text")
+        if aggregate not in DRAWN_AGGREGATES:
+            continue
+        figures = cells.setdefault(key, {}).setdefault(point, {})
+        names[key + (point,)] = name
+        if aggregate in figures:
+            check.fail(f"{where} is the second {aggregate} of {shown(name)}")
+        figures[aggregate] = check.member(entry, where, "ticks", is_number, "a finite number")
+        if kind == "workloads":
+            figures["mean_length"] = check.member(
+                entry, where, "mean_length", lambda value: is_number(value) and value >= 0,
+                "a number of 0 or more")
+        if aggregate != "min":
+            continue
+        if check.member(entry, where, "confirmed", lambda value: isinstance(value, bool),
+                        "true or false", required=False) is False:
+            unconfirmed.add(key + (point,))
+        cell_states = read_states(check, entry, where)
+        if cell_states is not None:
+            states[key + (point,)] = cell_states
+        verdict = check.member(entry, where, "verdict",
+                               lambda value: value in VERDICTS or value == "baseline",
+                               "a verdict", required=False)
+        if verdict == "baseline":
+            baselines.add(key[0])
+        elif verdict is not None:
+            ratio = check.member(entry, where, "ratio", is_ratio, "a finite number or null")
+            if kind == "grid":
+                ratios.setdefault(key, {})[point] = (ratio, verdict == "unsure")
+    for key, points in cells.items():
+        for point, figures in points.items():
+            for aggregate in DRAWN_AGGREGATES:
+                if aggregate not in figures:
+                    check.fail(f"{shown(names[key + (point,)])} has no {aggregate}")
+    if not cells:
+        check.fail("it holds no cell's minimum and quartiles")
+    if len(baselines) > 1:
+        listed = ", ".join(shown(routine) for routine in sorted(baselines))
+        check.fail(f"it has {len(baselines)} baselines ({listed})")
+    if baselines and kind == "grid":
+        return "ratios", f"each routine against {baselines.pop()}, in one sweep", ratios
+    return kind, context, cells, unconfirmed, states
+
+
+def read_comparison(path, document):
+    """A comparison's picture (strlen_sweep compare --format json): its title
+    and {(routine, offset): {length: (ratio, unsure)}} for its grid cells,
+    the ratio None for a cell that has none (a floor of no cost)."""
+    check = Checker(path, "a comparison")
+    context = check.member(document, "", "context", is_object, "an object")
+    old, new = (check.member(context, "context", field, is_text, "a text", required=False)
+                or field for field in ("old", "new"))
+    entries = check.member(document, "", "cells", is_list, "a list")
+    ratios, names = {}, set()
+    for index, entry in enumerate(entries):
+        where = f"cells[{index}]"
+        if not isinstance(entry, dict):
+            check.fail(f"{where} is {shown(entry)}, not an object")
+        name = check.member(entry, where, "name", is_text, "a text")
+        kind, key, point = check.cell(f"{where}.name", name)
+        if name in names:
+            check.fail(f"{where} names {shown(name)} a second time")
+        names.add(name)
+        ratio = check.member(entry, where, "ratio", is_ratio, "a finite number or null")
+        verdict = check.member(entry, where, "verdict", lambda value: value in VERDICTS,
+                               "a verdict")
+        if kind == "grid":
+            ratios.setdefault(key, {})[point] = (ratio, verdict == "unsure")
+    if not ratios:
+        check.fail("it holds no grid cell")
+    return "ratios", f"{new} against {old}", ratios
