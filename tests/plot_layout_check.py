@@ -57,9 +57,14 @@ def made_workloads(panels, routines):
     return workloads.draw_workloads(CONTEXT, cells, set(), several)
 
 
+def with_interval(ratio):
+    """A sure ratio and an interval around it."""
+    return ratio, False, (ratio / 1.02, ratio * 1.02)
+
+
 def made_ratios(low_and_high, longest):
     """Three routines' ratios at two offsets, spread evenly on the log scale
-    from `low` to `high` over lengths up to `longest`."""
+    from `low` to `high` over lengths up to `longest`, each with an interval."""
     low, high = low_and_high
     lengths = [0, 1, 8, 16, 64, 191, 1024, 4096, 65536, 1048576]
     lengths = [length for length in lengths if length <= longest]
@@ -68,7 +73,7 @@ def made_ratios(low_and_high, longest):
     for r, routine in enumerate(ROUTINES[:3]):
         for offset in (0, 1):
             cells[(routine, offset)] = {
-                length: (low * (high / low) ** ((r + 3 * i) / steps), False)
+                length: with_interval(low * (high / low) ** ((r + 3 * i) / steps))
                 for i, length in enumerate(lengths)}
     return ratios.draw_ratios("made-up ratios", cells)
 

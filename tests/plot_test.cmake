@@ -12,11 +12,13 @@
 #              another one), a marker for each in its line's or bar's group,
 #              and none elsewhere; the grid also as a sweep from before forks
 #              wrote it; in each ratio picture one cell's ratio is null,
-#              which is no point to draw
+#              which is no point to draw; where cells give the interval of
+#              their ratio, a bar across each point
 #   bad_files  an empty file, a sweep's JSON cut short, a file that is not
 #              JSON, JSON nested too deep, JSON that is not a sweep's, and a
 #              table of the four files with one member of the wrong type or
-#              out of range:
+#              out of range (a ratio's interval: half of one, one that does
+#              not hold its ratio, one of a cell without a ratio):
 #              exit code 2, one line on standard error, and no file made
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -72,6 +74,15 @@ function(json_with_member output input path value)
   string(JSON json SET "${json}" ${path} "\"@value@\"")
   string(REPLACE "\"@value@\"" "${value}" json "${json}")
   file(WRITE ${WORK_DIR}/${output} "${json}")
+endfunction()
+
+# Writes to `output` the JSON file `input` with the ratio of the cell at
+# `path` (a list of names and indices) set to 1 and given the interval 0.9
+# to 1.2 around it.
+function(with_interval output input path)
+  json_with_member(${output} ${input} "${path};ratio" 1)
+  json_with_member(${output} ${output} "${path};ratio_low" 0.9)
+  json_with_member(${output} ${output} "${path};ratio_high" 1.2)
 endfunction()
 
 # Plots `json` to its PNG beside it and fails unless that is a PNG picture
@@ -201,11 +212,24 @@ if(MODE STREQUAL "picture")
   list(TRANSFORM grid_lines PREPEND ratio/ OUTPUT_VARIABLE ratio_lines)
   expect_drawn(comparison.json comparison.svg ${ratio_lines})
   expect_plain_ticks(comparison.svg xy)
+  # Intervals of two cells' ratios, as a paired sweep gives them: a bar across
+  # each point, in its line's panel.
+  set(with_intervals comparison.json)
+  foreach(index IN ITEMS 1 2)
+    with_interval(intervals.json ${with_intervals} "cells;${index}")
+    set(with_intervals intervals.json)
+  endforeach()
+  file(READ ${WORK_DIR}/comparison.json comparison)
+  string(JSON name GET "${comparison}" cells 1 name)
+  string(REGEX REPLACE "/len:[0-9]+" "" line ${name})
+  expect_drawn(intervals.json intervals.svg interval/${line} ${ratio_lines})
   file(READ ${WORK_DIR}/baseline.json baseline)
   index_of(cell "${baseline}" run_name StrSizeA/len:2/offset:0)
   json_with_member(baseline.json baseline.json "benchmarks;${cell};ratio" null)
   json_with_member(baseline.json baseline.json "benchmarks;${cell};verdict" "\"unsure\"")
-  expect_drawn(baseline.json baseline.svg
+  index_of(cell "${baseline}" run_name _strlen/len:2/offset:1)
+  with_interval(baseline.json baseline.json "benchmarks;${cell}")
+  expect_drawn(baseline.json baseline.svg interval/_strlen/offset:1
                ratio/StrSizeA/offset:0 ratio/_strlen/offset:0 ratio/_strlen/offset:1)
   expect_plain_ticks(baseline.svg xy)
 
@@ -235,6 +259,10 @@ elseif(MODE STREQUAL "bad_files")
   index_of(cell "${baseline}" run_name StrSizeA/len:2/offset:0)
   file(READ ${WORK_DIR}/comparison.json comparison)
   string(JSON first_cell GET "${comparison}" cells 0 name)
+  # The comparison's first cell and the baseline sweep's `cell` with the
+  # interval 0.9 to 1.2 around a ratio of 1.
+  with_interval(comparison_intervals.json comparison.json "cells;0")
+  with_interval(baseline_intervals.json baseline.json "benchmarks;${cell}")
   set(bad_members
       "grid_run_name_not_text|sweep.json|benchmarks 0 run_name|7"
       "grid_run_name_of_no_cell|sweep.json|benchmarks 0 run_name|\"quorv_szlen/length:0\""
@@ -283,7 +311,16 @@ elseif(MODE STREQUAL "bad_files")
       "comparison_cell_twice|comparison.json|cells 1 name|\"${first_cell}\""
       "comparison_ratio_text|comparison.json|cells 0 ratio|\"1.02\""
       "comparison_ratio_not_finite|comparison.json|cells 0 ratio|Infinity"
-      "comparison_verdict_not_text|comparison.json|cells 0 verdict|1")
+      "comparison_verdict_not_text|comparison.json|cells 0 verdict|1"
+      "comparison_ratio_low_alone|comparison.json|cells 0 ratio_low|0.5"
+      "comparison_ratio_high_alone|comparison.json|cells 0 ratio_high|2"
+      "comparison_ratio_low_text|comparison_intervals.json|cells 0 ratio_low|\"0.9\""
+      "comparison_ratio_high_not_finite|comparison_intervals.json|cells 0 ratio_high|Infinity"
+      "comparison_ratio_low_above_ratio|comparison_intervals.json|cells 0 ratio_low|1.1"
+      "comparison_ratio_high_below_ratio|comparison_intervals.json|cells 0 ratio_high|0.95"
+      "comparison_ratio_low_null|comparison_intervals.json|cells 0 ratio_low|null"
+      "comparison_interval_without_ratio|comparison_intervals.json|cells 0 ratio|null"
+      "baseline_ratio_low_above_ratio|baseline_intervals.json|benchmarks ${cell} ratio_low|1.5")
   foreach(bad IN LISTS bad_members)
     string(REPLACE "|" ";" fields "${bad}")
     list(GET fields 0 name)

@@ -1,6 +1,7 @@
 """The picture of ratios, of a comparison or of a sweep against its
 baseline: the ratio of the floors against text length, one line per routine,
-one panel per start offset."""
+one panel per start offset; where the cells give the interval of their
+ratio, a bar across each point ("interval/ROUTINE/offset:N")."""
 
 import math
 
@@ -18,6 +19,7 @@ def draw_ratios(title, ratios):
     figure, axes = plt.subplots(rows, columns, squeeze=False,
                                 figsize=(style.PANEL_WIDTH * columns + 0.4,
                                          style.PANEL_HEIGHT * rows))
+    drawn_intervals = False
     for panel, offset in enumerate(offsets):
         axis = axes[panel // columns][panel % columns]
         axis.axhline(1, color="black", linewidth=0.8)
@@ -41,6 +43,16 @@ def draw_ratios(title, ratios):
             if unsure:
                 axis.scatter([x for x, _ in unsure], [y for _, y in unsure], facecolors="none",
                              edgecolors=colours[routine], s=22, linewidths=1, zorder=3)
+            # Where a cell gives the interval of its ratio: a bar across the
+            # point from its low end to its high end.
+            intervals = [(x, *lengths[x][2]) for x, y in zip(xs, ys)
+                         if lengths[x][2] and not math.isnan(y) and lengths[x][2][0] > 0]
+            if intervals:
+                axis.vlines([x for x, _, _ in intervals], [low for _, low, _ in intervals],
+                            [high for _, _, high in intervals], colors=colours[routine],
+                            linewidth=1.1, alpha=0.7, zorder=2,
+                            gid=f"interval/{routine}/offset:{offset}")
+                drawn_intervals = True
         axis.set_xscale("symlog", linthresh=16, linscale=0.6)
         axis.set_yscale("log")
         style.mark_plainly(axis.xaxis, style.length_ticks, minor_ticks=False)
@@ -59,6 +71,10 @@ def draw_ratios(title, ratios):
     handles.append(Line2D([], [], color="grey", marker="o", markerfacecolor="none",
                           linestyle="none"))
     labels.append("unsure")
+    if drawn_intervals:
+        handles.append(Line2D([], [], color="grey", marker="|", markersize=11,
+                              markeredgewidth=1.1, linestyle="none"))
+        labels.append("the interval of the ratio")
     style.finish_layout(figure, f"strlen_sweep: {title}; below 1 faster, above 1 slower",
                   handles, labels)
     return figure

@@ -4,7 +4,9 @@ A file is a grid's sweep, a workload run, a grid's sweep against a baseline
 (drawn as ratios) or a comparison (strlen_sweep compare --format json, drawn
 as ratios). Anything that is not one of them complete, or holds a member the
 picture uses of the wrong type, raises SweepError with one line naming the
-first fault."""
+first fault. Members that a file from before forks lacks (the forks' floors,
+their median, the states) and the ratios' intervals are checked where
+present."""
 
 import json
 import math
@@ -103,6 +105,32 @@ class Checker:
             return ("workloads", (workload["routine"], workload["mix"], int(workload["footprint"])),
                     workload["dependence"])
         self.fail(f"{where} names {shown(name)}, no grid or workload cell")
+
+    def ratio(self, entry, where):
+        """The cell's ratio, None where it has none (a floor of no cost), and
+        the interval around it, (low, high) or None. Where the entry gives an
+        interval (ratio_low, ratio_high), it gives both, numbers that hold the
+        ratio between them, or both null where the ratio is."""
+        value = self.member(entry, where, "ratio", is_ratio, "a finite number or null")
+        given = [name for name in ("ratio_low", "ratio_high") if name in entry]
+        if not given:
+            return value, None
+        if len(given) == 1:
+            missing = "ratio_high" if given == ["ratio_low"] else "ratio_low"
+            self.fail(f"{where} has {given[0]} but no {missing}")
+        low, high = (self.member(entry, where, name, is_ratio, "a finite number or null")
+                     for name in given)
+        if value is None:
+            if low is not None or high is not None:
+                self.fail(f"{where} has no ratio but the interval {shown([low, high])}")
+            return value, None
+        if low is None or high is None:
+            self.fail(f"{where} has the ratio {shown(value)} but the interval "
+                      f"{shown([low, high])}")
+        if not low <= value <= high:
+            self.fail(f"{where}.ratio {shown(value)} lies outside its interval "
+                      f"{shown([low, high])}")
+        return value, (low, high)
 
 
 def read_document(path):
@@ -234,9 +262,9 @@ def read_sweep(path, document):
         if verdict == "baseline":
             baselines.add(key[0])
         elif verdict is not None:
-            ratio = check.member(entry, where, "ratio", is_ratio, "a finite number or null")
+            ratio, interval = check.ratio(entry, where)
             if kind == "grid":
-                ratios.setdefault(key, {})[point] = (ratio, verdict == "unsure")
+                ratios.setdefault(key, {})[point] = (ratio, verdict == "unsure", interval)
     for key, points in cells.items():
         for point, figures in points.items():
             for aggregate in DRAWN_AGGREGATES:
@@ -254,8 +282,9 @@ def read_sweep(path, document):
 
 def read_comparison(path, document):
     """A comparison's picture (strlen_sweep compare --format json): its title
-    and {(routine, offset): {length: (ratio, unsure)}} for its grid cells,
-    the ratio None for a cell that has none (a floor of no cost)."""
+    and {(routine, offset): {length: (ratio, unsure, interval)}} for its grid
+    cells, the ratio None for a cell that has none (a floor of no cost), the
+    interval (low, high) where the cell gives one, else None."""
     check = Checker(path, "a comparison")
     context = check.member(document, "", "context", is_object, "an object")
     old, new = (check.member(context, "context", field, is_text, "a text", required=False)
@@ -271,11 +300,11 @@ def read_comparison(path, document):
         if name in names:
             check.fail(f"{where} names {shown(name)} a second time")
         names.add(name)
-        ratio = check.member(entry, where, "ratio", is_ratio, "a finite number or null")
+        ratio, interval = check.ratio(entry, where)
         verdict = check.member(entry, where, "verdict", lambda value: value in VERDICTS,
                                "a verdict")
         if kind == "grid":
-            ratios.setdefault(key, {})[point] = (ratio, verdict == "unsure")
+            ratios.setdefault(key, {})[point] = (ratio, verdict == "unsure", interval)
     if not ratios:
         check.fail("it holds no grid cell")
     return "ratios", f"{new} against {old}", ratios
