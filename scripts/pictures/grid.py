@@ -1,116 +1,126 @@
-"""The picture of a grid's sweep: cost per call and bytes per core cycle
-against text length, one line per routine, one panel per start offset."""
+"""The picture of a grid's sweep: each routine's floor against the text
+length, one line per routine, one panel per start offset.
 
-import math
+The short texts (to 64 bytes) and the long ones are drawn apart, each in the
+figure that reads best there: the short ones' cost per call in core cycles
+(lines "cost/ROUTINE/offset:N"), the long ones' bytes per core cycle (lines
+"bytes-per-cycle/ROUTINE/offset:N"). A line runs through the confirmed
+floors alone; an unconfirmed floor is a ring off it
+("unconfirmed/ROUTINE/offset:N"). The quartiles are a light band where they
+are wide enough to see. Where a cell's forks settled at several costs, each
+cost is a dot as large as the forks that found it ("states/ROUTINE/offset:N"),
+or a cross where one fork alone found it ("lone-states/ROUTINE/offset:N")."""
 
-from . import style  # first: it chooses the backend that pyplot loads
+from . import style
 
-import matplotlib.pyplot as plt
-from matplotlib.lines import Line2D
-
-# A quartile band narrower than this, relative to the minimum, would not
+# A quartile band narrower than this, relative to the floor, would not
 # show; it is left out so the lines stay clear.
 VISIBLE_SPREAD = 0.03
+# Each range's figure of a cell's length and cost in core cycles, its words
+# and the start of its lines' ids.
+VIEWS = {
+    "short": (lambda length, cycles: cycles, style.COST_WORDS, "cost", "cost per call"),
+    "long": (lambda length, cycles: length / cycles, style.BYTES_WORDS, "bytes-per-cycle",
+             "bytes per core cycle"),
+}
 
 
-def draw_grid(context, cells, unconfirmed, states):
-    ticks_per_cycle = context["ticks_per_core_cycle"]
-    routines, colours, dashes = style.routine_styles(routine for routine, _ in cells)
-    offsets = sorted({offset for _, offset in cells})
-    columns = min(len(offsets), style.PANELS_PER_ROW)
-    rows_per_view = math.ceil(len(offsets) / columns)
-    figure, axes = plt.subplots(2 * rows_per_view, columns, squeeze=False,
-                                figsize=(style.PANEL_WIDTH * columns + 0.4,
-                                         style.PANEL_HEIGHT * 2 * rows_per_view))
-    # Each view's label, its figure of a length and a cost, its scale, and the
-    # start of its lines' ids.
-    views = (
-        ("cost per call (core cycles, log scale)", lambda length, cycles: cycles, "log", "cost"),
-        ("bytes per core cycle", lambda length, cycles: length / cycles, "linear",
-         "bytes-per-cycle"),
-    )
-    for view_index, (label, value, y_scale, view_id) in enumerate(views):
-        view_axes = []
-        for panel, offset in enumerate(offsets):
-            axis = axes[view_index * rows_per_view + panel // columns][panel % columns]
-            view_axes.append(axis)
-            for routine in routines:
-                lengths = cells.get((routine, offset))
-                if not lengths:
-                    continue
-                xs = sorted(length for length in lengths
-                            if y_scale == "log" or length > 0)
-                xs = [x for x in xs if lengths[x]["min"] > 0]
-                if not xs:
-                    continue
-                in_cycles = {x: {k: v / ticks_per_cycle for k, v in lengths[x].items()}
-                             for x in xs}
-                # Bytes per cycle grows as the cost falls: the fastest (minimum) cost
-                # gives the top of the band.
-                best = [value(x, in_cycles[x]["min"]) for x in xs]
-                axis.plot(xs, best, color=colours[routine], linestyle=dashes[routine],
-                          linewidth=1.4, gid=f"{view_id}/{routine}/offset:{offset}")
-                # Where the forks settled at several costs: a dot at each, its
-                # area the forks that found it, drawn under the floor's line
-                # (a cost of no ticks or below has no place on the log scale).
-                dots = [(x, ticks / ticks_per_cycle, forks) for x in xs
-                        for ticks, forks in style.several_states(states, (routine, offset, x))
-                        if ticks > 0]
-                if view_id == "cost" and dots:
-                    axis.scatter([x for x, _, _ in dots], [cycles for _, cycles, _ in dots],
-                                 s=[style.STATE_AREA_PER_FORK * forks for _, _, forks in dots],
-                                 color=colours[routine], alpha=style.STATE_ALPHA, linewidths=0,
-                                 zorder=1.5, gid=f"states/{routine}/offset:{offset}")
-                # An unconfirmed floor: a hollow ring on the line.
-                doubtful = [(x, b) for x, b in zip(xs, best) if (routine, offset, x) in unconfirmed]
-                if doubtful:
-                    axis.scatter([x for x, _ in doubtful], [b for _, b in doubtful],
-                                 facecolors="none", edgecolors=colours[routine], s=22,
-                                 linewidths=1, zorder=3)
-                low = [value(x, in_cycles[x]["q1"]) for x in xs]
-                high = [value(x, in_cycles[x]["q3"]) for x in xs]
-                if any(abs(h - l) > VISIBLE_SPREAD * abs(b) for l, h, b in zip(low, high, best)):
-                    axis.fill_between(xs, low, high, color=colours[routine], alpha=0.15,
-                                      linewidth=0)
-            axis.set_xscale("symlog", linthresh=16, linscale=0.6)
-            axis.set_yscale(y_scale)
-            style.mark_plainly(axis.xaxis, style.length_ticks, minor_ticks=False)
-            if y_scale == "log":
-                style.mark_plainly(axis.yaxis, style.log_ticks)
-            axis.set_xlim(left=0)
-            if y_scale == "linear":
-                axis.set_ylim(bottom=0)
-            axis.set_title(f"start offset {offset} (address mod 16)", fontsize=10)
-            axis.set_xlabel("text length (bytes; linear to 16, then log)", fontsize=9)
-            axis.set_ylabel(label, fontsize=9)
-            axis.grid(True, which="major", alpha=0.3)
-            axis.tick_params(labelsize=8)
-        # One scale across a view, so that panels compare at a glance.
-        bottom = min(axis.get_ylim()[0] for axis in view_axes)
-        ceiling = max(axis.get_ylim()[1] for axis in view_axes)
-        for axis in view_axes:
-            axis.set_ylim(bottom, ceiling)
-        for panel in range(len(offsets), rows_per_view * columns):
-            axes[view_index * rows_per_view + panel // columns][panel % columns].set_visible(False)
+def pictures(grid):
+    """The grid's pictures, each as (its part of the output's name, a function
+    that draws it): one a range of lengths and group of offsets."""
+    lengths = {length for points in grid.cells.values() for length in points}
+    offsets = {offset for _, offset in grid.cells}
+    found = []
+    for part, lowest, longest in style.length_ranges(lengths):
+        for group, group_name in style.offset_groups(offsets):
+            name = "-".join(word for word in (part, group_name) if word)
+            found.append((name, lambda part=part, lowest=lowest, longest=longest, group=group:
+                          draw(grid, part, lowest, longest, group)))
+    return found
 
-    drawn_states = any(style.several_states(states, cell) for cell in states)
-    title = (f"strlen_sweep: {style.floor_text(context)}, quartiles as a light band where wide"
-             + ("; where a cell's forks settled at several costs, a dot at each, "
-                "sized by the forks that found it" if drawn_states else "")
-             + f"\n{style.machine_line(context)}")
-    handles = [Line2D([], [], color=colours[routine], linestyle=dashes[routine], linewidth=2)
-               for routine in routines]
-    labels = [style.legend_label(routine) for routine in routines]
-    if unconfirmed:
-        handles.append(Line2D([], [], color="grey", marker="o", markerfacecolor="none",
-                              linestyle="none"))
-        labels.append("floor not confirmed")
-    if drawn_states:
-        forks = style.forks_of(context, states)
-        for count in sorted({1, (forks + 1) // 2, forks}):
-            handles.append(Line2D([], [], color="grey", alpha=style.STATE_ALPHA, marker="o",
-                                  markersize=math.sqrt(style.STATE_AREA_PER_FORK * count),
-                                  markeredgewidth=0, linestyle="none"))
-            labels.append(f"cost {count} fork{'s' if count > 1 else ''} found")
-    style.finish_layout(figure, title, handles, labels)
+
+def draw(grid, part, lowest, longest, offsets):
+    """The panels of the offsets `offsets` over the lengths `lowest` to
+    `longest` of the range `part`."""
+    value, words, view_id, view_words = VIEWS[part]
+    ticks_per_cycle = grid.context["ticks_per_core_cycle"]
+    routines, styles = style.routine_styles((routine for routine, _ in grid.cells),
+                                            style.aligned_by_offsets(grid.cells))
+    forks = style.forks_of(grid.context, (cell for points in grid.cells.values()
+                                          for cell in points.values()))
+    figure, axes = style.new_figure(len(offsets))
+
+    def shown(length, ticks):
+        return value(length, ticks / ticks_per_cycle)
+
+    drawn, in_view = set(), []
+    for axis, offset in zip(axes, offsets):
+        for routine in routines:
+            points = grid.cells.get((routine, offset), {})
+            xs = sorted(length for length, cell in points.items()
+                        if lowest <= length <= longest and cell.min > 0)
+            if not xs:
+                continue
+            looks = styles[routine]
+            # The floor's line, through the confirmed floors alone: an
+            # unconfirmed one is a lone reading, drawn apart from it.
+            line = [x for x in xs if points[x].confirmed]
+            axis.plot(line, [shown(x, points[x].min) for x in line], **looks.line(len(line)),
+                      gid=f"{view_id}/{routine}/offset:{offset}")
+            doubtful = [x for x in xs if not points[x].confirmed]
+            style.draw_doubt(axis, doubtful, [shown(x, points[x].min) for x in doubtful],
+                             looks.colour, gid=f"unconfirmed/{routine}/offset:{offset}")
+            # Where the forks settled at several costs: a mark at each (a cost
+            # of no ticks or below has none).
+            several, lone = [], []
+            for x in xs:
+                some, alone = style.split_states(style.several_states(points[x]), forks)
+                several += [(x, shown(x, ticks), count) for ticks, count in some if ticks > 0]
+                lone += [(x, shown(x, ticks)) for ticks, _ in alone if ticks > 0]
+            style.draw_state_dots(axis, several, looks.colour,
+                                  gid=f"states/{routine}/offset:{offset}")
+            style.draw_lone(axis, [x for x, _ in lone], [y for _, y in lone], looks.colour,
+                            gid=f"lone-states/{routine}/offset:{offset}")
+            # Bytes per cycle grows as the cost falls: q1 gives the top of the
+            # band there, as the floor gives the line.
+            low = [shown(x, points[x].q1) for x in xs]
+            high = [shown(x, points[x].q3) for x in xs]
+            floors = [shown(x, points[x].min) for x in xs]
+            if any(abs(h - l) > VISIBLE_SPREAD * abs(f) for l, h, f in zip(low, high, floors)):
+                axis.fill_between(xs, low, high, color=looks.colour, alpha=0.13, linewidth=0)
+                drawn.add("band")
+            in_view += floors + [y for _, y, _ in several] + [y for _, y in lone]
+            drawn.add(routine)
+            if doubtful:
+                drawn.add("doubt")
+            if several:
+                drawn.add("states")
+            if lone:
+                drawn.add("lone")
+        style.length_axis(axis, part, lowest, longest)
+        axis.set_ylabel(words, fontsize=style.LABEL_POINTS)
+        style.panel_look(axis, f"start offset {offset} (address mod 16)")
+    # One scale across the picture, so that its panels compare at a glance,
+    # logarithmic: the routines of one range lie several times apart, and a
+    # reading far off the others leaves the rest their room.
+    in_view = [y for y in in_view if y > 0]
+    for axis in axes:
+        axis.set_yscale("log")
+        style.mark_plainly(axis.yaxis, style.count_ticks)
+        if in_view:
+            axis.set_ylim(min(in_view) / 1.1, max(in_view) * 1.1)
+
+    entries = style.routine_entries([routine for routine in routines if routine in drawn], styles)
+    if "band" in drawn:
+        entries.append(style.band_handle("quartiles of the measurements, where wide"))
+    if "doubt" in drawn:
+        entries.append(style.doubt_handle("floor not confirmed, off the line"))
+    if "states" in drawn:
+        entries += style.state_handles(forks)
+    if "lone" in drawn:
+        entries.append(style.lone_handle())
+    title = (f"strlen_sweep: {view_words} on texts of "
+             f"{style.lengths_words(lowest, longest)}, {style.offset_words(offsets)}")
+    style.finish_layout(figure, title, entries,
+                        f"{style.floor_words(grid.context)}\n{style.machine_words(grid.context)}")
     return figure

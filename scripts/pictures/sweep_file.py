@@ -2,34 +2,79 @@
 
 A file is a grid's sweep, a workload run, a grid's sweep against a baseline
 (drawn as ratios) or a comparison (strlen_sweep compare --format json, drawn
-as ratios). Anything that is not one of them complete, or holds a member the
-picture uses of the wrong type, raises SweepError with one line naming the
-first fault. Members that a file from before forks lacks (the forks' floors,
-their median, the states) and the ratios' intervals are checked where
-present."""
+as ratios). read_input gives a Grid, a Workloads or a Ratios; anything that
+is not one of them complete, or holds a member the picture uses of the wrong
+type, raises SweepError with one line naming the first fault. Members that a
+file from before forks lacks (the forks' floors, their median, the states)
+and the ratios' intervals are checked where present."""
 
 import json
 import math
 import re
+from typing import NamedTuple, Optional
 
 # A sweep's cell names: "QorbStrLen1A/len:191/offset:1", or for a workload
 # "QorbStrLen1A/mix:spec2017/footprint:16384/chained".
 CELL_NAME = re.compile(r"^(?P<routine>[^/]+)/len:(?P<length>\d+)/offset:(?P<offset>\d+)$")
 WORKLOAD_NAME = re.compile(r"^(?P<routine>[^/]+)/mix:(?P<mix>.+)/footprint:(?P<footprint>\d+)"
                            r"/(?P<dependence>independent|chained)$")
-
 # The verdicts of a comparison; a sweep against a baseline also marks the
 # baseline's own cells "baseline".
 VERDICTS = ("faster", "slower", "same", "unsure")
 # The aggregates a picture draws: the floor and the quartiles.
 DRAWN_AGGREGATES = ("min", "q1", "q3")
-# Context members that only the title shows: each may be missing.
-TITLE_TEXTS = ("host_name", "system", "processor", "date")
+# Context members that only the legend shows: each may be missing.
+CONTEXT_TEXTS = ("host_name", "system", "processor", "date")
 KIND_NAMES = {"grid": "grid", "workloads": "workload"}
 
 
 class SweepError(Exception):
-    """A file that is not a sweep's complete JSON."""
+    """A file that is not a sweep's or a comparison's complete JSON."""
+
+
+class Cell(NamedTuple):
+    """A cell's figures in ticks per call: its floor and quartiles; whether
+    the sweep confirmed the floor (true where the file does not say); its
+    states, the costs its forks' floors gathered at, as (ticks, forks), empty
+    for a file from before forks; a workload's texts' mean length and
+    whether they all start on 16 bytes (None where the file does not say)."""
+    min: float
+    q1: float
+    q3: float
+    confirmed: bool = True
+    states: tuple = ()
+    mean_length: Optional[float] = None
+    aligned_starts: Optional[bool] = None
+
+
+class Grid(NamedTuple):
+    """A grid's sweep: its context and {(routine, offset): {length: Cell}}."""
+    context: dict
+    cells: dict
+
+
+class Workloads(NamedTuple):
+    """A workload run: its context and
+    {(routine, mix, footprint): {dependence: Cell}}."""
+    context: dict
+    cells: dict
+
+
+class Ratio(NamedTuple):
+    """A cell's ratio of the floors, None where it has none (a floor of no
+    cost), whether its verdict is unsure, and the interval around it where
+    the file gives one (low, high), else None."""
+    value: Optional[float]
+    unsure: bool
+    interval: Optional[tuple] = None
+
+
+class Ratios(NamedTuple):
+    """Ratios of a comparison or of a sweep against its baseline: what they
+    compare ("new.json against old.json") and
+    {(routine, offset): {length: Ratio}}."""
+    title: str
+    ratios: dict
 
 
 def is_number(value):
@@ -94,6 +139,11 @@ class Checker:
             self.fail(f"{where + '.' if where else ''}{name} is {shown(value)}, not {description}")
         return value
 
+    def entry(self, entries, index, where):
+        if not is_object(entries[index]):
+            self.fail(f"{where} is {shown(entries[index])}, not an object")
+        return entries[index]
+
     def cell(self, where, name):
         """The kind of the cell `name` names ("grid" or "workloads"), its key and
         its point: (routine, offset) and the length, or (routine, mix,
@@ -106,15 +156,14 @@ class Checker:
                     workload["dependence"])
         self.fail(f"{where} names {shown(name)}, no grid or workload cell")
 
-    def ratio(self, entry, where):
-        """The cell's ratio, None where it has none (a floor of no cost), and
-        the interval around it, (low, high) or None. Where the entry gives an
-        interval (ratio_low, ratio_high), it gives both, numbers that hold the
-        ratio between them, or both null where the ratio is."""
+    def ratio(self, entry, where, unsure):
+        """The cell's Ratio. Its interval, where the entry gives one, is both
+        ratio_low and ratio_high, numbers that hold the ratio between them, or
+        both null where the ratio is."""
         value = self.member(entry, where, "ratio", is_ratio, "a finite number or null")
         given = [name for name in ("ratio_low", "ratio_high") if name in entry]
         if not given:
-            return value, None
+            return Ratio(value, unsure)
         if len(given) == 1:
             missing = "ratio_high" if given == ["ratio_low"] else "ratio_low"
             self.fail(f"{where} has {given[0]} but no {missing}")
@@ -123,14 +172,14 @@ class Checker:
         if value is None:
             if low is not None or high is not None:
                 self.fail(f"{where} has no ratio but the interval {shown([low, high])}")
-            return value, None
+            return Ratio(value, unsure)
         if low is None or high is None:
             self.fail(f"{where} has the ratio {shown(value)} but the interval "
                       f"{shown([low, high])}")
         if not low <= value <= high:
             self.fail(f"{where}.ratio {shown(value)} lies outside its interval "
                       f"{shown([low, high])}")
-        return value, (low, high)
+        return Ratio(value, unsure, (low, high))
 
 
 def read_document(path):
@@ -155,9 +204,8 @@ def read_document(path):
 
 def read_input(path):
     """The picture the file at `path` asks for, read and checked whole: a
-    comparison's ("ratios", title, ratios), a grid's ("grid", context, cells,
-    unconfirmed, states) or a workload run's ("workloads", context, cells,
-    unconfirmed, states), as read_comparison and read_sweep give them."""
+    Ratios for a comparison or a grid against a baseline, else a Grid or a
+    Workloads."""
     document = read_document(path)
     if "cells" in document:
         return read_comparison(path, document)
@@ -167,12 +215,12 @@ def read_input(path):
 
 
 def read_context(check, document):
-    """A sweep's context: the clock's two rates, and what the title shows."""
+    """A sweep's context: the clock's two rates, and what the legend shows."""
     context = check.member(document, "", "context", is_object, "an object")
     for field in ("ticks_per_core_cycle", "ticks_per_ns"):
         check.member(context, "context", field, lambda value: is_number(value) and value > 0,
                      "a number above 0")
-    for field in TITLE_TEXTS:
+    for field in CONTEXT_TEXTS:
         check.member(context, "context", field, is_text, "a text", required=False)
     check.member(context, "context", "repetitions", is_whole, "a whole number", required=False)
     check.member(context, "context", "forks", lambda value: is_whole(value, 1),
@@ -181,49 +229,39 @@ def read_context(check, document):
 
 
 def read_states(check, entry, where):
-    """A cell's states, the costs its forks' floors gather at: a list of
-    (ticks, forks), as the sweep lists them, or None for a file of a sweep
+    """A cell's states, the costs its forks' floors gather at: a tuple of
+    (ticks, forks), as the sweep lists them, empty for a file of a sweep
     from before forks. Its forks' own floors and their median are checked
     beside it."""
     check.member(entry, where, "fork_floors", is_number_list, "a list of finite numbers",
                  required=False)
     check.member(entry, where, "fork_median", is_number, "a finite number", required=False)
     states = check.member(entry, where, "states", is_list, "a list", required=False)
-    if states is None:
-        return None
     read = []
-    for index, state in enumerate(states):
+    for index in range(len(states or ())):
         at = f"{where}.states[{index}]"
-        if not is_object(state):
-            check.fail(f"{at} is {shown(state)}, not an object")
+        state = check.entry(states, index, at)
         ticks = check.member(state, at, "ticks", is_number, "a finite number")
         check.member(state, at, "core_cycles", is_number, "a finite number")
         forks = check.member(state, at, "forks", lambda value: is_whole(value, 1),
                              "a whole number above 0")
         read.append((ticks, forks))
-    return read
+    return tuple(read)
 
 
 def read_sweep(path, document):
-    """A sweep's picture. For a grid against a baseline, the ratios as
-    read_comparison gives them; otherwise the sweep's kind ("grid" or
-    "workloads"), its context, its cells, the cells whose minimum the sweep
-    could not confirm, and the states of the cells that list them. A grid's
-    cells are {(routine, offset): {length: figures}}, a workload run's
-    {(routine, mix, footprint): {dependence: figures}}; figures hold the
-    cell's min, q1 and q3 in ticks per call (a workload's also its mean
-    length). Unconfirmed cells and states are keyed by the cell's key and
-    point together: states {(routine, offset, length): [(ticks, forks)]}."""
+    """A sweep's picture: for a grid against a baseline its Ratios, else a
+    Grid or a Workloads."""
     check = Checker(path, "a sweep")
     context = read_context(check, document)
     entries = check.member(document, "", "benchmarks", is_list, "a list")
     kind = None
-    cells, names, unconfirmed, states = {}, {}, set(), {}
+    # Each cell's members as read: {(key, point): {aggregate or member: value}}.
+    read, names = {}, {}
     baselines, ratios = set(), {}
-    for index, entry in enumerate(entries):
+    for index in range(len(entries)):
         where = f"benchmarks[{index}]"
-        if not isinstance(entry, dict):
-            check.fail(f"{where} is {shown(entry)}, not an object")
+        entry = check.entry(entries, index, where)
         name = check.member(entry, where, "run_name", is_text, "a text")
         run_type = check.member(entry, where, "run_type",
                                 lambda value: value in ("aggregate", "iteration"),
@@ -239,8 +277,8 @@ def read_sweep(path, document):
         aggregate = check.member(entry, where, "aggregate_name", is_text, "a text")
         if aggregate not in DRAWN_AGGREGATES:
             continue
-        figures = cells.setdefault(key, {}).setdefault(point, {})
-        names[key + (point,)] = name
+        figures = read.setdefault((key, point), {})
+        names[(key, point)] = name
         if aggregate in figures:
             check.fail(f"{where} is the second {aggregate} of {shown(name)}")
         figures[aggregate] = check.member(entry, where, "ticks", is_number, "a finite number")
@@ -248,63 +286,64 @@ def read_sweep(path, document):
             figures["mean_length"] = check.member(
                 entry, where, "mean_length", lambda value: is_number(value) and value >= 0,
                 "a number of 0 or more")
+            aligned = check.member(entry, where, "aligned_starts",
+                                   lambda value: isinstance(value, bool), "true or false",
+                                   required=False)
+            if aligned is not None:
+                figures["aligned_starts"] = aligned
         if aggregate != "min":
             continue
-        if check.member(entry, where, "confirmed", lambda value: isinstance(value, bool),
-                        "true or false", required=False) is False:
-            unconfirmed.add(key + (point,))
-        cell_states = read_states(check, entry, where)
-        if cell_states is not None:
-            states[key + (point,)] = cell_states
+        figures["confirmed"] = check.member(entry, where, "confirmed",
+                                            lambda value: isinstance(value, bool),
+                                            "true or false", required=False) is not False
+        figures["states"] = read_states(check, entry, where)
         verdict = check.member(entry, where, "verdict",
                                lambda value: value in VERDICTS or value == "baseline",
                                "a verdict", required=False)
         if verdict == "baseline":
             baselines.add(key[0])
         elif verdict is not None:
-            ratio, interval = check.ratio(entry, where)
+            ratio = check.ratio(entry, where, verdict == "unsure")
             if kind == "grid":
-                ratios.setdefault(key, {})[point] = (ratio, verdict == "unsure", interval)
-    for key, points in cells.items():
-        for point, figures in points.items():
-            for aggregate in DRAWN_AGGREGATES:
-                if aggregate not in figures:
-                    check.fail(f"{shown(names[key + (point,)])} has no {aggregate}")
+                ratios.setdefault(key, {})[point] = ratio
+    cells = {}
+    for (key, point), figures in read.items():
+        for aggregate in DRAWN_AGGREGATES:
+            if aggregate not in figures:
+                check.fail(f"{shown(names[(key, point)])} has no {aggregate}")
+        cells.setdefault(key, {})[point] = Cell(**figures)
     if not cells:
         check.fail("it holds no cell's minimum and quartiles")
     if len(baselines) > 1:
         listed = ", ".join(shown(routine) for routine in sorted(baselines))
         check.fail(f"it has {len(baselines)} baselines ({listed})")
     if baselines and kind == "grid":
-        return "ratios", f"each routine against {baselines.pop()}, in one sweep", ratios
-    return kind, context, cells, unconfirmed, states
+        return Ratios(f"each routine against {baselines.pop()}, in one sweep", ratios)
+    return (Grid if kind == "grid" else Workloads)(context, cells)
 
 
 def read_comparison(path, document):
-    """A comparison's picture (strlen_sweep compare --format json): its title
-    and {(routine, offset): {length: (ratio, unsure, interval)}} for its grid
-    cells, the ratio None for a cell that has none (a floor of no cost), the
-    interval (low, high) where the cell gives one, else None."""
+    """A comparison's Ratios (strlen_sweep compare --format json), of its grid
+    cells."""
     check = Checker(path, "a comparison")
     context = check.member(document, "", "context", is_object, "an object")
     old, new = (check.member(context, "context", field, is_text, "a text", required=False)
                 or field for field in ("old", "new"))
     entries = check.member(document, "", "cells", is_list, "a list")
     ratios, names = {}, set()
-    for index, entry in enumerate(entries):
+    for index in range(len(entries)):
         where = f"cells[{index}]"
-        if not isinstance(entry, dict):
-            check.fail(f"{where} is {shown(entry)}, not an object")
+        entry = check.entry(entries, index, where)
         name = check.member(entry, where, "name", is_text, "a text")
         kind, key, point = check.cell(f"{where}.name", name)
         if name in names:
             check.fail(f"{where} names {shown(name)} a second time")
         names.add(name)
-        ratio, interval = check.ratio(entry, where)
         verdict = check.member(entry, where, "verdict", lambda value: value in VERDICTS,
                                "a verdict")
+        ratio = check.ratio(entry, where, verdict == "unsure")
         if kind == "grid":
-            ratios.setdefault(key, {})[point] = (ratio, verdict == "unsure", interval)
+            ratios.setdefault(key, {})[point] = ratio
     if not ratios:
         check.fail("it holds no grid cell")
-    return "ratios", f"{new} against {old}", ratios
+    return Ratios(f"{new} against {old}", ratios)
