@@ -24,16 +24,26 @@ from pictures import destination, sweep_file
 
 def main(argv):
     parser = argparse.ArgumentParser(
-        prog="plot",
-        description="Draws a strlen_sweep JSON file: for a grid, each routine's floor against "
-                    "text length, one panel per start offset, the texts of up to 64 bytes in "
-                    "cost per call and the longer ones in bytes per core cycle; for workloads, "
-                    "each routine's cost per call and bytes per core cycle, independent calls "
-                    "beside chained ones; for a comparison (strlen_sweep compare --format json, "
-                    "or a sweep with --baseline), the ratio of the floors against text length. "
-                    "A picture of several parts is written to files named after the output "
-                    "(sweep.png: sweep-short.png and sweep-long.png); each file written is "
-                    "named on standard output.")
+        prog="plot", formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="""\
+Draws a strlen_sweep JSON file as pictures 990 pixels wide:
+  a grid's sweep  each routine's floor against text length, one panel per
+                  start offset: texts of up to 64 bytes in cost per call,
+                  the longer ones in bytes per core cycle
+  a workload run  each routine's cost per call and bytes per core cycle,
+                  independent calls beside chained ones, a row per mix and
+                  footprint
+  a comparison    (strlen_sweep compare --format json, or a sweep with
+                  --baseline) the ratio of the floors against text length,
+                  short texts and long ones apart
+
+A picture of several parts goes to files named after the output:
+  sweep.png       sweep-short.png and sweep-long.png; past four start
+                  offsets, sweep-short-offsets-0-3.png,
+                  sweep-short-offsets-4-7.png ... instead
+  workloads.png   past two mixes and footprints, workloads-1-2.png,
+                  workloads-3-4.png ...
+Each file written is named on a line of standard output.""")
     parser.add_argument("sweep", help="a JSON file written by strlen_sweep --format json")
     parser.add_argument("--output", help="the picture: .png or .svg, or the name its parts "
                                          "are named after (default: the sweep's name with .png)")

@@ -160,8 +160,7 @@ cases += [(f"grid of the lengths {lengths}",
 cases += [(f"workloads of {count} mixes and footprints, {routines} routines",
            lambda count=count, routines=routines: made_workloads(count, ROUTINES[:routines]),
            parts, "x")
-          for count, parts in ((1, ["workloads"]), (2, ["workloads"]),
-                               (5, ["workloads-1-2", "workloads-3-4", "workloads-5"]))
+          for count, parts in ((1, ["1"]), (2, ["1-2"]), (5, ["1-2", "3-4", "5"]))
           for routines in (1, 9)]
 cases += [(f"ratios from {low:g} to {high:g}, lengths to {longest}",
            lambda low=low, high=high, longest=longest: made_ratios((low, high), longest),

@@ -47,10 +47,9 @@ def pictures(run):
               for i in range(0, len(workloads), ROWS_PER_PICTURE)]
 
     def name(number, group):
-        if len(groups) == 1:
-            return "workloads"
+        """The rows' numbers, from 1: "1-2", "3-4", "5"."""
         first = number * ROWS_PER_PICTURE + 1
-        return f"workloads-{first}" + (f"-{first + len(group) - 1}" if len(group) > 1 else "")
+        return f"{first}" + (f"-{first + len(group) - 1}" if len(group) > 1 else "")
 
     return [(name(number, group), lambda group=group: draw(run, group))
             for number, group in enumerate(groups)]
