@@ -4,20 +4,28 @@
 # (strlen_sweep compare). PYTHON runs plot_svg_check.py beside this file.
 # MODE picks the case:
 #   picture    the grid, the workload run and the comparison as PNG (the
-#              default name beside the JSON); all four as SVG, with every
-#              routine's line (a workload run's: every bar) drawn, found by
-#              the id the plot gives it, and every panel's ticks labelled
-#              in plain numbers; in the grid and the workload run, where a
-#              cell has several states (one cell of each made to have three,
-#              another one), a marker for each in its line's or bar's group,
-#              and none elsewhere; the grid also as a sweep from before forks
-#              wrote it; in each ratio picture one cell's ratio is null,
-#              which is no point to draw
+#              default names beside the JSON, each file named on standard
+#              output: a grid's and a comparison's short texts and long ones
+#              apart); all four as SVG, the parts named after --output, with
+#              every routine's line (a workload run's: every bar) drawn,
+#              found by the id the plot gives it, and every panel's ticks
+#              labelled in plain numbers; every line through its confirmed
+#              floors alone, each unconfirmed one ringed; where a cell has
+#              several states (one cell of the grid and one of the workload
+#              run made to have three, one of them one fork's alone, another
+#              cell one), a mark for each in its line's or bar's group, those
+#              one fork alone found apart, and none elsewhere; the routines
+#              that take aligned texts only labelled so; the grid also as a
+#              sweep from before forks wrote it; in each ratio picture one
+#              cell's ratio is null, which is no point to draw; where cells
+#              give the interval of their ratio, a bar across each point
 #   bad_files  an empty file, a sweep's JSON cut short, a file that is not
 #              JSON, JSON nested too deep, JSON that is not a sweep's, and a
 #              table of the four files with one member of the wrong type or
-#              out of range:
-#              exit code 2, one line on standard error, and no file made
+#              out of range (a ratio's interval: half of one, one that does
+#              not hold its ratio, one of a cell without a ratio); and a
+#              picture of two parts sent to one device: exit code 2, one
+#              line on standard error, and no file made
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -74,38 +82,76 @@ function(json_with_member output input path value)
   file(WRITE ${WORK_DIR}/${output} "${json}")
 endfunction()
 
-# Plots `json` to its PNG beside it and fails unless that is a PNG picture
-# of at least 20 kB.
-function(expect_png_of json)
-  run_plot(${json})
-  if(NOT exit_code STREQUAL "0")
-    message(FATAL_ERROR "plot of ${json}: exit code ${exit_code}\n${errors}")
+# Plots with the arguments given and fails unless the plot exits with code
+# 2 and one line on standard error, having made no file.
+function(expect_refused)
+  file(GLOB before RELATIVE ${WORK_DIR} ${WORK_DIR}/*)
+  run_plot(${ARGN})
+  string(REGEX MATCHALL "\n" newlines "${errors}")
+  list(LENGTH newlines lines)
+  if(NOT exit_code STREQUAL "2" OR NOT lines EQUAL 1 OR NOT errors MATCHES "^plot: ")
+    message(SEND_ERROR "plot ${ARGN}: exit code ${exit_code}, standard error:\n${errors}")
   endif()
-  string(REGEX REPLACE "\\.json$" ".png" png ${json})
-  file(READ ${WORK_DIR}/${png} signature LIMIT 8 HEX)
-  file(SIZE ${WORK_DIR}/${png} size)
-  if(NOT signature STREQUAL "89504e470d0a1a0a" OR size LESS 20000)
-    message(FATAL_ERROR "${png} is no PNG picture: signature ${signature}, ${size} bytes")
+  file(GLOB after RELATIVE ${WORK_DIR} ${WORK_DIR}/*)
+  if(NOT after STREQUAL before)
+    list(REMOVE_ITEM after ${before})
+    message(SEND_ERROR "plot ${ARGN} left ${after}")
   endif()
 endfunction()
 
-# Plots `json` to the SVG picture `svg` and fails unless it holds, for each
-# id after it, a line or bar drawn through at least two points under that
-# id: the plot names each by what it shows and where ("cost/_strlen/
-# offset:1", a panel's line; a bar by its cell), so a picture whose lines
-# or bars are missing fails here whatever else it holds.
-function(expect_drawn json svg)
-  run_plot(${json} --output ${svg})
-  if(NOT exit_code STREQUAL "0")
-    message(FATAL_ERROR "plot of ${json} to SVG: exit code ${exit_code}\n${errors}")
+# Writes to `output` the JSON file `input` with the ratio of the cell at
+# `path` (a list of names and indices) set to 1 and given the interval 0.9
+# to 1.2 around it.
+function(with_interval output input path)
+  json_with_member(${output} ${input} "${path};ratio" 1)
+  json_with_member(${output} ${output} "${path};ratio_low" 0.9)
+  json_with_member(${output} ${output} "${path};ratio_high" 1.2)
+endfunction()
+
+# Plots `json` with the further arguments (--output FILE, or none for PNG
+# pictures beside it) and fails unless it exits with 0 having written the
+# files `files` (a list), each named on a line of standard output.
+function(plot_to json files)
+  run_plot(${json} ${ARGN})
+  string(REGEX REPLACE "\n$" "" written "${output}")
+  string(REPLACE "\n" ";" written "${written}")
+  if(NOT exit_code STREQUAL "0" OR NOT written STREQUAL "${files}")
+    message(FATAL_ERROR "plot of ${json} ${ARGN}: exit code ${exit_code}, wrote '${written}', "
+                        "expected '${files}'\n${errors}")
   endif()
+  foreach(file IN LISTS files)
+    if(NOT EXISTS ${WORK_DIR}/${file})
+      message(FATAL_ERROR "plot of ${json} named ${file} but made no such file")
+    endif()
+  endforeach()
+endfunction()
+
+# Plots `json` to PNG pictures beside it and fails unless they are the files
+# after it, each a PNG picture of at least 20 kB.
+function(expect_pngs json)
+  plot_to(${json} "${ARGN}")
+  foreach(png IN LISTS ARGN)
+    file(READ ${WORK_DIR}/${png} signature LIMIT 8 HEX)
+    file(SIZE ${WORK_DIR}/${png} size)
+    if(NOT signature STREQUAL "89504e470d0a1a0a" OR size LESS 20000)
+      message(FATAL_ERROR "${png} is no PNG picture: signature ${signature}, ${size} bytes")
+    endif()
+  endforeach()
+endfunction()
+
+# Fails unless the SVG picture `svg` holds, for each id after it, a line or
+# bar drawn through at least two points under that id: the plot names each
+# by what it shows and where ("cost/_strlen/offset:1", a panel's line; a bar
+# by its view and its cell), so a picture whose lines or bars are missing
+# fails here whatever else it holds.
+function(expect_drawn svg)
   file(READ ${WORK_DIR}/${svg} picture)
   if(NOT picture MATCHES "^<\\?xml" OR NOT picture MATCHES "</svg>\n*$")
     message(FATAL_ERROR "${svg} is no SVG picture")
   endif()
   foreach(id IN LISTS ARGN)
     if(NOT picture MATCHES "<g id=\"${id}\">[ \n]*<path d=\"M [^\"]*\nL ")
-      message(FATAL_ERROR "${svg}, of ${json}, has no line or bar ${id}")
+      message(FATAL_ERROR "${svg} has no line or bar ${id}")
     endif()
   endforeach()
 endfunction()
@@ -122,14 +168,19 @@ function(expect_plain_ticks svg axes)
   endif()
 endfunction()
 
-# Fails unless the SVG picture `svg` of `json` marks each state of every cell
-# that has several in the group of the cell's line or bar, and no other.
-function(expect_states json svg)
-  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/plot_svg_check.py states
-                          ${WORK_DIR}/${json} ${WORK_DIR}/${svg}
+# Fails unless the SVG picture `svg` of `json`, of the lengths LOWEST-LONGEST
+# after it where given, draws every line through the confirmed floors or the
+# ratios it has there and no others, rings the unconfirmed and the unsure
+# ones, marks each state of every cell that has several in its line's or
+# bar's group, those one fork alone found apart, draws each interval, and
+# labels as such the routines that take aligned texts only, and no others
+# (plot_svg_check.py marks).
+function(expect_marks json svg)
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/plot_svg_check.py marks
+                          ${WORK_DIR}/${json} ${WORK_DIR}/${svg} ${ARGN}
                   RESULT_VARIABLE exit_code OUTPUT_VARIABLE faults ERROR_VARIABLE faults)
   if(NOT exit_code STREQUAL "0")
-    message(FATAL_ERROR "${svg}, of ${json}: states\n${faults}")
+    message(FATAL_ERROR "${svg}, of ${json}: marks\n${faults}")
   endif()
 endfunction()
 
@@ -149,17 +200,27 @@ set(three_states "[{\"ticks\": 2.2, \"core_cycles\": 3.8, \"forks\": 3},
                    {\"ticks\": 3.4, \"core_cycles\": 5.9, \"forks\": 1}]")
 
 if(MODE STREQUAL "picture")
-  foreach(json IN ITEMS sweep.json workloads.json comparison.json)
-    expect_png_of(${json})
-  endforeach()
+  # Whether a floor is confirmed is the machine's draw in so short a sweep:
+  # every floor of the grid is made confirmed, and below one not.
+  file(READ ${WORK_DIR}/sweep.json json)
+  string(REPLACE "\"confirmed\": false" "\"confirmed\": true" json "${json}")
+  file(WRITE ${WORK_DIR}/sweep.json "${json}")
 
-  # A grid: each routine's floors in both views.
+  # PNG pictures beside the JSON, named after it: a grid's and a comparison's
+  # texts of up to 64 bytes apart from the longer ones.
+  expect_pngs(sweep.json sweep-short.png sweep-long.png)
+  expect_pngs(workloads.json workloads.png)
+  expect_pngs(comparison.json comparison-short.png comparison-long.png)
+
+  # A grid: each routine's cost per call on short texts, its bytes per core
+  # cycle on long ones.
   list(TRANSFORM grid_lines PREPEND cost/ OUTPUT_VARIABLE cost_lines)
   list(TRANSFORM grid_lines PREPEND bytes-per-cycle/ OUTPUT_VARIABLE bytes_lines)
+  set(parts short long)
+  set(ranges 0-64 64-191)
 
   # The grid as a sweep from before forks wrote it, without the forks' floors
   # and states or the context's forks: drawn as ever.
-  file(READ ${WORK_DIR}/sweep.json json)
   string(REGEX REPLACE ",[ \n]*\"(fork_floors|states|fork_runs)\" ?: [ \n]*\\[[^]]*\\]" "" json
          "${json}")
   string(REGEX REPLACE ",[ \n]*\"(fork_median|forks)\" ?: [^,\n]*" "" json "${json}")
@@ -167,30 +228,44 @@ if(MODE STREQUAL "picture")
     message(FATAL_ERROR "sweep.json keeps fields of forks: ${CMAKE_MATCH_0}")
   endif()
   file(WRITE ${WORK_DIR}/before_forks.json "${json}")
-  expect_drawn(before_forks.json before_forks.svg ${cost_lines} ${bytes_lines})
+  plot_to(before_forks.json "before_forks-short.svg;before_forks-long.svg"
+          --output before_forks.svg)
+  expect_drawn(before_forks-short.svg ${cost_lines})
+  expect_drawn(before_forks-long.svg ${bytes_lines})
 
-  # The grid as it is, one cell made to have three states and another one.
+  # The grid as it is, one cell made to have three states (one of them one
+  # fork's alone) and an unconfirmed floor, another one state.
   set_states(sweep.json _strlen/len:2/offset:1 "${three_states}" _strlen/len:3/offset:1)
-  expect_drawn(sweep.json sweep.svg ${cost_lines} ${bytes_lines})
-  expect_plain_ticks(sweep.svg xy)
-  expect_states(sweep.json sweep.svg)
+  file(READ ${WORK_DIR}/sweep.json json)
+  index_of(cell "${json}" run_name _strlen/len:2/offset:1)
+  json_with_member(sweep.json sweep.json "benchmarks;${cell};confirmed" false)
+  plot_to(sweep.json "sweep-short.svg;sweep-long.svg" --output sweep.svg)
+  expect_drawn(sweep-short.svg ${cost_lines})
+  expect_drawn(sweep-long.svg ${bytes_lines})
+  foreach(part range IN ZIP_LISTS parts ranges)
+    expect_plain_ticks(sweep-${part}.svg xy)
+    expect_marks(sweep.json sweep-${part}.svg ${range})
+  endforeach()
 
-  # A workload run: each routine's bar in each panel, independent and chained,
-  # one cell made to have three states and another one.
+  # A workload run: each routine's bars in each row, cost per call and bytes
+  # per core cycle, independent and chained, one cell made to have three
+  # states and another one.
   set(bars)
-  foreach(routine IN ITEMS StrSizeA _strlen)
-    foreach(footprint IN ITEMS 4096 8192)
-      foreach(dependence IN ITEMS independent chained)
-        list(APPEND bars
-             bytes-per-cycle/${routine}/mix:uniform:0-20/footprint:${footprint}/${dependence})
+  foreach(view IN ITEMS cost bytes-per-cycle)
+    foreach(routine IN ITEMS StrSizeA _strlen)
+      foreach(footprint IN ITEMS 4096 8192)
+        foreach(dependence IN ITEMS independent chained)
+          list(APPEND bars ${view}/${routine}/mix:uniform:0-20/footprint:${footprint}/${dependence})
+        endforeach()
       endforeach()
     endforeach()
   endforeach()
   set_states(workloads.json _strlen/mix:uniform:0-20/footprint:4096/chained "${three_states}"
              _strlen/mix:uniform:0-20/footprint:8192/chained)
-  expect_drawn(workloads.json workloads.svg ${bars})
-  expect_plain_ticks(workloads.svg y)
-  expect_states(workloads.json workloads.svg)
+  plot_to(workloads.json workloads.svg --output workloads.svg)
+  expect_drawn(workloads.svg ${bars})
+  expect_plain_ticks(workloads.svg x)
+  expect_marks(workloads.json workloads.svg)
 
   # Ratios, one cell's null (a floor of no cost has none): that cell is
   # drawn as no point, and every line still is. The comparison of the two
@@ -199,15 +274,35 @@ if(MODE STREQUAL "picture")
   json_with_member(comparison.json comparison.json "cells;0;ratio" null)
   json_with_member(comparison.json comparison.json "cells;0;verdict" "\"unsure\"")
   list(TRANSFORM grid_lines PREPEND ratio/ OUTPUT_VARIABLE ratio_lines)
-  expect_drawn(comparison.json comparison.svg ${ratio_lines})
-  expect_plain_ticks(comparison.svg xy)
+  plot_to(comparison.json "comparison-short.svg;comparison-long.svg" --output comparison.svg)
+  foreach(part range IN ZIP_LISTS parts ranges)
+    expect_drawn(comparison-${part}.svg ${ratio_lines})
+    expect_plain_ticks(comparison-${part}.svg xy)
+    expect_marks(comparison.json comparison-${part}.svg ${range})
+  endforeach()
+  # Intervals of two cells' ratios, as a paired sweep gives them, and of one
+  # cell's in the sweep against a baseline: a bar across each point.
+  with_interval(intervals.json comparison.json "cells;1")
+  with_interval(intervals.json intervals.json "cells;2")
   file(READ ${WORK_DIR}/baseline.json baseline)
   index_of(cell "${baseline}" run_name StrSizeA/len:2/offset:0)
   json_with_member(baseline.json baseline.json "benchmarks;${cell};ratio" null)
   json_with_member(baseline.json baseline.json "benchmarks;${cell};verdict" "\"unsure\"")
-  expect_drawn(baseline.json baseline.svg
+  index_of(cell "${baseline}" run_name _strlen/len:2/offset:1)
+  with_interval(baseline.json baseline.json "benchmarks;${cell}")
+  foreach(json IN ITEMS intervals baseline)
+    plot_to(${json}.json "${json}-short.svg;${json}-long.svg" --output ${json}.svg)
+    foreach(part range IN ZIP_LISTS parts ranges)
+      expect_marks(${json}.json ${json}-${part}.svg ${range})
+    endforeach()
+  endforeach()
+  file(READ ${WORK_DIR}/intervals-short.svg picture)
+  if(NOT picture MATCHES "<g id=\"interval/")
+    message(FATAL_ERROR "intervals-short.svg draws no interval")
+  endif()
+  expect_drawn(baseline-short.svg interval/_strlen/offset:1
                ratio/StrSizeA/offset:0 ratio/_strlen/offset:0 ratio/_strlen/offset:1)
-  expect_plain_ticks(baseline.svg xy)
+  expect_plain_ticks(baseline-short.svg xy)
 
 elseif(MODE STREQUAL "bad_files")
   file(READ ${WORK_DIR}/sweep.json sweep)
@@ -235,6 +330,10 @@ elseif(MODE STREQUAL "bad_files")
   index_of(cell "${baseline}" run_name StrSizeA/len:2/offset:0)
   file(READ ${WORK_DIR}/comparison.json comparison)
   string(JSON first_cell GET "${comparison}" cells 0 name)
+  # The comparison's first cell and the baseline sweep's `cell` with the
+  # interval 0.9 to 1.2 around a ratio of 1.
+  with_interval(comparison_intervals.json comparison.json "cells;0")
+  with_interval(baseline_intervals.json baseline.json "benchmarks;${cell}")
   set(bad_members
       "grid_run_name_not_text|sweep.json|benchmarks 0 run_name|7"
       "grid_run_name_of_no_cell|sweep.json|benchmarks 0 run_name|\"quorv_szlen/length:0\""
@@ -283,7 +382,16 @@ elseif(MODE STREQUAL "bad_files")
       "comparison_cell_twice|comparison.json|cells 1 name|\"${first_cell}\""
       "comparison_ratio_text|comparison.json|cells 0 ratio|\"1.02\""
       "comparison_ratio_not_finite|comparison.json|cells 0 ratio|Infinity"
-      "comparison_verdict_not_text|comparison.json|cells 0 verdict|1")
+      "comparison_verdict_not_text|comparison.json|cells 0 verdict|1"
+      "comparison_ratio_low_alone|comparison.json|cells 0 ratio_low|0.5"
+      "comparison_ratio_high_alone|comparison.json|cells 0 ratio_high|2"
+      "comparison_ratio_low_text|comparison_intervals.json|cells 0 ratio_low|\"0.9\""
+      "comparison_ratio_high_not_finite|comparison_intervals.json|cells 0 ratio_high|Infinity"
+      "comparison_ratio_low_above_ratio|comparison_intervals.json|cells 0 ratio_low|1.1"
+      "comparison_ratio_high_below_ratio|comparison_intervals.json|cells 0 ratio_high|0.95"
+      "comparison_ratio_low_null|comparison_intervals.json|cells 0 ratio_low|null"
+      "comparison_interval_without_ratio|comparison_intervals.json|cells 0 ratio|null"
+      "baseline_ratio_low_above_ratio|baseline_intervals.json|benchmarks ${cell} ratio_low|1.5")
   foreach(bad IN LISTS bad_members)
     string(REPLACE "|" ";" fields "${bad}")
     list(GET fields 0 name)
@@ -296,19 +404,10 @@ elseif(MODE STREQUAL "bad_files")
   endforeach()
 
   foreach(bad IN LISTS bad_files)
-    file(GLOB before RELATIVE ${WORK_DIR} ${WORK_DIR}/*)
-    run_plot(${bad}.json --output ${bad}.png)
-    string(REGEX MATCHALL "\n" newlines "${errors}")
-    list(LENGTH newlines lines)
-    if(NOT exit_code STREQUAL "2" OR NOT lines EQUAL 1 OR NOT errors MATCHES "^plot: ")
-      message(SEND_ERROR "${bad}.json: exit code ${exit_code}, standard error:\n${errors}")
-    endif()
-    file(GLOB after RELATIVE ${WORK_DIR} ${WORK_DIR}/*)
-    if(NOT after STREQUAL before)
-      list(REMOVE_ITEM after ${before})
-      message(SEND_ERROR "${bad}.json left ${after}")
-    endif()
+    expect_refused(${bad}.json --output ${bad}.png)
   endforeach()
+  # A picture of two parts (short texts and long) cannot go to one device.
+  expect_refused(sweep.json --output /dev/null)
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()
