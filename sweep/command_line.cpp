@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "sweep/basics/number_text.h"
+#include "sweep/judging/pairs.h"
 #include "sweep/measured/grid.h"
 #include "sweep/telling/texts_input.h"
 #include "sweep/texts_flags.h"
@@ -373,6 +374,14 @@ void ResolveBaseline(const CLI::App& app, const FlagTexts& texts,
       throw UsageError("--baseline '" + texts.baseline + "' is not one routine of the run");
     }
     options.baseline = named.front();
+    // Against a baseline each fork is a unit of the sign test.
+    if (!ForksCanPair(static_cast<std::size_t>(options.forks))) {
+      throw UsageError("--baseline with " + std::to_string(options.forks) +
+                       " forks can never call a change: the sign test of the forks' ratios "
+                       "needs " + std::to_string(kFewestUnitsToDecide) + " to reach its " +
+                       NumberText(kPairedSignificance * 100) + " % level; give --forks 1, or " +
+                       std::to_string(kFewestUnitsToDecide) + " to " + std::to_string(kMostForks));
+    }
   } else if (app.count("--threshold") != 0) {
     throw UsageError("--threshold judges against a --baseline: give one");
   }

@@ -30,12 +30,13 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
-# Writes the sweep program's JSON for the given flags to `output` (compare
-# ends with exit code 1 when some cell is slower).
+# Writes the sweep program's JSON for the given flags to `output` (compare,
+# and a sweep against a baseline, end with exit code 1 when some cell is
+# slower and 4 when none could be judged).
 function(sweep_json output)
   execute_process(COMMAND ${EMULATOR} ${SWEEP} ${ARGN} --format json --output ${output}
                   WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE exit_code ERROR_VARIABLE errors)
-  if(NOT exit_code MATCHES "^[01]$" OR NOT EXISTS ${WORK_DIR}/${output})
+  if(NOT exit_code MATCHES "^[014]$" OR NOT EXISTS ${WORK_DIR}/${output})
     message(FATAL_ERROR "strlen_sweep ${ARGN}: exit code ${exit_code}\n${errors}")
   endif()
 endfunction()

@@ -11,6 +11,7 @@
 #include "platform/machine.h"
 #include "sweep/fork_run.h"
 #include "sweep/judging/forks.h"
+#include "sweep/judging/pairs.h"
 #include "sweep/judging/rank_tests.h"
 #include "sweep/judging/rules.h"
 #include "sweep/judging/verdict.h"
@@ -609,74 +610,49 @@ FloorEvidence Forked(std::vector<double> floors) {
   return {least, true, true, {least}, std::move(floors)};
 }
 
-TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
+TEST(SweepForkVerdicts, CallADifferenceBetweenSweepsOnlyWhereTheForksFloorsShowIt) {
   struct Case {
     const char* what;
     std::vector<double> old_floors;
     std::vector<double> new_floors;
-    Forks forks;
     Verdict verdict;
     Reason reason = Reason::None;
   };
   const std::vector<double> six{10, 10.02, 10.01, 10.03, 10, 10.04};
   std::vector<double> slower(six);
   for (double& floor : slower) floor *= 1.1;
-  std::vector<double> one_faster = slower;
-  one_faster[0] = 9.5;  // the smallest of the six changes, the other way
   const std::vector<double> twice_four{20, 20.04, 20.02, 20.06};
   const std::vector<double> twice_five{20, 20.04, 20.02, 20.06, 20};
   const Case cases[] = {
-      {"all six forks ten percent slower", six, slower, Forks::Paired, Verdict::Slower},
-      {"the mirror", slower, six, Forks::Paired, Verdict::Faster},
-      {"five of six slower: no rank test can decide", six, one_faster, Forks::Paired,
-       Verdict::Unsure, Reason::ForksOverlap},
-      {"two sweeps' forks apart", six, slower, Forks::Unpaired, Verdict::Slower},
+      {"all six forks ten percent slower", six, slower, Verdict::Slower},
+      {"the mirror", slower, six, Verdict::Faster},
       // Four against four can never reach 1 %, however far apart: not an
       // overlap, too few forks. Five against five can.
       {"four forks a side, twice as slow",
        {10, 10.02, 10.01, 10.03},
        twice_four,
-       Forks::Unpaired,
        Verdict::Unsure,
        Reason::TooFewForks},
-      {"four paired forks, twice as slow",
-       {10, 10.02, 10.01, 10.03},
-       twice_four,
-       Forks::Paired,
-       Verdict::Unsure,
-       Reason::TooFewForks},
-      {"five forks a side, twice as slow",
-       {10, 10.02, 10.01, 10.03, 10},
-       twice_five,
-       Forks::Unpaired,
+      {"five forks a side, twice as slow", {10, 10.02, 10.01, 10.03, 10}, twice_five,
        Verdict::Slower},
-      {"least floors within the threshold",
-       six,
-       {10.3, 11, 12, 12, 12, 12},
-       Forks::Unpaired,
-       Verdict::Same},
+      {"least floors within the threshold", six, {10.3, 11, 12, 12, 12, 12}, Verdict::Same},
       // Two states, drawn per process in other shares: the least floors
       // agree.
       {"states in other shares",
        {3.8, 3.8, 3.8, 4.7, 4.7, 4.7},
        {3.8, 4.7, 4.7, 4.7, 4.7, 4.7},
-       Forks::Unpaired,
        Verdict::Same},
       // The least floor moved, the typical fork did not.
       {"one low fork",
        {9, 10, 10, 10, 10, 10},
        {10, 10, 10, 10, 10, 10},
-       Forks::Unpaired,
        Verdict::Unsure,
        Reason::ForksOverlap},
-      {"a floor of no cost", {0, 10, 10}, {10, 10, 10}, Forks::Unpaired, Verdict::Unsure,
-       Reason::NoCost},
-      // Between sweeps the rank-sum test must find it at 1 %: here p is
-      // 0.015.
+      {"a floor of no cost", {0, 10, 10}, {10, 10, 10}, Verdict::Unsure, Reason::NoCost},
+      // The rank-sum test must find it at 1 %: here p is 0.015.
       {"apart at 5 % but not at 1 %",
        {10, 10.1, 10.2, 10.3, 10.4, 10.9},
        {10.6, 10.7, 10.8, 11.2, 11.3, 11.4},
-       Forks::Unpaired,
        Verdict::Unsure,
        Reason::ForksOverlap},
       // Every fork higher (p = 0.002) and the floors 6 % apart, but the
@@ -684,13 +660,12 @@ TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
       {"medians within the threshold",
        {10, 10.1, 10.2, 10.4, 10.5, 10.6},
        {10.61, 10.65, 10.7, 10.75, 10.8, 10.9},
-       Forks::Unpaired,
        Verdict::Unsure,
        Reason::ForksOverlap},
   };
   for (const Case& test : cases) {
-    const Change change = JudgeChange(Forked(test.old_floors), Forked(test.new_floors),
-                                      kDefaultThreshold, test.forks);
+    const Change change =
+        JudgeChange(Forked(test.old_floors), Forked(test.new_floors), kDefaultThreshold);
     EXPECT_EQ(change.verdict, test.verdict) << test.what << " (" << ReasonText(change.reason) << ")";
     EXPECT_EQ(change.reason, test.reason) << test.what << " (" << ReasonText(change.reason) << ")";
   }
@@ -699,25 +674,6 @@ TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
   FloorEvidence scattered = Forked({10, 10.5, 11, 11.6, 12.2, 12.9});
   scattered.confirmed = false;
   EXPECT_EQ(JudgeChange(Forked(six), scattered, kDefaultThreshold).reason, Reason::Unconfirmed);
-  // Only the pairs the signed ranks take count as pairs. Each cell's floor
-  // is the lowest state two of its forks found.
-  const auto cell = [](const std::vector<double>& floors) {
-    return FloorEvidence{JudgeAcrossForks(floors).floor, true, true, {}, floors};
-  };
-  // One fork's floor of no cost is no pair: five pairs are left, too few
-  // for the signed ranks, and the forks are ranked unpaired, all six of
-  // the routine's above all six of the baseline's.
-  EXPECT_EQ(JudgeChange(cell({10, 10.02, 10.01, 0, 10, 10.04}), cell(slower), kDefaultThreshold,
-                        Forks::Paired)
-                .verdict,
-            Verdict::Slower);
-  // Nor is a fork whose two floors tie: ranked unpaired, the tie is the
-  // only overlap (p = 4 / 924).
-  EXPECT_EQ(JudgeChange(cell({10, 10.01, 10.02, 10.03, 10.04, 10.5}),
-                        cell({11, 11.01, 11.02, 11.03, 11.04, 10.5}), kDefaultThreshold,
-                        Forks::Paired)
-                .verdict,
-            Verdict::Slower);
   // The fewest forks that decide are the test's own: no split of fewer
   // lies below its level, and the most extreme split of so many does.
   for (std::size_t n = 1; n <= 8; ++n) {
@@ -729,34 +685,12 @@ TEST(SweepForkVerdicts, CallADifferenceOnlyWhereTheForksFloorsShowIt) {
     }
     EXPECT_NEAR(RankSumPValue(low, high), LeastRankSumPValue(n, n), 1e-12) << n;
     EXPECT_NEAR(SignedRankPValue(high), LeastSignedRankPValue(n), 1e-12) << n;
+    EXPECT_NEAR(SignTestPValue(high), LeastSignedRankPValue(n), 1e-12) << n;
     EXPECT_EQ(RankSumPValue(low, high) < kUnpairedForkSignificance, n >= kFewestForksToDecide) << n;
-    EXPECT_EQ(SignedRankPValue(high) < kPairedForkSignificance, n >= kFewestPairsToDecide) << n;
+    EXPECT_EQ(SignTestPValue(high) < kPairedSignificance, n >= kFewestUnitsToDecide) << n;
   }
   // A sweep of one process on either side: the single process's rule.
   EXPECT_EQ(JudgeChange(Forked({10}), Forked({11, 11, 11}), kDefaultThreshold).verdict,
-            Verdict::Slower);
-  // Within a sweep of eight forks drawing two states, the new routine 10 %
-  // slower in each; the baseline has no floor from fork 0, the routine none
-  // from fork 2. Paired by fork, the six forks both have say slower; paired
-  // by place in the lists, fork 1 would meet fork 0 and so on.
-  const std::vector<double> drawn{10, 20, 10, 20, 10, 20, 10, 20};
-  FloorEvidence baseline = Forked({20, 10, 20, 10, 20, 10, 20});
-  baseline.forks_of_floors = {1, 2, 3, 4, 5, 6, 7};
-  FloorEvidence routine = Forked({11, 22, 22, 11, 22, 11, 22});
-  routine.forks_of_floors = {0, 1, 3, 4, 5, 6, 7};
-  for (std::size_t i = 0; i < routine.fork_floors.size(); ++i) {
-    EXPECT_DOUBLE_EQ(routine.fork_floors[i], drawn[routine.forks_of_floors[i]] * 1.1);
-  }
-  EXPECT_EQ(JudgeChange(baseline, routine, kDefaultThreshold, Forks::Paired).verdict,
-            Verdict::Slower);
-  // Six forks, one of which gave the baseline no floor: five pairs can
-  // never reach 5 %, so the forks are ranked unpaired (all five below all
-  // six: p = 0.004).
-  FloorEvidence five = Forked({10, 10.02, 10.01, 10.03, 10});
-  five.forks_of_floors = {0, 1, 2, 3, 5};
-  EXPECT_EQ(JudgeChange(five, Forked({11, 11.02, 11.01, 11.03, 11, 11.04}), kDefaultThreshold,
-                        Forks::Paired)
-                .verdict,
             Verdict::Slower);
 }
 

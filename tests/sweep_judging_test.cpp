@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sweep/judging/judgement.h"
+#include "sweep/judging/pairs.h"
 #include "sweep/judging/rules.h"
 #include "sweep/judging/statistics.h"
 #include "sweep/judging/verdict.h"
@@ -236,6 +237,134 @@ TEST(SweepStatistics, MarksASpreadAboveFivePercentOfTheMedian) {
         << "median " << spread_case.summary.median;
   }
   EXPECT_TRUE(IsWideSpread({-1, -0.5, 0, 0.5, 1}));  // a spread about a median of 0
+}
+
+}  // namespace
+
+// ---- Pairs --------------------------------------------------------------------
+
+namespace {
+
+// Forks of one pair each, at these ratios.
+std::vector<std::vector<PairRatio>> ForksAt(const std::vector<double>& ratios) {
+  std::vector<std::vector<PairRatio>> forks;
+  for (const double ratio : ratios) forks.push_back({{std::log(ratio), true, 0}});
+  return forks;
+}
+
+TEST(SweepPairs, JudgeACellsRatioFromItsForksOrASingleProcesssPairs) {
+  // A fork's centre: the median of its pairs that count, of all where none
+  // does.
+  const std::vector<PairRatio> fork{{0.1, true, 0}, {0.3, true, 1}, {9, false, 2}, {0.2, true, 3}};
+  EXPECT_DOUBLE_EQ(ForkCentre(fork).value_or(0), 0.2);
+  EXPECT_DOUBLE_EQ(ForkCentre(std::vector<PairRatio>{{0.5, false, 0}, {0.7, false, 1}}).value_or(0),
+                   0.6);
+  EXPECT_FALSE(ForkCentre({}).has_value());
+  // Six forks: each a unit, the interval their least and greatest (it
+  // holds their median 62 of 64 times).
+  std::vector<std::vector<PairRatio>> six = ForksAt({1.01, 1.03, 1.02, 1.05, 1.00, 1.04});
+  six[2].push_back({std::log(1.02), true, 1});
+  six.push_back({});  // a fork with no pair gives no unit
+  const PairedRatio paired = JudgePairs(six).value();
+  EXPECT_NEAR(paired.ratio, std::exp((std::log(1.02) + std::log(1.03)) / 2), 1e-12);
+  EXPECT_NEAR(paired.low, 1.00, 1e-12);
+  EXPECT_NEAR(paired.high, 1.05, 1e-12);
+  EXPECT_EQ(paired.pairs, 7u);
+  EXPECT_EQ(paired.forks_of_ratios, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+  // One process: its pairs are the units. Of 20, the 6th and 15th hold
+  // their median at 95 % at least (2 P(X <= 5) = 0.041 for 20 throws).
+  std::vector<PairRatio> one;
+  for (int i = 1; i <= 20; ++i) one.push_back({std::log(1 + 0.001 * i), true, i});
+  const PairedRatio alone = JudgePairs(std::vector<std::vector<PairRatio>>{one}).value();
+  EXPECT_NEAR(alone.low, 1.006, 1e-12);
+  EXPECT_NEAR(alone.high, 1.015, 1e-12);
+  EXPECT_EQ(alone.unit_log_ratios.size(), 20u);
+  EXPECT_FALSE(JudgePairs(std::vector<std::vector<PairRatio>>{{}, {}}).has_value());
+}
+
+TEST(SweepPairs, CallAChangeOnlyBeyondTheThresholdAndTheTwinsNoiseWhereTheForksAgree) {
+  struct Case {
+    const char* what;
+    std::vector<double> forks;
+    double threshold;
+    std::vector<double> twin;  // none: no twin
+    Verdict verdict;
+    Reason reason;
+  };
+  const Case cases[] = {
+      {"within the threshold", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05, {}, Verdict::Same,
+       Reason::None},
+      {"every fork ten percent slower", {1.10, 1.11, 1.09, 1.10, 1.12, 1.10}, 0.05, {},
+       Verdict::Slower, Reason::None},
+      {"the mirror", {0.90, 0.91, 0.89, 0.90, 0.92, 0.90}, 0.05, {}, Verdict::Faster,
+       Reason::None},
+      {"forks on both sides of 1", {1.10, 1.11, 1.09, 0.95, 0.96, 0.97}, 0.05, {},
+       Verdict::Unsure, Reason::ForksDisagree},
+      // Every fork above 1, but the ratio below the threshold and some fork
+      // beyond it.
+      {"near the threshold", {1.03, 1.04, 1.045, 1.035, 1.06, 1.07}, 0.05, {}, Verdict::Unsure,
+       Reason::NearThreshold},
+      {"five forks", {1.2, 1.2, 1.2, 1.2, 1.2}, 0.05, {}, Verdict::Unsure, Reason::TooFewForks},
+      // A unit of exactly 1 says nothing either way: five are left for the
+      // sign test, too few.
+      {"a tie among six", {1.2, 1.2, 1.0, 1.2, 1.2, 1.2}, 0.05, {}, Verdict::Unsure,
+       Reason::TooFewForks},
+      // 4 % in every fork is a change at 1 %, not where the twin's noise
+      // in the cell is 6 %.
+      {"beyond a threshold of 1 %", {1.04, 1.041, 1.039, 1.04, 1.042, 1.04}, 0.01,
+       {1.0, 1.001, 0.999, 1.0, 1.002, 1.0}, Verdict::Slower, Reason::None},
+      {"within the twin's noise", {1.04, 1.041, 1.039, 1.04, 1.042, 1.04}, 0.01,
+       {1.0, 1.06, 0.98, 1.0, 1.01, 1.0}, Verdict::Same, Reason::None},
+  };
+  for (const Case& test : cases) {
+    const std::optional<PairedRatio> twin =
+        test.twin.empty() ? std::nullopt : JudgePairs(ForksAt(test.twin));
+    const PairedChange judged =
+        JudgePairedChange(JudgePairs(ForksAt(test.forks)), test.threshold, twin);
+    EXPECT_EQ(judged.change.verdict, test.verdict)
+        << test.what << " (" << ReasonText(judged.change.reason) << ")";
+    EXPECT_EQ(judged.change.reason, test.reason)
+        << test.what << " (" << ReasonText(judged.change.reason) << ")";
+  }
+  const PairedChange raised = JudgePairedChange(JudgePairs(ForksAt({1.04, 1.04, 1.04, 1.04, 1.04,
+                                                                      1.04})),
+                                                0.01, JudgePairs(ForksAt({1.0, 1.06, 0.98})));
+  EXPECT_NEAR(raised.noise.value_or(0), 0.06, 1e-12);
+  EXPECT_NEAR(raised.threshold, 0.06, 1e-12);
+  const PairedChange none = JudgePairedChange(std::nullopt, 0.05, std::nullopt);
+  EXPECT_EQ(none.change.reason, Reason::NoPairs);
+  EXPECT_FALSE(none.change.ratio.has_value());
+}
+
+TEST(SweepPairs, CallTwinsApartSeldomAndFindASmallChangeInMostCells) {
+  // Stand-in cells of six forks, each fork's ratio its cell's true ratio
+  // off by a noise of 0.4 %, as twins' forks scatter in a quiet hour.
+  std::mt19937_64 generator(20261225);
+  std::normal_distribution<double> noise(0, 0.004);
+  const auto draw = [&](double ratio) {
+    std::vector<double> forks(6);
+    for (double& fork : forks) fork = ratio * std::exp(noise(generator));
+    return JudgePairs(ForksAt(forks));
+  };
+  constexpr int kCells = 2000;
+  for (const double threshold : {0.01, 0.05}) {
+    int twins_apart = 0;
+    int found = 0;
+    int wrong_way = 0;
+    for (int cell = 0; cell < kCells; ++cell) {
+      const std::optional<PairedRatio> twin = draw(1);
+      const Verdict identical = JudgePairedChange(draw(1), threshold, twin).change.verdict;
+      twins_apart += identical == Verdict::Faster || identical == Verdict::Slower;
+      const Verdict changed = JudgePairedChange(draw(1.03), threshold, twin).change.verdict;
+      found += changed == Verdict::Slower;
+      wrong_way += changed == Verdict::Faster;
+    }
+    EXPECT_LE(twins_apart, kCells / 200) << threshold;
+    EXPECT_EQ(wrong_way, 0) << threshold;
+    // 3 % is a change at 1 %, found in most cells; at 5 % it is none.
+    if (threshold == 0.01) EXPECT_GE(found, kCells * 95 / 100);
+    if (threshold == 0.05) EXPECT_EQ(found, 0);
+  }
 }
 
 }  // namespace

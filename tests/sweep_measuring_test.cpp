@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "sweep/judging/pairs.h"
 #include "sweep/judging/rules.h"
+#include "sweep/judging/statistics.h"
 #include "sweep/measured/grid.h"
 #include "sweep/measured/mix.h"
 #include "sweep/measured/texts.h"
@@ -439,6 +441,123 @@ TEST(SweepMeasurement, GivesAGridCellAndAOneLengthWorkloadTheSameFigure) {
 namespace {
 
 // ---- The engine's parts -----------------------------------------------------
+
+// ---- Pairs --------------------------------------------------------------------
+
+// Stand-in runners for pairs: each of a cost per call on top of the loop's
+// own, every run of both loops slowed alike by the host's drift of the
+// moment, which the add chain does not see; each run is logged by name.
+struct PairedStandIn {
+  std::vector<std::string> log;
+  int runs = 0;
+  int seconds = 0;
+  // The drift: how much slower the whole machine runs, changing from one
+  // pair of measurements to the next by up to 60 %.
+  bool drift_both = true;     // on every runner
+  bool drift_partner = false; // on the partners' runners alone
+  // This run of the routine's partner's is impossible (counted from 0).
+  int impossible_partner_at = -1;
+  int partner_runs = 0;
+
+  double Drift() const { return 1 + 0.3 * ((runs / 2) % 3); }
+  CellRunner Runner(std::string name, double cost, bool partner) {
+    return {[this, name, cost, partner](uint32_t calls) {
+              const bool drifts = drift_both || (drift_partner && partner);
+              const double slower = drifts ? Drift() : 1;
+              ++runs;
+              ++seconds;
+              log.push_back(name);
+              const bool impossible =
+                  name == "baseline beside it" && partner_runs++ == impossible_partner_at;
+              const double reference = (1000 + 5.0 * calls) * slower;
+              const double per_call = impossible ? 0.01 : cost * slower;
+              return RunTicks{std::llround(reference), std::llround(reference + per_call * calls)};
+            },
+            1, CallConvention::Stdcall};
+  }
+};
+PairedStandIn paired_stand_in;
+
+int64_t SteadyChain(uint32_t rounds) { return 40 + 75 * int64_t{rounds}; }
+CellRunner StandInProbe(CallConvention) {
+  return {[](uint32_t calls) { return RunTicks{1000 + 5 * int64_t{calls}, 1000 + 7 * int64_t{calls}}; },
+          1};
+}
+
+TEST(SweepPairs, MeasureEachCellBesideItsPartnerInTurnAndKeepEveryPairWhole) {
+  const auto measure = [](PairedStandIn& machine) {
+    // Cell 0, a routine of 20 ticks a call, beside cell 1, the baseline's
+    // of 10; the baseline's cell beside its twin.
+    const std::vector<CellRunner> cells{machine.Runner("routine", 20, false),
+                                        machine.Runner("baseline", 10, false)};
+    MeasuringPlan plan{8, 1e9, {{1000, 0}, {1000, 0}}, 0, PassOrderSeed(0)};
+    plan.partners = {Partner{1, machine.Runner("baseline beside it", 10, true)},
+                     Partner{1, machine.Runner("twin", 10, true)}};
+    const Instruments instruments{&SteadyChain,
+                                  [&machine] { return static_cast<double>(machine.seconds); },
+                                  &StandInProbe};
+    return MeasureCells(cells, plan, instruments, [](std::size_t, std::size_t, const std::string&) {});
+  };
+  PairedStandIn& machine = paired_stand_in;
+  machine = {};
+  const Measurement drifted = measure(machine);
+  // The pairs follow each other back to back, the partner first every
+  // second time.
+  std::map<std::string, std::vector<bool>> partner_first;
+  for (std::size_t i = 0; i + 1 < machine.log.size(); ++i) {
+    const std::string& run = machine.log[i];
+    const std::string& next = machine.log[i + 1];
+    if (run == "routine" && next == "baseline beside it") partner_first["routine"].push_back(false);
+    if (run == "baseline beside it" && next == "routine") partner_first["routine"].push_back(true);
+  }
+  const std::vector<bool>& order = partner_first["routine"];
+  ASSERT_GE(order.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(order[i], i % 2 == 1) << i;
+  // Whatever the drift, both sides of a pair met it: every pair's ratio is
+  // the routines' own, 2, and the twin's 1.
+  ASSERT_GE(drifted.cells[0].pairs.size(), 8u);
+  for (const PairRatio& pair : drifted.cells[0].pairs) {
+    EXPECT_NEAR(pair.log_ratio, std::log(2.0), 1e-9);
+  }
+  ASSERT_GE(drifted.cells[1].pairs.size(), 8u);
+  for (const PairRatio& pair : drifted.cells[1].pairs) EXPECT_NEAR(pair.log_ratio, 0, 1e-9);
+  // The floors, each measured alone at its moment, carry it: the routine's
+  // figures spread with the drift.
+  const Summary floors = Summarize([&] {
+    std::vector<double> figures;
+    for (const Repetition& repetition : drifted.cells[0].repetitions) {
+      figures.push_back(repetition.ticks);
+    }
+    return figures;
+  }());
+  EXPECT_GT(floors.max / floors.min, 1.5);
+
+  // Drift on the partners' side alone does not cancel: their ratios
+  // spread as far as it.
+  machine = {};
+  machine.drift_both = false;
+  machine.drift_partner = true;
+  const Measurement one_sided = measure(machine);
+  double least = HUGE_VAL;
+  double most = -HUGE_VAL;
+  for (const PairRatio& pair : one_sided.cells[0].pairs) {
+    least = std::min(least, pair.log_ratio);
+    most = std::max(most, pair.log_ratio);
+  }
+  EXPECT_GT(std::exp(most - least), 1.5);
+
+  // A pair one of whose measurements was impossible is not kept, and the
+  // cell's own measurement still counts toward its floor.
+  machine = {};
+  machine.drift_both = false;
+  machine.impossible_partner_at = 3;
+  const Measurement refused = measure(machine);
+  std::size_t partner_runs = 0;
+  for (const std::string& run : machine.log) partner_runs += run == "baseline beside it" ? 1 : 0;
+  EXPECT_EQ(refused.cells[0].pairs.size() + 1, partner_runs);
+  EXPECT_EQ(refused.cells[0].measurements, partner_runs);
+  EXPECT_EQ(refused.cells[0].impossible, 0u);
+}
 
 TEST(SweepSettling, SettlesThreeQuietMeasurementsAfterTheFloorLastFell) {
   struct Step {

@@ -121,9 +121,11 @@ PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double 
     return judged;
   }
   const bool beyond = Apart(ratio, 1) > limit;
-  const bool decided = signed_units >= kFewestUnitsToDecide &&
-                       SignTestPValue(paired->unit_log_ratios) < kPairedSignificance;
-  if (beyond && decided) {
+  if (beyond && signed_units < kFewestUnitsToDecide) {
+    judged.change.reason = Reason::TooFewForks;
+    return judged;
+  }
+  if (beyond && SignTestPValue(paired->unit_log_ratios) < kPairedSignificance) {
     judged.change = {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, Reason::None};
     return judged;
   }

@@ -88,11 +88,11 @@ double TwinNoise(const PairedRatio& twin);
 // The change `paired` shows with `threshold`, raised to the twin's noise
 // where the twin (the baseline against itself in the same cell) shows
 // more, decided in this order: `unsure` without pairs; `unsure` when the
-// units are too few for the test; `same` when the whole interval lies
+// units are too few for the interval; `same` when the whole interval lies
 // within the threshold of 1 (the higher over the lower, less 1, as with
-// floors); `faster` or `slower` when the ratio lies beyond the threshold
-// and the sign test of the units finds it at kPairedSignificance (the
-// interval leaves 1 out); otherwise `unsure`: the units lie on both sides
-// of 1, or the change lies near the threshold.
+// floors); beyond the threshold, `unsure` when the units other than 1 are
+// too few for the sign test, `faster` or `slower` when the sign test of
+// the units finds it at kPairedSignificance; otherwise `unsure`: the units
+// lie on both sides of 1, or the change lies near the threshold.
 PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double threshold,
                                const std::optional<PairedRatio>& twin);

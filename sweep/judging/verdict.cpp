@@ -27,29 +27,6 @@ double Median(std::vector<double> figures) {
   return figures.size() % 2 == 1 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
 }
 
-// Which fork of the sweep a cell's `i`th fork floor is.
-std::size_t ForkOf(const FloorEvidence& cell, std::size_t i) {
-  return cell.forks_of_floors.empty() ? i : cell.forks_of_floors[i];
-}
-
-// The log of new over old, fork by fork, of the forks that gave both cells
-// a floor of some cost and not the same one: the pairs the signed-rank
-// test takes (it leaves out a difference of zero).
-std::vector<double> PairedLogRatios(const FloorEvidence& old_floor,
-                                    const FloorEvidence& new_floor) {
-  std::vector<double> log_ratios;
-  for (std::size_t i = 0; i < old_floor.fork_floors.size(); ++i) {
-    for (std::size_t j = 0; j < new_floor.fork_floors.size(); ++j) {
-      if (ForkOf(old_floor, i) != ForkOf(new_floor, j)) continue;
-      const double old_fork = old_floor.fork_floors[i];
-      const double new_fork = new_floor.fork_floors[j];
-      if (!(old_fork > 0) || !(new_fork > 0) || old_fork == new_fork) continue;
-      log_ratios.push_back(std::log(new_fork / old_fork));
-    }
-  }
-  return log_ratios;
-}
-
 Change Decided(double ratio) {
   return {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, Reason::None};
 }
@@ -57,29 +34,17 @@ Change Decided(double ratio) {
 // Beyond the threshold, cells of several forks each: the forks' floors
 // decide.
 Change JudgeForks(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
-                  Forks forks, double ratio) {
-  // Fork k of one cell against fork k of the other, one process. Too few
-  // pairs left to reach the paired level at all, the forks are ranked
-  // unpaired.
-  const std::vector<double> log_ratios =
-      forks == Forks::Paired ? PairedLogRatios(old_floor, new_floor) : std::vector<double>{};
-  double p = 1;
-  double significance = kPairedForkSignificance;
-  if (log_ratios.size() >= kFewestPairsToDecide) {
-    p = SignedRankPValue(log_ratios);
-  } else {
-    significance = kUnpairedForkSignificance;
-    if (!(LeastRankSumPValue(old_floor.fork_floors.size(), new_floor.fork_floors.size()) <
-          significance)) {
-      return {ratio, Verdict::Unsure, Reason::TooFewForks};
-    }
-    p = RankSumPValue(old_floor.fork_floors, new_floor.fork_floors);
+                  double ratio) {
+  if (!(LeastRankSumPValue(old_floor.fork_floors.size(), new_floor.fork_floors.size()) <
+        kUnpairedForkSignificance)) {
+    return {ratio, Verdict::Unsure, Reason::TooFewForks};
   }
+  const double p = RankSumPValue(old_floor.fork_floors, new_floor.fork_floors);
   const double old_median = Median(old_floor.fork_floors);
   const double new_median = Median(new_floor.fork_floors);
   const bool medians_agree =
       (new_median < old_median) == (ratio < 1) && Apart(old_median, new_median) > threshold;
-  if (!medians_agree || !(p < significance)) {
+  if (!medians_agree || !(p < kUnpairedForkSignificance)) {
     return {ratio, Verdict::Unsure, Reason::ForksOverlap};
   }
   return Decided(ratio);
@@ -143,8 +108,8 @@ const char* ReasonText(Reason reason) {
   return "near the threshold";
 }
 
-Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
-                   Forks forks) {
+Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,
+                   double threshold) {
   if (!(old_floor.floor > 0) || !(new_floor.floor > 0)) {
     return {std::nullopt, Verdict::Unsure, Reason::NoCost};
   }
@@ -156,7 +121,7 @@ Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floo
     return {ratio, Verdict::Same, Reason::None};
   }
   if (old_floor.fork_floors.size() > 1 && new_floor.fork_floors.size() > 1) {
-    return JudgeForks(old_floor, new_floor, threshold, forks, ratio);
+    return JudgeForks(old_floor, new_floor, threshold, ratio);
   }
   return JudgeSingleProcess(old_floor, new_floor, threshold, ratio);
 }

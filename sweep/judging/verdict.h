@@ -1,5 +1,6 @@
-// The verdict between two floors of one cell: a routine's in two sweeps, or
-// two routines' in one.
+// The verdict between two floors of one cell, a routine's in two sweeps,
+// and the verdicts' reasons, tallies and exit codes, which a routine judged
+// against its baseline by pairs shares.
 #pragma once
 
 #include <array>
@@ -20,33 +21,22 @@ struct FloorEvidence {
   // Each fork's floor, in the forks' order; one, or none, for a sweep of
   // one process.
   std::vector<double> fork_floors{};
-  // Which fork of the sweep each of fork_floors is, where a fork that gave
-  // no floor of the cell is left out; empty when they are forks 0, 1, ...
-  std::vector<std::size_t> forks_of_floors{};
 };
 
-// How two cells' forks stand to each other: each fork of a sweep measures
-// every cell, so within one sweep a routine's fork k and the baseline's
-// fork k are one process (`Paired`); two sweeps' forks are not.
-enum class Forks { Paired, Unpaired };
-
-// Between cells of several forks each, a difference is called faster or
-// slower only when a rank test over the forks' floors finds it at this
-// level: then forks of identical code are called apart in at most this
-// share of cells by chance, before the threshold on top. Within a sweep,
-// the signed ranks of the paired forks' ratios at 5 %. Between two
-// sweeps, the rank sum of their forks at 1 %: at 5 % two default sweeps of
-// the same build taken back to back here called 1.0-1.6 % of their cells
-// faster or slower, at 1 % 0.2-0.4 % (docs/method.md). Sweeps taken
-// minutes apart meet the machine in other states, which their forks share
-// and the other sweep's do not.
-inline constexpr double kPairedForkSignificance = 0.05;
+// Between two sweeps of several forks each, a difference is called faster
+// or slower only when the rank-sum test over the two sets of forks' floors
+// finds it at this level: then forks of identical code are called apart
+// in at most this share of cells by chance, before the threshold on top.
+// At 5 % two default sweeps of the same build taken back to back here
+// called 1.0-1.6 % of their cells faster or slower, at 1 % 0.2-0.4 %
+// (docs/method.md): sweeps taken minutes apart meet the machine in other
+// states, which their forks share and the other sweep's do not. (Within a
+// sweep, a routine is judged against its baseline by pairs:
+// sweep/judging/pairs.h.)
 inline constexpr double kUnpairedForkSignificance = 0.01;
 
-// The fewest pairs whose signed ranks can reach kPairedForkSignificance,
-// and the fewest forks a side whose rank sums can reach
+// The fewest forks a side whose rank sums can reach
 // kUnpairedForkSignificance: with fewer, no outcome decides.
-inline constexpr std::size_t kFewestPairsToDecide = FewestPairsToDecide(kPairedForkSignificance);
 inline constexpr std::size_t kFewestForksToDecide =
     FewestPerSideToDecide(kUnpairedForkSignificance);
 
@@ -109,25 +99,24 @@ struct Change {
   Reason reason;  // why unsure, or None
 };
 
-// The change from `old_floor` to `new_floor`, decided in this order, by
-// cells of one process and of several alike: `unsure` when a floor is of
-// no cost or below (with no ratio), then when a floor is unconfirmed,
-// however close the two are; `same` when they lie within `threshold` of
-// each other (the higher over the lower, less 1, so that a change and its
-// mirror get mirror verdicts). Then, beyond the threshold:
+// The change from `old_floor` to `new_floor` (a cell of two sweeps),
+// decided in this order, by cells of one process and of several alike:
+// `unsure` when a floor is of no cost or below (with no ratio), then when
+// a floor is unconfirmed, however close the two are; `same` when they lie
+// within `threshold` of each other (the higher over the lower, less 1, so
+// that a change and its mirror get mirror verdicts). Then, beyond the
+// threshold:
 // - with at least two forks on each side, the forks' floors decide:
-//   `unsure` when the forks are too few for the rank test (`forks` says
-//   which; paired, fork by fork of those that gave both cells a different
-//   floor of some cost) to reach its level; `faster` or `slower` when the
-//   medians of the forks' floors lie beyond the threshold the same way as
-//   the floors and the rank test finds the difference at its level;
-//   otherwise `unsure`, the forks overlap;
+//   `unsure` when the forks are too few for the rank-sum test to reach
+//   its level; `faster` or `slower` when the medians of the forks' floors
+//   lie beyond the threshold the same way as the floors and the test finds
+//   the difference at its level; otherwise `unsure`, the forks overlap;
 // - otherwise, the single process's rule: `unsure` when a floor is
 //   unsettled, then when a level of the lower cell above its floor lies
 //   within `threshold` of the higher floor (the difference may be a state
 //   the processor chose, not the code); otherwise `faster` or `slower`.
-Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor, double threshold,
-                   Forks forks = Forks::Unpaired);
+Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,
+                   double threshold);
 
 // Changes added up: how many, the geometric mean of the ratios of those
 // that have one (none when none has), how many got each verdict, and how
