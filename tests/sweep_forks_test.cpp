@@ -148,7 +148,7 @@ ForkReport SampleReport() {
   measurement.cells[0] = {1000, {{3.1415926535897931, true, 0}, {1e-300, false, 7}}, 12, 2, true,
                           false};
   measurement.cells[1] = {7, {{-2.5, true, 3}}, 4, 0, false, false};
-  measurement.cells[1].pairs = {{-0.0123456789012345678, true, 0}, {0.5, false, 2}};
+  measurement.cells[1].pairs = {{0.0123456789f, -0.25f, 3e38f, 1e-30f, 0}, {0.5f, 1, -2, 2, 2}};
   measurement.sizes = {{1000, 31234}, {7, 0}};
   return report;
 }
@@ -187,8 +187,10 @@ TEST(SweepForkReports, ReadBackExactlyWhatTheForkWrote) {
     }
     ASSERT_EQ(cell.pairs.size(), was.pairs.size());
     for (std::size_t r = 0; r < cell.pairs.size(); ++r) {
-      EXPECT_EQ(cell.pairs[r].log_ratio, was.pairs[r].log_ratio);
-      EXPECT_EQ(cell.pairs[r].counts, was.pairs[r].counts);
+      EXPECT_EQ(cell.pairs[r].own_timed, was.pairs[r].own_timed);
+      EXPECT_EQ(cell.pairs[r].own_reference, was.pairs[r].own_reference);
+      EXPECT_EQ(cell.pairs[r].partner_timed, was.pairs[r].partner_timed);
+      EXPECT_EQ(cell.pairs[r].partner_reference, was.pairs[r].partner_reference);
       EXPECT_EQ(cell.pairs[r].pass, was.pairs[r].pass);
     }
   }
@@ -285,7 +287,8 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
       {"more repetitions than a size holds", "cell 7 0 4 0 0 0 1 ",
        "cell 7 0 9000000000 0 0 0 4294967297 ", 2},
       {"more pairs than measurements", "pairs 2 ", "pairs 5 ", 2},
-      {"a pair cut short", " 0.5 0 2\n", " 0.5 0\n", 2},
+      {"a pair cut short", " -2 2 2\n", " -2 2\n", 2},
+      {"a pair's figure beyond a float", " 1 -2 2 2\n", " 1 -2e39 2 2\n", 2},
   };
   for (const Case& bad : cases) {
     std::string text = whole;

@@ -245,40 +245,57 @@ TEST(SweepStatistics, MarksASpreadAboveFivePercentOfTheMedian) {
 
 namespace {
 
-// Forks of one pair each, at these ratios.
+// A pair of figures `ratio` apart: the routine's timed run `ratio` times
+// 10 above its reference, the partner's 10, both references at 1.
+PairRatio PairAt(double ratio, int64_t pass = 0) {
+  return {static_cast<float>(1 + 10 * ratio), 1, 11, 1, pass};
+}
+
+// Forks of two pairs each, at these ratios: as few as give a floor.
 std::vector<std::vector<PairRatio>> ForksAt(const std::vector<double>& ratios) {
   std::vector<std::vector<PairRatio>> forks;
-  for (const double ratio : ratios) forks.push_back({{std::log(ratio), true, 0}});
+  for (const double ratio : ratios) forks.push_back({PairAt(ratio, 0), PairAt(ratio, 1)});
   return forks;
 }
 
 TEST(SweepPairs, JudgeACellsRatioFromItsForksOrASingleProcesssPairs) {
-  // A fork's centre: the median of its pairs that count, of all where none
-  // does.
-  const std::vector<PairRatio> fork{{0.1, true, 0}, {0.3, true, 1}, {9, false, 2}, {0.2, true, 3}};
-  EXPECT_DOUBLE_EQ(ForkCentre(fork).value_or(0), 0.2);
-  EXPECT_DOUBLE_EQ(ForkCentre(std::vector<PairRatio>{{0.5, false, 0}, {0.7, false, 1}}).value_or(0),
-                   0.6);
+  // A fork's centre: the ratio of the two sides' floors over its pairs,
+  // each side's figures its timed run less the cleanest reference run of
+  // its side, its floor the second-lowest of them: one lucky low reading
+  // moves nothing.
+  const std::vector<PairRatio> fork{
+      {21.0f, 1, 11.0f, 1, 0},      // 20 and 10
+      {21.1f, 1.05f, 11.0f, 1, 1},  // a slower reference run: 20.1 and 10
+      {31.0f, 1, 11.0f, 1, 2},      // the routine's timed run disturbed
+      {21.0f, 1, 13.0f, 1, 3},      // the partner's
+      {20.95f, 1, 11.05f, 1, 4},    // 19.95 and 10.05
+      {16.0f, 1, 11.2f, 1, 5},      // a lone low reading of the routine's
+  };
+  EXPECT_NEAR(ForkCentre(fork).value_or(0), std::log(19.95 / 10), 1e-6);
+  EXPECT_FALSE(ForkCentre(std::vector<PairRatio>{{21.0f, 1, 11.0f, 1, 0}}).has_value());
   EXPECT_FALSE(ForkCentre({}).has_value());
   // Six forks: each a unit, the interval their least and greatest (it
   // holds their median 62 of 64 times).
   std::vector<std::vector<PairRatio>> six = ForksAt({1.01, 1.03, 1.02, 1.05, 1.00, 1.04});
-  six[2].push_back({std::log(1.02), true, 1});
+  six[2].push_back(PairAt(1.02, 2));
   six.push_back({});  // a fork with no pair gives no unit
   const PairedRatio paired = JudgePairs(six).value();
-  EXPECT_NEAR(paired.ratio, std::exp((std::log(1.02) + std::log(1.03)) / 2), 1e-12);
-  EXPECT_NEAR(paired.low, 1.00, 1e-12);
-  EXPECT_NEAR(paired.high, 1.05, 1e-12);
-  EXPECT_EQ(paired.pairs, 7u);
+  EXPECT_NEAR(paired.ratio, std::exp((std::log(1.02) + std::log(1.03)) / 2), 1e-6);
+  EXPECT_NEAR(paired.low, 1.00, 1e-6);
+  EXPECT_NEAR(paired.high, 1.05, 1e-6);
+  EXPECT_EQ(paired.pairs, 13u);
   EXPECT_EQ(paired.forks_of_ratios, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
-  // One process: its pairs are the units. Of 20, the 6th and 15th hold
-  // their median at 95 % at least (2 P(X <= 5) = 0.041 for 20 throws).
+  // One process: six runs of its pairs in turn are the units, each the
+  // floors' ratio of its pairs.
   std::vector<PairRatio> one;
-  for (int i = 1; i <= 20; ++i) one.push_back({std::log(1 + 0.001 * i), true, i});
+  for (int i = 1; i <= 20; ++i) {
+    one.push_back({static_cast<float>(1 + 10 * (1 + 0.0005 * i)), 1, 11, 1, i});
+  }
   const PairedRatio alone = JudgePairs(std::vector<std::vector<PairRatio>>{one}).value();
-  EXPECT_NEAR(alone.low, 1.006, 1e-12);
-  EXPECT_NEAR(alone.high, 1.015, 1e-12);
-  EXPECT_EQ(alone.unit_log_ratios.size(), 20u);
+  ASSERT_EQ(alone.unit_log_ratios.size(), 6u);
+  EXPECT_NEAR(alone.low, 1.001, 1e-6);   // pairs 1-3
+  EXPECT_NEAR(alone.high, 1.009, 1e-6);  // pairs 17-20
+  EXPECT_NEAR(alone.ratio, std::sqrt(1.004 * 1.006), 1e-6);
   EXPECT_FALSE(JudgePairs(std::vector<std::vector<PairRatio>>{{}, {}}).has_value());
 }
 
@@ -314,7 +331,12 @@ TEST(SweepPairs, CallAChangeOnlyBeyondTheThresholdAndTheTwinsNoiseWhereTheForksA
       {"beyond a threshold of 1 %", {1.04, 1.041, 1.039, 1.04, 1.042, 1.04}, 0.01,
        {1.0, 1.001, 0.999, 1.0, 1.002, 1.0}, Verdict::Slower, Reason::None},
       {"within the twin's noise", {1.04, 1.041, 1.039, 1.04, 1.042, 1.04}, 0.01,
-       {1.0, 1.06, 0.98, 1.0, 1.01, 1.0}, Verdict::Same, Reason::None},
+       {1.0, 1.06, 0.98, 1.0, 1.01, 1.0}, Verdict::Unsure, Reason::NoisyTwin},
+      // Nor the same at 5 %, where the twin scatters by 6 %.
+      {"the same, but the twin noisier", {1.0, 1.001, 0.999, 1.0, 1.002, 1.0}, 0.05,
+       {1.0, 1.06, 0.98, 1.0, 1.01, 1.0}, Verdict::Unsure, Reason::NoisyTwin},
+      {"beyond the twin's noise", {1.10, 1.11, 1.09, 1.10, 1.12, 1.10}, 0.01,
+       {1.0, 1.06, 0.98, 1.0, 1.01, 1.0}, Verdict::Slower, Reason::None},
   };
   for (const Case& test : cases) {
     const std::optional<PairedRatio> twin =
@@ -329,8 +351,8 @@ TEST(SweepPairs, CallAChangeOnlyBeyondTheThresholdAndTheTwinsNoiseWhereTheForksA
   const PairedChange raised = JudgePairedChange(JudgePairs(ForksAt({1.04, 1.04, 1.04, 1.04, 1.04,
                                                                       1.04})),
                                                 0.01, JudgePairs(ForksAt({1.0, 1.06, 0.98})));
-  EXPECT_NEAR(raised.noise.value_or(0), 0.06, 1e-12);
-  EXPECT_NEAR(raised.threshold, 0.06, 1e-12);
+  EXPECT_NEAR(raised.noise.value_or(0), 0.06, 1e-6);
+  EXPECT_NEAR(raised.threshold, 0.06, 1e-6);
   const PairedChange none = JudgePairedChange(std::nullopt, 0.05, std::nullopt);
   EXPECT_EQ(none.change.reason, Reason::NoPairs);
   EXPECT_FALSE(none.change.ratio.has_value());

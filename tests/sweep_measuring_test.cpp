@@ -84,16 +84,18 @@ RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
   const std::size_t offset = reinterpret_cast<std::uintptr_t>(text) % 16;
   const int nth = fake.cell_measurements[{length, offset}]++;
   // Stretches of a slower clock, steady over several measurements, then
-  // changed between two; always steady for the falling cells, so that
-  // every one of their measurements counts.
-  fake.slowness = !fake.falling && (fake.measurements / 5) % 3 == 1 ? 1.1 : 1;
+  // changed between two; always steady where a test looks for one
+  // measurement of a cell (the falling, unconfirmable and impossible ones),
+  // so that every one of their measurements counts.
+  const bool steady = fake.falling || fake.unconfirmable || fake.impossible;
+  fake.slowness = !steady && (fake.measurements / 5) % 3 == 1 ? 1.1 : 1;
   ++fake.measurements;
   if (fake.measuring) ++fake.seconds;
   if (fake.measuring) fake.calls_measured[{length, offset}].insert(calls);
   const double empty = kFakeFramingTicks + kFakeEmptyTicksPerPass * calls * fake.slowness;
   // Every cell's reference run is disturbed in every measurement but each
   // third of its own, wherever the passes' order puts them.
-  const double disturbance = nth % 3 == 1 ? 0 : 50000;
+  const double disturbance = nth % 3 == 1 ? 0 : kTargetNetTicks / 5.0;
   double cost = FakeCost(length, offset);
   if (fake.unconfirmable && fake.measuring) {
     const int recorded = fake.cell_recorded[{length, offset}]++;
@@ -158,10 +160,16 @@ TEST(SweepMeasurement, SizesCallsToTheTargetWithinBoundsInWholeSteps) {
     uint32_t step;
     uint32_t calls;
   };
+  const auto target_calls = [](int64_t ticks_per_call) {
+    return static_cast<uint32_t>(std::llround(static_cast<double>(kTargetNetTicks) /
+                                              static_cast<double>(ticks_per_call)));
+  };
   for (const Case& sizing :
-       {Case{100, 1, kTargetNetTicks / 100}, Case{1, 1, kMostCalls}, Case{0, 1, kMostCalls},
+       {Case{100, 1, target_calls(100)}, Case{1, 1, target_calls(1)}, Case{0, 1, kMostCalls},
         Case{-5, 1, kMostCalls}, Case{int64_t{1} << 30, 1, kFewestCalls},
-        Case{100, 1000, 3000},  // 2,621 calls, in steps of a sequence
+        // The target's calls rounded to whole steps of a sequence, never
+        // below one step.
+        Case{10, 1000, (target_calls(10) + 500) / 1000 * 1000},
         Case{int64_t{1} << 30, 4096, 4096}, Case{1, 300000, 300000}, Case{0, 100000, 200000}}) {
     sizing_ticks_per_call = sizing.ticks_per_call;
     const CellRunner runner{[](uint32_t calls) { return FixedCostRun("", calls); }, sizing.step};
@@ -172,12 +180,12 @@ TEST(SweepMeasurement, SizesCallsToTheTargetWithinBoundsInWholeSteps) {
 
 TEST(SweepMeasurement, SizesCallsAlikeWhenADisturbanceLengthensOneTryOfEachProbe) {
   // 8 ticks a call; the first try at each call count meets an exit to the
-  // hypervisor of 40,000 ticks in its timed run, which alone would make 16
-  // calls look long enough.
+  // hypervisor in its timed run (an eighth of the target or so), which
+  // alone would make a few calls look long enough.
   int runs = 0;
   const CellRunner runner{
       [&](uint32_t calls) {
-        const int64_t disturbance = runs++ % 3 == 0 ? 40000 : 0;
+        const int64_t disturbance = runs++ % 3 == 0 ? kTargetNetTicks / 6 : 0;
         return RunTicks{3000 + 5 * int64_t{calls}, 3000 + 13 * int64_t{calls} + disturbance};
       },
       1};
@@ -231,7 +239,8 @@ TEST(SweepMeasurement, MeasuresEveryCellEveryPassAtItsOwnCostLessItsCleanestEmpt
     for (const Repetition& repetition : figures.repetitions) {
       if (!repetition.counts) continue;
       ++steady;
-      EXPECT_NEAR(repetition.ticks, cost, cost * 1e-5) << "pass " << repetition.pass;
+      // Within the stand-in's rounding of each run to whole ticks.
+      EXPECT_NEAR(repetition.ticks, cost, 2.0 / figures.calls) << "pass " << repetition.pass;
     }
     EXPECT_GE(steady, kConfirmingRepetitions);
     unsteady += figures.repetitions.size() - steady;
@@ -343,7 +352,7 @@ TEST(SweepMeasurement, MeasuresOnACellWhoseFloorFallsAfterItWasConfirmed) {
       if (cells[i].length != 100) continue;
       EXPECT_EQ(cell.impossible, first_impossible ? 1u : 0u);
       EXPECT_GE(cell.measurements, 12u * 3 + 4) << "offset " << cells[i].offset;
-      EXPECT_NEAR(Floor(cell.repetitions), 0.88 * FakeCost(100, cells[i].offset), 1e-3)
+      EXPECT_NEAR(Floor(cell.repetitions), 0.88 * FakeCost(100, cells[i].offset), 2.0 / cell.calls)
           << "offset " << cells[i].offset << (first_impossible ? ", first impossible" : "");
     }
   }
@@ -380,7 +389,7 @@ TEST(SweepMeasurement, CountsAMeasurementBelowWhatACallCostsAsImpossibleAndKeeps
       EXPECT_EQ(cell.impossible, low && !possible ? 1u : 0u) << ticks;
       EXPECT_EQ(cell.measurements, cell.repetitions.size() + cell.impossible);
       const double lowest = low && possible ? ticks : FakeCost(cells[i].length, cells[i].offset);
-      EXPECT_NEAR(Floor(cell.repetitions), lowest, 1e-3)
+      EXPECT_NEAR(Floor(cell.repetitions), lowest, 2.0 / cell.calls)
           << "length " << cells[i].length << ", offset " << cells[i].offset << ", " << ticks;
     }
   }
@@ -452,14 +461,15 @@ struct PairedStandIn {
   int runs = 0;
   int seconds = 0;
   // The drift: how much slower the whole machine runs, changing from one
-  // pair of measurements to the next by up to 60 %.
+  // pair of measurements to the next between 30 % and 90 %, never quite
+  // free.
   bool drift_both = true;     // on every runner
   bool drift_partner = false; // on the partners' runners alone
   // This run of the routine's partner's is impossible (counted from 0).
   int impossible_partner_at = -1;
   int partner_runs = 0;
 
-  double Drift() const { return 1 + 0.3 * ((runs / 2) % 3); }
+  double Drift() const { return 1.3 + 0.3 * ((runs / 2) % 3); }
   CellRunner Runner(std::string name, double cost, bool partner) {
     return {[this, name, cost, partner](uint32_t calls) {
               const bool drifts = drift_both || (drift_partner && partner);
@@ -490,6 +500,8 @@ TEST(SweepPairs, MeasureEachCellBesideItsPartnerInTurnAndKeepEveryPairWhole) {
     // of 10; the baseline's cell beside its twin.
     const std::vector<CellRunner> cells{machine.Runner("routine", 20, false),
                                         machine.Runner("baseline", 10, false)};
+  // (The partners' runners' names mark them: only the routine's partner
+  // is ever impossible.)
     MeasuringPlan plan{8, 1e9, {{1000, 0}, {1000, 0}}, 0, PassOrderSeed(0)};
     plan.partners = {Partner{1, machine.Runner("baseline beside it", 10, true)},
                      Partner{1, machine.Runner("twin", 10, true)}};
@@ -513,14 +525,12 @@ TEST(SweepPairs, MeasureEachCellBesideItsPartnerInTurnAndKeepEveryPairWhole) {
   const std::vector<bool>& order = partner_first["routine"];
   ASSERT_GE(order.size(), 8u);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(order[i], i % 2 == 1) << i;
-  // Whatever the drift, both sides of a pair met it: every pair's ratio is
-  // the routines' own, 2, and the twin's 1.
+  // Whatever the drift, both sides of a pair met it: the fork's centre is
+  // the routines' own ratio, 2, and the twin's 1.
   ASSERT_GE(drifted.cells[0].pairs.size(), 8u);
-  for (const PairRatio& pair : drifted.cells[0].pairs) {
-    EXPECT_NEAR(pair.log_ratio, std::log(2.0), 1e-9);
-  }
   ASSERT_GE(drifted.cells[1].pairs.size(), 8u);
-  for (const PairRatio& pair : drifted.cells[1].pairs) EXPECT_NEAR(pair.log_ratio, 0, 1e-9);
+  EXPECT_NEAR(ForkCentre(drifted.cells[0].pairs).value_or(0), std::log(2.0), 1e-6);
+  EXPECT_NEAR(ForkCentre(drifted.cells[1].pairs).value_or(1), 0, 1e-6);
   // The floors, each measured alone at its moment, carry it: the routine's
   // figures spread with the drift.
   const Summary floors = Summarize([&] {
@@ -530,21 +540,15 @@ TEST(SweepPairs, MeasureEachCellBesideItsPartnerInTurnAndKeepEveryPairWhole) {
     }
     return figures;
   }());
-  EXPECT_GT(floors.max / floors.min, 1.5);
+  EXPECT_GT(floors.max / floors.min, 1.4);
 
-  // Drift on the partners' side alone does not cancel: their ratios
-  // spread as far as it.
+  // Drift on the partners' side alone does not cancel: the ratio carries
+  // the least of it.
   machine = {};
   machine.drift_both = false;
   machine.drift_partner = true;
   const Measurement one_sided = measure(machine);
-  double least = HUGE_VAL;
-  double most = -HUGE_VAL;
-  for (const PairRatio& pair : one_sided.cells[0].pairs) {
-    least = std::min(least, pair.log_ratio);
-    most = std::max(most, pair.log_ratio);
-  }
-  EXPECT_GT(std::exp(most - least), 1.5);
+  EXPECT_LT(ForkCentre(one_sided.cells[0].pairs).value_or(0), std::log(2.0 / 1.2));
 
   // A pair one of whose measurements was impossible is not kept, and the
   // cell's own measurement still counts toward its floor.

@@ -446,7 +446,8 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
 PairedRatio PairedNear(double ratio) {
   std::vector<std::vector<PairRatio>> forks;
   for (int fork = 0; fork < 6; ++fork) {
-    forks.push_back({{std::log(ratio) + 0.001 * (fork - 2.5), true, 0}});
+    const auto at = static_cast<float>(1 + 10 * ratio * std::exp(0.001 * (fork - 2.5)));
+    forks.push_back({{at, 1, 11, 1, 0}, {at, 1, 11, 1, 1}});
   }
   return JudgePairs(forks).value();
 }
@@ -468,17 +469,19 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs)
   // which it raises there.
   std::vector<std::vector<PairRatio>> scattered;
   for (const double log_ratio : {-0.02, 0.0, 0.01, 0.02, 0.03, 0.077}) {
-    scattered.push_back({{log_ratio, true, 0}});
+    const auto at = static_cast<float>(1 + 10 * std::exp(log_ratio));
+    scattered.push_back({{at, 1, 11, 1, 0}, {at, 1, 11, 1, 1}});
   }
   cells[4].paired = JudgePairs(scattered);
   CompareWithBaseline(cells, "_strlen", kDefaultThreshold);
-  // 1.267 in every fork: slower; 1.001: the same; StrSizeA at length 0 has
-  // no baseline cell; the baseline's own cells say so.
+  // 1.267 in every fork: slower; 1.001, but where the twin scattered by
+  // 8 %: unsure; StrSizeA at length 0 has no baseline cell; the baseline's
+  // own cells say so.
   ASSERT_TRUE(cells[0].versus_baseline.has_value());
   EXPECT_EQ(cells[0].versus_baseline->change.verdict, Verdict::Slower);
-  EXPECT_NEAR(cells[0].versus_baseline->change.ratio.value_or(0), 76.0 / 60, 1e-12);
-  EXPECT_EQ(cells[1].versus_baseline->change.verdict, Verdict::Same);
-  EXPECT_NEAR(cells[1].versus_baseline->threshold, std::exp(0.077) - 1, 1e-12);
+  EXPECT_NEAR(cells[0].versus_baseline->change.ratio.value_or(0), 76.0 / 60, 1e-6);
+  EXPECT_EQ(cells[1].versus_baseline->change.reason, Reason::NoisyTwin);
+  EXPECT_NEAR(cells[1].versus_baseline->threshold, std::exp(0.077) - 1, 1e-6);
   EXPECT_FALSE(cells[2].versus_baseline.has_value());
   EXPECT_FALSE(cells[2].is_baseline);
   EXPECT_TRUE(cells[3].is_baseline);
@@ -488,21 +491,23 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs)
   EXPECT_EQ(rows[0].substr(rows[0].find(",ratio,")),
             ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise");
   EXPECT_EQ(rows[1].substr(rows[1].find(",1.266")),
-            ",1.266667,1.263504,1.269837,6,slower,,0.050000,0.002503");
+            ",1.266667,1.263504,1.269837,12,slower,,0.050000,0.002503");
   EXPECT_EQ(rows[3].substr(rows[3].size() - 8), ",,,,,,,,");
   EXPECT_EQ(rows[4].substr(rows[4].find(",1.000")),
-            ",1.000000,0.997503,1.002503,6,baseline,,,0.002503");
+            ",1.000000,0.997503,1.002503,12,baseline,,,0.002503");
   const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
   EXPECT_EQ(json["benchmarks"][0]["verdict"], "slower");
-  EXPECT_NEAR(json["benchmarks"][0]["ratio"].get<double>(), 76.0 / 60, 1e-12);
+  EXPECT_NEAR(json["benchmarks"][0]["ratio"].get<double>(), 76.0 / 60, 1e-6);
   EXPECT_EQ(json["benchmarks"][0]["fork_ratios"].size(), 6u);
-  EXPECT_EQ(json["benchmarks"][0]["pairs"], 6);
+  EXPECT_EQ(json["benchmarks"][0]["pairs"], 12);
   EXPECT_EQ(json["benchmarks"][15]["verdict"], "baseline");
   EXPECT_NEAR(json["benchmarks"][15]["twin"]["noise"].get<double>(), 0.002503, 1e-6);
   const std::string table = FormatTable(TestContext(), cells);
   // Where the twin's noise raised the threshold, the table says so.
   EXPECT_NE(table.find("  1.267 [1.264-1.270] slower\n"), std::string::npos) << table;
-  EXPECT_NE(table.find("  1.001 [0.999-1.004] same noise 8.0 %"), std::string::npos) << table;
+  EXPECT_NE(table.find("  1.001 [0.999-1.004] unsure (the twin's noise above the threshold) noise 8.0 %"),
+            std::string::npos)
+      << table;
   EXPECT_NE(table.find("  1.000 [0.998-1.003] baseline"), std::string::npos) << table;
 }
 
@@ -539,7 +544,7 @@ TEST(SweepResults, ShowNoRatioForACellWithoutPairsAndLeaveItOutOfEveryMean) {
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   EXPECT_EQ(rows[1].substr(rows[1].find(",,,,,unsure")), ",,,,,unsure,no pairs,0.050000,");
   EXPECT_EQ(rows[3].substr(rows[3].find(",1.000000,")),
-            ",1.000000,0.997503,1.002503,6,same,,0.050000,");
+            ",1.000000,0.997503,1.002503,12,same,,0.050000,");
   const std::string table = FormatTable(TestContext(), cells);
   const std::vector<std::string> table_rows = Lines(table);
   const auto row_of = [&](const char* start) {
@@ -563,7 +568,7 @@ TEST(SweepResults, ShowNoRatioForACellWithoutPairsAndLeaveItOutOfEveryMean) {
   EXPECT_EQ(json["benchmarks"][0]["reason"], "no pairs");
   const nlohmann::json& against = json["summary"]["against_baseline"];
   EXPECT_TRUE(against[0]["geometric_mean_ratio"].is_null()) << against[0];
-  EXPECT_NEAR(against[1]["geometric_mean_ratio"].get<double>(), 1.0, 1e-12);
+  EXPECT_NEAR(against[1]["geometric_mean_ratio"].get<double>(), 1.0, 1e-6);
 }
 
 TEST(SweepResults, LeaveAFloorOfNoCostOutOfTheFastest) {

@@ -39,17 +39,29 @@ double Apart(double one, double other) { return std::max(one, other) / std::min(
 
 }  // namespace
 
-std::optional<double> ForkCentre(std::span<const PairRatio> pairs) {
-  std::vector<double> counting;
+std::optional<double> FloorsLogRatio(std::span<const PairRatio> pairs) {
+  if (pairs.size() <= kPairFloorRank) return std::nullopt;
+  // Each side's figures against the cleanest reference run of its side.
+  double own_reference = HUGE_VAL;
+  double partner_reference = HUGE_VAL;
   for (const PairRatio& pair : pairs) {
-    if (pair.counts) counting.push_back(pair.log_ratio);
+    own_reference = std::min(own_reference, static_cast<double>(pair.own_reference));
+    partner_reference = std::min(partner_reference, static_cast<double>(pair.partner_reference));
   }
-  if (counting.empty()) {
-    for (const PairRatio& pair : pairs) counting.push_back(pair.log_ratio);
+  std::vector<double> own;
+  std::vector<double> partner;
+  for (const PairRatio& pair : pairs) {
+    own.push_back(pair.own_timed - own_reference);
+    partner.push_back(pair.partner_timed - partner_reference);
   }
-  if (counting.empty()) return std::nullopt;
-  return MedianOf(counting);
+  const auto rank = static_cast<std::ptrdiff_t>(kPairFloorRank);
+  std::nth_element(own.begin(), own.begin() + rank, own.end());
+  std::nth_element(partner.begin(), partner.begin() + rank, partner.end());
+  if (!(own[kPairFloorRank] > 0) || !(partner[kPairFloorRank] > 0)) return std::nullopt;
+  return std::log(own[kPairFloorRank] / partner[kPairFloorRank]);
 }
+
+std::optional<double> ForkCentre(std::span<const PairRatio> pairs) { return FloorsLogRatio(pairs); }
 
 std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> forks) {
   PairedRatio paired{};
@@ -63,14 +75,17 @@ std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> fo
   }
   if (paired.unit_log_ratios.empty()) return std::nullopt;
   if (forks.size() == 1) {
-    // One process: its pairs are the units.
+    // One process: runs of its pairs in turn are the units.
+    const std::vector<PairRatio>& all = forks.front();
     paired.unit_log_ratios.clear();
-    for (const PairRatio& pair : forks.front()) {
-      if (pair.counts) paired.unit_log_ratios.push_back(pair.log_ratio);
+    for (std::size_t run = 0; run < kFewestUnitsToDecide; ++run) {
+      const std::size_t from = all.size() * run / kFewestUnitsToDecide;
+      const std::size_t to = all.size() * (run + 1) / kFewestUnitsToDecide;
+      const std::optional<double> unit =
+          FloorsLogRatio(std::span<const PairRatio>(all).subspan(from, to - from));
+      if (unit) paired.unit_log_ratios.push_back(*unit);
     }
-    if (paired.unit_log_ratios.empty()) {
-      for (const PairRatio& pair : forks.front()) paired.unit_log_ratios.push_back(pair.log_ratio);
-    }
+    if (paired.unit_log_ratios.empty()) paired.unit_log_ratios.push_back(std::log(paired.fork_ratios[0]));
   }
   std::vector<double> sorted = paired.unit_log_ratios;
   std::sort(sorted.begin(), sorted.end());
@@ -115,12 +130,16 @@ PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double 
     judged.change.reason = Reason::TooFewForks;
     return judged;
   }
-  const double limit = judged.threshold;
-  if (Apart(paired->low, 1) <= limit && Apart(paired->high, 1) <= limit) {
+  // A change must lie beyond the threshold and the twin's noise; the same
+  // within the threshold asked for, where the twin's noise lies within it
+  // too.
+  const double asked = threshold;
+  if (Apart(paired->low, 1) <= asked && Apart(paired->high, 1) <= asked &&
+      judged.threshold <= asked) {
     judged.change = {ratio, Verdict::Same, Reason::None};
     return judged;
   }
-  const bool beyond = Apart(ratio, 1) > limit;
+  const bool beyond = Apart(ratio, 1) > judged.threshold;
   if (beyond && signed_units < kFewestUnitsToDecide) {
     judged.change.reason = Reason::TooFewForks;
     return judged;
@@ -129,7 +148,15 @@ PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double 
     judged.change = {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, Reason::None};
     return judged;
   }
-  judged.change.reason =
-      paired->low <= 1 && paired->high >= 1 ? Reason::ForksDisagree : Reason::NearThreshold;
+  // The twin's noise decided it where the cell alone would have been
+  // judged at the threshold asked for.
+  const bool within_asked = Apart(paired->low, 1) <= asked && Apart(paired->high, 1) <= asked;
+  const bool beyond_asked = Apart(ratio, 1) > asked;
+  if (judged.threshold > asked && (within_asked || (beyond_asked && !beyond))) {
+    judged.change.reason = Reason::NoisyTwin;
+  } else {
+    judged.change.reason =
+        paired->low <= 1 && paired->high >= 1 ? Reason::ForksDisagree : Reason::NearThreshold;
+  }
   return judged;
 }

@@ -13,15 +13,25 @@
 
 #include "sweep/judging/verdict.h"
 
-// One pair: the log of the routine's cost per call over the baseline's,
-// each its timed run less its own reference run (so that a slowing of the
-// whole machine scales both and leaves the ratio), whether both clocks
-// held across it, and the pass that took it.
+// One pair: the routine's measurement and its partner's, taken back to
+// back on the same texts, each its timed run and its reference run per
+// call (in one unit, the add chain timed beside each); and the pass that
+// took it.
 struct PairRatio {
-  double log_ratio;
-  bool counts;
+  float own_timed;
+  float own_reference;
+  float partner_timed;
+  float partner_reference;
   int64_t pass;
 };
+
+// Of each side's figures in a run of pairs (each its timed run less the
+// cleanest reference run of its side in the run, as a floor is taken),
+// the one of this rank from the lowest, from 0, is the side's floor there:
+// the second-lowest, since one low figure may be luck (a reading gone
+// wrong by less than a call). Measured beside each other, the two sides'
+// floors met the same moments of the machine.
+inline constexpr std::size_t kPairFloorRank = 1;
 
 // The level of the paired verdict's exact test (the sign test of its
 // units' log ratios): identical code is called apart by it in at most this
@@ -41,8 +51,12 @@ constexpr bool ForksCanPair(std::size_t forks) {
   return forks == 1 || (forks >= kFewestUnitsToDecide && forks <= kMostForks);
 }
 
-// A fork's centre of its pairs: the median of the log ratios of the pairs
-// that count (of all, when none does); none without pairs.
+// The log of the ratio of the two sides' floors (kPairFloorRank) in a run
+// of pairs: the routine's over its partner's; none with fewer pairs than
+// the rank needs, or a floor of no cost.
+std::optional<double> FloorsLogRatio(std::span<const PairRatio> pairs);
+
+// A fork's centre of its pairs: FloorsLogRatio of all of them.
 std::optional<double> ForkCentre(std::span<const PairRatio> pairs);
 
 // A cell's ratio to its baseline from its pairs in each fork.
@@ -56,7 +70,8 @@ struct PairedRatio {
   double high;
   std::size_t pairs;  // kept, in all forks
   // The units judged: each fork's centre (ForkCentre) as a ratio, in the
-  // forks' order, and which fork each is; of a single process, its pairs.
+  // forks' order, and which fork each is; of a single process, the floors'
+  // ratio of each of kFewestUnitsToDecide runs of its pairs in turn.
   std::vector<double> fork_ratios;
   std::vector<std::size_t> forks_of_ratios;
   std::vector<double> unit_log_ratios;  // what the test takes
@@ -64,8 +79,8 @@ struct PairedRatio {
 
 // The ratio of a cell from each fork's pairs (forks[k]: fork k's). With
 // several forks each fork is a unit, the pairs of one fork sharing its
-// process's draw; a single process's units are its pairs. None when no
-// fork has a pair.
+// process's draw; a single process's units are runs of its pairs. None
+// when no fork gives a ratio.
 std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> forks);
 
 // The two-sided p-value of the exact sign test of `log_ratios` against a
@@ -75,8 +90,8 @@ double SignTestPValue(std::span<const double> log_ratios);
 // A cell's change against its baseline by its pairs.
 struct PairedChange {
   Change change;  // the paired ratio, the verdict and why it is unsure
-  // The threshold applied: the one asked for, or the twin's noise where
-  // that is higher.
+  // The threshold a change had to exceed: the one asked for, or the twin's
+  // noise where that is higher.
   double threshold;
   std::optional<double> noise;  // the twin's, where the baseline was measured against itself
 };
@@ -85,14 +100,16 @@ struct PairedChange {
 // of its interval lies from 1 (the larger of high - 1 and 1 / low - 1).
 double TwinNoise(const PairedRatio& twin);
 
-// The change `paired` shows with `threshold`, raised to the twin's noise
-// where the twin (the baseline against itself in the same cell) shows
-// more, decided in this order: `unsure` without pairs; `unsure` when the
-// units are too few for the interval; `same` when the whole interval lies
-// within the threshold of 1 (the higher over the lower, less 1, as with
-// floors); beyond the threshold, `unsure` when the units other than 1 are
-// too few for the sign test, `faster` or `slower` when the sign test of
-// the units finds it at kPairedSignificance; otherwise `unsure`: the units
-// lie on both sides of 1, or the change lies near the threshold.
+// The change `paired` shows with `threshold`, against the twin (the
+// baseline against itself in the same cell, where it was measured),
+// decided in this order: `unsure` without pairs; `unsure` when the units
+// are too few for the interval; `same` when the whole interval lies within
+// the threshold of 1 (the higher over the lower, less 1, as with floors)
+// and so does the twin's noise; beyond the threshold and the twin's noise,
+// `unsure` when the units other than 1 are too few for the sign test,
+// `faster` or `slower` when the sign test of the units finds it at
+// kPairedSignificance; otherwise `unsure`: the twin's noise lay above the
+// threshold, the units lie on both sides of 1, or the change lies near the
+// threshold.
 PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double threshold,
                                const std::optional<PairedRatio>& twin);

@@ -103,9 +103,11 @@ const char* ReasonText(Reason reason) {
     case Reason::ForksDisagree:
       return "forks disagree";
     case Reason::NearThreshold:
+      return "near the threshold";
+    case Reason::NoisyTwin:
       break;
   }
-  return "near the threshold";
+  return "the twin's noise above the threshold";
 }
 
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,

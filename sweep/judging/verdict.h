@@ -73,6 +73,7 @@ enum class Reason {
   NoPairs,        // no pair of possible measurements
   ForksDisagree,  // the units' ratios lie on both sides of 1
   NearThreshold,  // beyond 1, but not clearly beyond the threshold nor within it
+  NoisyTwin,      // within the threshold, but the baseline's twin scattered beyond it
 };
 
 // Every reason a cell may be unsure for, in the order results list them.
@@ -80,7 +81,7 @@ inline constexpr Reason kUnsureReasons[] = {
     Reason::NoCost,       Reason::Unconfirmed,   Reason::Unsettled,
     Reason::LevelsOverlap, Reason::TooFewForks,  Reason::ForksOverlap,
     Reason::MachinesApart, Reason::NoPairs,      Reason::ForksDisagree,
-    Reason::NearThreshold};
+    Reason::NearThreshold, Reason::NoisyTwin};
 
 // "a floor of no cost or below", ..., "" for Reason::None.
 const char* ReasonText(Reason reason);

@@ -13,7 +13,7 @@
 // reading is slow in a virtual machine) is a small part of it, and that a
 // branchy routine has made the few hundred calls it takes to settle into
 // its steady state. docs/method.md gives the figures behind it.
-inline constexpr int64_t kTargetNetTicks = 1 << 18;
+inline constexpr int64_t kTargetNetTicks = 1 << 15;
 
 // Bounds on the calls per measurement.
 inline constexpr uint32_t kFewestCalls = 1;

@@ -142,14 +142,13 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
     chains.AddPassStartChain(chain);
     measure_probes(chain);
     std::vector<std::size_t> measured_now;
-    // One measurement, by `runner` with the calls of `sized_as`: its
-    // figure against that cell's cleanest reference run so far (its own
-    // among them), whether it was possible, and its timed run less its own
-    // reference run, which a pair takes.
+    // One measurement, by `runner` with the calls of `sized_as`: its timed
+    // and reference runs per call, in chain lengths, whether the clock held
+    // across it, and whether its figure against that cell's cleanest
+    // reference run so far (its own among them) was possible.
     struct Side {
       double timed, reference;
       bool steady, possible;
-      double net;
     };
     const auto measure = [&](const CellRunner& runner, std::size_t sized_as) {
       const uint32_t calls = result.cells[sized_as].calls;
@@ -163,7 +162,6 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
       side.steady = static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
       side.timed = static_cast<double>(run.timed - framing[sized_as]) / clock;
       side.reference = static_cast<double>(run.reference - framing[sized_as]) / clock;
-      side.net = static_cast<double>(run.timed - run.reference) / clock;
       // Its figure as it stands now, against the cleanest reference run so
       // far, its own among them: a cleaner one found later only raises it.
       const CellRecords& sized = records[sized_as];
@@ -203,8 +201,10 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
         measured_now.push_back(i);
       }
       // A pair is kept whole or not at all.
-      if (partner != nullptr && own.possible && other.possible && own.net > 0 && other.net > 0) {
-        pairs[i].Add({std::log(own.net / other.net), own.steady && other.steady, schedule.Pass()});
+      if (partner != nullptr && own.possible && other.possible) {
+        pairs[i].Add({static_cast<float>(own.timed), static_cast<float>(own.reference),
+                      static_cast<float>(other.timed), static_cast<float>(other.reference),
+                      schedule.Pass()});
       }
     }
     chains.EndPass();

@@ -34,6 +34,7 @@
 #include <cstdint>
 
 #include "harness/cycle_timer.h"
+#include "sweep/measuring/clock.h"
 
 // The ticks of the two framed runs of one measurement.
 struct RunTicks {
@@ -136,16 +137,14 @@ inline uint32_t WalkStackTop(const void* anchor) {
 #define WALK_FRAMED_RUN(address, call, second_address, second_call) \
   "mov %[saved_stack], esp\n\t"                          \
   "mov esp, %[stack_top]\n\t"                            \
-  CYCLE_TIMER_READING("%[start_low]", "%[start_high]")   \
-  "xor eax, eax\n\t"                                     \
-  "cpuid\n\t"                                            \
+  CLOCK_ORDERED_READING("%[start_low]", "%[start_high]") \
   "mov ebx, %[end]\n\t"                                  \
   "mov esi, %[position]\n\t"                             \
   "mov edi, %[passes]\n\t"                               \
   ".p2align 6\n"                                         \
   "1:\n\t"                                               \
   WALK_PASS(address, call, second_address, second_call)  \
-  CYCLE_TIMER_READING("%[end_low]", "%[end_high]")       \
+  CLOCK_ORDERED_READING("%[end_low]", "%[end_high]")     \
   "mov %[stack_after], esp\n\t"                          \
   "mov esp, %[saved_stack]\n\t"
 

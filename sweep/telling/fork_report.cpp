@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -194,7 +195,8 @@ std::string WriteForkReport(const ForkReport& report) {
     }
     text += Printed("\npairs %zu", cell.pairs.size());
     for (const PairRatio& pair : cell.pairs) {
-      text += Printed(" %.17g %d %lld", pair.log_ratio, pair.counts ? 1 : 0,
+      text += Printed(" %.9g %.9g %.9g %.9g %lld", pair.own_timed, pair.own_reference,
+                      pair.partner_timed, pair.partner_reference,
                       static_cast<long long>(pair.pass));
     }
     text.push_back('\n');
@@ -297,8 +299,14 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
     }
     cell.pairs.resize(static_cast<std::size_t>(pair_count));
     for (PairRatio& pair : cell.pairs) {
-      pair.log_ratio = pairs.Number();
-      pair.counts = pairs.Flag();
+      for (float* figure : {&pair.own_timed, &pair.own_reference, &pair.partner_timed,
+                            &pair.partner_reference}) {
+        const double number = pairs.Number();
+        if (!(std::fabs(number) <= std::numeric_limits<float>::max())) {
+          pairs.Fail("a pair's figure beyond what a fork keeps");
+        }
+        *figure = static_cast<float>(number);
+      }
       pair.pass = pairs.Whole();
     }
     pairs.End();
