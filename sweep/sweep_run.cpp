@@ -124,12 +124,13 @@ RunCells WorkloadCells(const SweepOptions& options, std::span<const SweepRoutine
                                options.mixes[wrong->cell.mix].name + "'; nothing was measured");
     }
     if (options.baseline) {
-      // A partner of its own walks the same texts in the same order as
-      // the cell's runner.
+      // A partner of its own walks the same texts, from a place along
+      // their sequence of its own.
+      std::size_t walks = cells->size();
       measuring.partners = PartnersOf(
           BaselineWorkloadCells(routines, *cells, *options.baseline), [&](std::size_t cell) {
             return WorkloadRunners(routines, std::span<const WorkloadCell>(&(*cells)[cell], 1),
-                                   *layouts)
+                                   *layouts, walks++)
                 .front();
           });
     }

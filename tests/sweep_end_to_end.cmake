@@ -35,6 +35,11 @@
 #   forks     a sweep of five forks into JSON: each cell with the floors of
 #             all, the states they gather at, and the context with every
 #             fork's processor and clock
+#   paired    the sweep built over the twin fixtures, against a baseline: each
+#             routine's cells measured beside the baseline's in pairs, the
+#             grid's and a workload's, with their ratios, intervals, pairs,
+#             forks' ratios and the baseline's twin in the JSON; the byte
+#             loop, many times as slow, called slower; exit code 1
 #   workloads a short workload run: its cells named by routine, mix,
 #             footprint and dependence in Google Benchmark's layout, and
 #             the aligned-only routine's cells marked as measured at offset 0
@@ -448,6 +453,42 @@ for entry in minimums:
   if(NOT check_result EQUAL 0)
     message(FATAL_ERROR "the JSON of five forks:\n${check_errors}")
   endif()
+
+elseif(MODE STREQUAL "paired")
+  foreach(cells IN ITEMS "--lengths;64,1024;--offsets;0" "--mix;uniform:200-400;--footprint;4K")
+    run_sweep_program(${TWINS_SWEEP} --routines TwinBlocksA,TwinBlocksB,ByteSteps ${cells}
+                      --baseline TwinBlocksA --time-limit 1.5 --format json --output paired.json)
+    string(REGEX REPLACE "^strlen_sweep: warning: [^\n]*figures may not repeat[^\n]*\n" ""
+           other_errors "${errors}")
+    if(NOT exit_code STREQUAL "1" OR NOT other_errors STREQUAL "")
+      message(FATAL_ERROR "a paired sweep (${cells}): exit code ${exit_code}\n${errors}")
+    endif()
+    execute_process(COMMAND ${PYTHON} -c "
+import json, sys
+sweep = json.load(open(sys.argv[1]))
+assert sweep['context']['threshold'] == 0.05, sweep['context']
+minimums = [entry for entry in sweep['benchmarks'] if entry.get('aggregate_name') == 'min']
+assert len(minimums) > 0
+for entry in minimums:
+    name = entry['run_name']
+    if name.startswith('TwinBlocksA/'):
+        twin = entry['twin']
+        assert entry['verdict'] == 'baseline' and twin['pairs'] > 0, entry
+        assert twin['ratio_low'] <= twin['ratio'] <= twin['ratio_high'], twin
+        assert 0.5 < twin['ratio'] < 2 and twin['noise'] >= 0, twin
+        continue
+    assert entry['pairs'] > 0 and len(entry['fork_ratios']) == 6, entry
+    assert entry['ratio_low'] <= entry['ratio'] <= entry['ratio_high'], entry
+    assert entry['threshold'] >= 0.05, entry
+    if name.startswith('ByteSteps/'):
+        assert entry['ratio'] > 2 and entry['verdict'] == 'slower', entry
+    else:
+        assert 0.7 < entry['ratio'] < 1.4, entry
+" ${WORK_DIR}/paired.json RESULT_VARIABLE check_result ERROR_VARIABLE check_errors)
+    if(NOT check_result EQUAL 0)
+      message(FATAL_ERROR "the JSON of a paired sweep (${cells}):\n${check_errors}")
+    endif()
+  endforeach()
 
 elseif(MODE STREQUAL "workloads")
   set(workload --routines QorbStrLen1A,StrSizeA --mix uniform:0-20 --footprint 4K --repetitions 3

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -295,6 +297,33 @@ TEST(SweepWorkloads, StartEveryMeasurementOfWholeRoundsOnARound) {
     }
   }
   EXPECT_EQ(parities.size(), 2u);
+}
+
+TEST(SweepWorkloads, WalkEachRunnerFromAPlaceOfItsOwnOnARound) {
+  // Six runners of one layout, the cells' and then their partners': no two
+  // walk the same stretch of texts, and each begins on a round.
+  const SweepRoutine routines[] = {FakeRoutine("walker", 1, &NoLength, &RecordingWalk)};
+  const std::vector<Mix> mixes{ParseMix("spec2017", kLongestLength)};
+  const std::vector<std::size_t> three{0, 0, 0};
+  const std::vector<WorkloadCell> cells =
+      BuildWorkloadCells(three, 1, 1, std::vector<Dependence>{Dependence::Independent});
+  const std::vector<std::size_t> footprints{16384};
+  const WorkloadLayouts layouts(routines, cells, mixes, footprints);
+  std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
+  for (CellRunner& partner : WorkloadRunners(routines, cells, layouts, cells.size())) {
+    runners.push_back(std::move(partner));
+  }
+  const std::size_t size = layouts.For(cells[0]).Sequence().size();
+  walk_starts.clear();
+  for (const CellRunner& runner : runners) runner.run(runner.calls_step);
+  ASSERT_EQ(walk_starts.size(), 6u);
+  std::vector<std::size_t> sorted = walk_starts;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    EXPECT_EQ(sorted[i] % runners[0].calls_step, 0u) << i;
+    const std::size_t next = i + 1 < sorted.size() ? sorted[i + 1] : sorted[0] + size;
+    EXPECT_GT(next - sorted[i], size / 20) << i;
+  }
 }
 
 TEST(SweepWorkloads, NameTheTextOfAWrongResult) {

@@ -1,6 +1,7 @@
 #include "sweep/measured/workload.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <random>
@@ -154,7 +155,7 @@ std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const Sweep
 
 std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
                                         std::span<const WorkloadCell> cells,
-                                        const WorkloadLayouts& layouts) {
+                                        const WorkloadLayouts& layouts, std::size_t first_walk) {
   std::vector<CellRunner> runners;
   runners.reserve(cells.size());
   for (const WorkloadCell& cell : cells) {
@@ -174,6 +175,12 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
     // odd number of texts starts on an even entry every second round (the
     // sequence holds an even number of rounds then).
     const std::size_t even_rounds = round % 2 == 0 ? round : 2 * std::size_t{round};
+    // Its place along the sequence: the fractional part of the walk's
+    // index times the golden ratio, on a round's start.
+    const double along =
+        std::fmod(static_cast<double>(first_walk + runners.size()) * 0.6180339887498949, 1.0);
+    const auto place = static_cast<std::size_t>(along * static_cast<double>(sequence.size()));
+    walk.position += place / even_rounds * even_rounds;
     runners.push_back({[&routine, walk, chained, round, even_rounds](uint32_t calls) mutable {
                          // A measurement of whole rounds starts on a round,
                          // wherever the runs of a few calls before it (the

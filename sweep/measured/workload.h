@@ -127,10 +127,16 @@ std::vector<std::optional<std::size_t>> BaselineWorkloadCells(
 
 // The runners of a workload run's cells, each walking its layout's
 // sequence (independent or chained calls); they refer to `routines` and
-// `layouts`, which must outlive them.
+// `layouts`, which must outlive them. Runner j begins its walk at a place
+// of its own along the sequence (the (`first_walk` + j)-th of places spread
+// evenly by the golden ratio, on a round's start), so that no two runners
+// walk the same stretch of texts within moments of each other: a stretch
+// walked twice is one the branch predictors have just seen, and its second
+// walk ran up to a quarter faster. Each measurement walks whole rounds, so
+// every runner of a layout measures the same texts, in other orders.
 std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
                                         std::span<const WorkloadCell> cells,
-                                        const WorkloadLayouts& layouts);
+                                        const WorkloadLayouts& layouts, std::size_t first_walk = 0);
 
 // The bytes the mix's longest text takes in a layout, with its offset and
 // zeros: a footprint must hold at least that much.
