@@ -35,8 +35,11 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
                           "floors in core cycles per call; ratio new / old; same within "
                           "%.1f %%; unsure where a floor is of no cost, unconfirmed or "
                           "unsettled, the cells' levels or forks overlap, or a call cost the "
-                          "two sweeps' machines more than %.0f %% apart\n\n",
-                          threshold * 100, kCallCostBand * 100);
+                          "two sweeps' machines more than %.0f %% apart\n",
+                          threshold * 100, kCallCostBand * 100) +
+                      "two sweeps meet the machine minutes apart: the sharper test of a change "
+                      "is one sweep of both versions, one the baseline (--baseline), whose "
+                      "measurements are taken in pairs\n\n";
   // The names' column as wide as the longest name: a workload's are long.
   int name_width = 44;
   for (const ComparedCell& cell : cells) {
