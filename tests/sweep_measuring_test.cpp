@@ -720,15 +720,15 @@ TEST(SweepPassSchedule, MeasuresEveryCellAtFirstThenWhatHasNotSettledAndEndsByTh
   EXPECT_LT(order.size(), kCells / 2);
   EXPECT_TRUE(schedule.StopsBeforeNextCell(100));
   EXPECT_FALSE(schedule.StopsBeforeNextCell(99));
-  // Every cell settled: the sweep ends, though not before two seconds.
+  // Every cell settled: the sweep ends, though not before its shortest.
   standings[7].settled = true;
   PassSchedule quick(kCells, 1, 100);
-  EXPECT_EQ(quick.EndPass(standings, 1.5), Ending::Running);
-  EXPECT_EQ(quick.EndPass(standings, 2), Ending::Settled);
-  // A fork of six: its share of the two seconds.
-  PassSchedule fork(kCells, 1, 100, 2.0 / 6);
-  EXPECT_EQ(fork.EndPass(standings, 0.3), Ending::Running);
-  EXPECT_EQ(fork.EndPass(standings, 0.34), Ending::Settled);
+  EXPECT_EQ(quick.EndPass(standings, kShortestSettledSweepSeconds * 0.9), Ending::Running);
+  EXPECT_EQ(quick.EndPass(standings, kShortestSettledSweepSeconds), Ending::Settled);
+  // A fork of six: its share of the shortest.
+  PassSchedule fork(kCells, 1, 100, kShortestSettledSweepSeconds / 6);
+  EXPECT_EQ(fork.EndPass(standings, kShortestSettledSweepSeconds / 6 * 0.9), Ending::Running);
+  EXPECT_EQ(fork.EndPass(standings, kShortestSettledSweepSeconds / 6), Ending::Settled);
   // Or at the time limit.
   standings[7].settled = false;
   EXPECT_EQ(schedule.EndPass(standings, 99), Ending::Running);

@@ -6,13 +6,15 @@
 
 #include "sweep/measuring/cell_runner.h"
 
-// The net ticks a measurement aims at (about a tenth of a millisecond on
-// common processors): short enough that most measurements meet no
-// interrupt and no time the hypervisor takes, so that the floor rule finds
-// clean ones, and long enough that the framing's jitter (a serialised
-// reading is slow in a virtual machine) is a small part of it, and that a
-// branchy routine has made the few hundred calls it takes to settle into
-// its steady state. docs/method.md gives the figures behind it.
+// The net ticks a measurement aims at (some 13 microseconds at 2.6 GHz):
+// short enough that most measurements meet no interrupt and no time the
+// hypervisor takes, so that the floor rule finds clean ones, and that the
+// two measurements of a pair meet the machine in the same moments (the
+// host's load moves its speed within milliseconds); long enough that the
+// readings' jitter (some tens of ticks between ordered readings) is a
+// small part of it, and that a branchy routine has made the few hundred
+// calls it takes to settle into its steady state. docs/method.md gives the
+// figures behind it.
 inline constexpr int64_t kTargetNetTicks = 1 << 15;
 
 // Bounds on the calls per measurement.

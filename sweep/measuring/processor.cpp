@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr auto kProbeTimePerProcessor = std::chrono::milliseconds(5);
+// Each fork probes every processor: 3 ms each, 45 ms for fifteen.
+constexpr auto kProbeTimePerProcessor = std::chrono::milliseconds(3);
 constexpr uint32_t kWideRounds = 50;
 
 }  // namespace

@@ -128,12 +128,16 @@ inline uint32_t WalkStackTop(const void* anchor) {
   "jmp 2b\n"                            \
   "4:\n\t"
 
-// A framed run of WalkLoop's passes on the walk's own stack: a reading, a
-// serialise, the loop (on a 64-byte boundary), a reading, and where the
-// stack pointer stands then (back at the stack's top unless a call moved
-// it). The registers of the loop are set after the serialising CPUID,
-// which changes EBX. Every operand is at a fixed address (WalkLoop), none
-// relative to the stack.
+// A framed run of WalkLoop's passes on the walk's own stack: an ordered
+// reading, the loop (on a 64-byte boundary), an ordered reading, and where
+// the stack pointer stands then (back at the stack's top unless a call
+// moved it). The readings are ordered by LFENCE (CLOCK_ORDERED_READING):
+// the end's waits for every instruction of the loop to complete, and holds
+// back what follows. CPUID, which serialises too, is an exit to the
+// hypervisor in a virtual machine that costs thousands of ticks and
+// jitters by thousands: more than the differences a measurement must see.
+// Every operand is at a fixed address (WalkLoop), none relative to the
+// stack.
 #define WALK_FRAMED_RUN(address, call, second_address, second_call) \
   "mov %[saved_stack], esp\n\t"                          \
   "mov esp, %[stack_top]\n\t"                            \
