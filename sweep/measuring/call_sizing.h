@@ -6,7 +6,7 @@
 
 #include "sweep/measuring/cell_runner.h"
 
-// The net ticks a measurement aims at (some 13 microseconds at 2.6 GHz):
+// The net ticks a measurement aims at (some 25 microseconds at 2.6 GHz):
 // short enough that most measurements meet no interrupt and no time the
 // hypervisor takes, so that the floor rule finds clean ones, and that the
 // two measurements of a pair meet the machine in the same moments (the
@@ -15,7 +15,7 @@
 // small part of it, and that a branchy routine has made the few hundred
 // calls it takes to settle into its steady state. docs/method.md gives the
 // figures behind it.
-inline constexpr int64_t kTargetNetTicks = 1 << 15;
+inline constexpr int64_t kTargetNetTicks = 1 << 16;
 
 // Bounds on the calls per measurement.
 inline constexpr uint32_t kFewestCalls = 1;
