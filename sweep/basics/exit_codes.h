@@ -15,3 +15,7 @@ inline constexpr int kExitCannotWrite = 3;
 // Cells were to be judged and none could be: every one unsure (or none to
 // judge), which is no "no regression".
 inline constexpr int kExitNoneJudged = 4;
+
+// Every exit code, in order (docs/formats.md lists them).
+inline constexpr int kExitCodes[] = {kExitSuccess, kExitSlowerOrFailed, kExitBadInput,
+                                     kExitCannotWrite, kExitNoneJudged};

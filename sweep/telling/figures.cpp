@@ -1,5 +1,7 @@
 #include "sweep/telling/figures.h"
 
+#include "sweep/telling/table_marks.h"
+
 std::string OptionalText(const std::optional<double>& value, const char* format,
                          const char* absent) {
   return value ? Printed(format, *value) : std::string(absent);
@@ -46,7 +48,7 @@ std::string PairedRatioText(const std::optional<PairedRatio>& paired) {
 }
 
 std::string BaselineText(const CellResult& cell) {
-  if (cell.is_baseline) return PairedRatioText(cell.paired) + " baseline";
+  if (cell.is_baseline) return PairedRatioText(cell.paired) + " " + std::string(kBaselineMark);
   if (!cell.versus_baseline) return "";
   const Change& change = cell.versus_baseline->change;
   std::string text = PairedRatioText(cell.paired) + " " + VerdictName(change.verdict);

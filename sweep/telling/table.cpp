@@ -6,6 +6,7 @@
 #include "sweep/telling/figures.h"
 #include "sweep/telling/formats.h"
 #include "sweep/telling/summary.h"
+#include "sweep/telling/table_marks.h"
 #include "sweep/telling/texts_input.h"
 
 namespace {
@@ -104,6 +105,15 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
       confirming.c_str(),
       workloads ? ";\naligned: the routine takes aligned texts only, all measured at offset 0"
                 : "");
+  if (context.threshold) {
+    table += Printed(
+        "ratio: against the baseline's cell of the same texts, from measurements taken in pairs, "
+        "one beside the other: the median of the forks' ratios [the interval that holds it at "
+        "%.0f %%]; the baseline's own: its twin's, the baseline beside itself;\nverdict: the "
+        "same where the interval and the twin's noise lie within %.1f %%, faster or slower "
+        "beyond it and the twin's noise where the forks' sign test finds it at %.0f %%\n",
+        (1 - kPairedSignificance) * 100, *context.threshold * 100, kPairedSignificance * 100);
+  }
   // A file's texts have no address worth keeping: each is measured at any
   // start offset alike.
   for (const TextsSource& source : context.texts) {
@@ -125,27 +135,36 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
     std::string marks = baseline ? "  " + BaselineText(cell) : "";
     // Where the twin's noise in the cell lay above the threshold asked for,
     // the verdict was judged at the noise.
+    const auto mark = [&marks](std::string_view word) {
+      marks += ' ';
+      marks += word;
+    };
     if (cell.versus_baseline && cell.versus_baseline->noise &&
         cell.versus_baseline->threshold == *cell.versus_baseline->noise) {
-      marks += Printed(" noise %.1f %%", *cell.versus_baseline->noise * 100);
+      mark(kNoiseMark);
+      marks += Printed(" %.1f %%", *cell.versus_baseline->noise * 100);
     }
-    if (IsWideSpread(summary)) marks += " wide";
-    if (cell.workload && cell.workload->aligned_starts) marks += " aligned";
+    if (IsWideSpread(summary)) mark(kWideMark);
+    if (cell.workload && cell.workload->aligned_starts) mark(kAlignedMark);
     if (cell.fork_floors.empty() && cell.measurements != 0) {
-      marks += " no floor: most measurements impossible";
+      mark(kNoFloorMark);
     } else if (!cell.judgement.confirmed) {
-      marks += " unconfirmed";
+      mark(kUnconfirmedMark);
     } else if (!cell.settled) {
-      marks += " unsettled";
+      mark(kUnsettledMark);
     }
     if (context.forks.size() > 1) {
       if (cell.states.size() > 1) {
-        marks += " states " +
+        mark(kStatesMark);
+        marks += " " +
                  StatesText(cell.states, context.forks.size(), "%.1f", " (%zu of %zu)", " / ") +
-                 Printed("; median %.1f", cell.fork_median);
+                 ";";
+        mark(kMedianMark);
+        marks += Printed(" %.1f", cell.fork_median);
       }
     } else if (cell.judgement.levels.size() > 1) {
-      marks += " levels " + LevelsText(cell.judgement.levels, "%.1f", " / ");
+      mark(kLevelsMark);
+      marks += " " + LevelsText(cell.judgement.levels, "%.1f", " / ");
     }
     const int name_size = static_cast<int>(cell.routine.size());
     if (cell.workload) {

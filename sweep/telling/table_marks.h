@@ -1,0 +1,22 @@
+// The marks a sweep's table writes after a cell's figures, each a word or
+// two that says what the figures alone do not; docs/formats.md lists them
+// (a test holds the list to this one).
+#pragma once
+
+#include <array>
+#include <string_view>
+
+inline constexpr std::string_view kWideMark = "wide";  // spread above kWideSpread
+inline constexpr std::string_view kAlignedMark = "aligned";  // aligned texts only, at offset 0
+inline constexpr std::string_view kNoFloorMark = "no floor: most measurements impossible";
+inline constexpr std::string_view kUnconfirmedMark = "unconfirmed";
+inline constexpr std::string_view kUnsettledMark = "unsettled";
+inline constexpr std::string_view kStatesMark = "states";  // then the states and "; median"
+inline constexpr std::string_view kMedianMark = "median";  // of all the forks' floors
+inline constexpr std::string_view kLevelsMark = "levels";  // of one process
+inline constexpr std::string_view kNoiseMark = "noise";    // the twin's, where above the threshold
+inline constexpr std::string_view kBaselineMark = "baseline";  // the baseline's own cell
+
+inline constexpr std::array<std::string_view, 10> kTableMarks = {
+    kWideMark,   kAlignedMark, kNoFloorMark, kUnconfirmedMark, kUnsettledMark,
+    kStatesMark, kMedianMark,  kLevelsMark,  kNoiseMark,       kBaselineMark};
