@@ -25,6 +25,7 @@
 #include "sweep/measuring/clock_chains.h"
 #include "sweep/measuring/pass_schedule.h"
 #include "sweep/measuring/passes.h"
+#include "sweep/measuring/processor.h"
 #include "sweep/measuring/settling.h"
 #include "tests/support/sweep_fixtures.h"
 
@@ -561,6 +562,24 @@ TEST(SweepPairs, MeasureEachCellBesideItsPartnerInTurnAndKeepEveryPairWhole) {
   EXPECT_EQ(refused.cells[0].pairs.size() + 1, partner_runs);
   EXPECT_EQ(refused.cells[0].measurements, partner_runs);
   EXPECT_EQ(refused.cells[0].impossible, 0u);
+}
+
+TEST(SweepMeasurement, ReadsTheProcessorsFamilyAndModelWithTheirExtendedParts) {
+  struct Case {
+    uint32_t leaf1_eax;
+    ProcessorSignature signature;
+  };
+  const Case cases[] = {
+      {0x00B00F21, {26, 2, 1}},   // family 15 + 11: the extended family counts
+      {0x00A10F11, {25, 17, 1}},  // and the extended model with it
+      {0x00050654, {6, 85, 4}},   // family 6: the extended model counts, the family does not
+      {0x00000F29, {15, 2, 9}},   // family 15 with no extension
+      {0x0FF10543, {5, 4, 3}},    // family 5: neither extension counts
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(DecodeProcessorSignature(test.leaf1_eax), test.signature)
+        << std::hex << test.leaf1_eax;
+  }
 }
 
 TEST(SweepSettling, SettlesThreeQuietMeasurementsAfterTheFloorLastFell) {

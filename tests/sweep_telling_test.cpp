@@ -67,34 +67,53 @@ TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
   EXPECT_EQ(ratio_ends.size(), 1u) << table;
 }
 
-TEST(SweepVerdicts, CompareCallsNoChangeBetweenSweepsWhoseCallCostsLieApart) {
-  // Six forks a side, the new sweep's 30 % slower in every fork: slower,
-  // unless a call that only returns cost the two sweeps more than 10 %
-  // apart (the host's other work slowed the whole second sweep), and
-  // whichever conventions only one of them measured.
-  const auto sweep = [](const char* path, double factor, std::map<std::string, double> probes) {
+TEST(SweepVerdicts, CompareCallsNoChangeBetweenSweepsOfMachinesApart) {
+  // Six forks a side, the new sweep's floors `factor` times the old's in
+  // every fork: slower or the same, unless a call that only returns cost
+  // the two sweeps more than 10 % apart (the host's other work slowed the
+  // whole second sweep: no faster or slower), whichever conventions only
+  // one of them measured, or they ran on different processors (no verdict
+  // at all); a sweep that does not name its processor is taken at its word.
+  const ProcessorSignature family_25{25, 17, 1}, family_26{26, 2, 1};
+  const auto sweep = [](const char* path, double factor, std::map<std::string, double> probes,
+                        std::optional<ProcessorSignature> processor) {
     std::vector<double> forks{10, 10.1, 10.2, 10.3, 10.4, 10.5};
     for (double& floor : forks) floor *= factor;
     return SweepFile{path,
                      {SweepFileCell{"_strlen/len:9/offset:0", "_strlen/len:9/offset:0", "_strlen",
                                     FloorEvidence{forks[0], true, true, {forks[0]}, forks}}},
-                     std::move(probes)};
+                     MachineEvidence{processor, std::move(probes)}};
   };
   struct Case {
+    double factor;
     std::map<std::string, double> new_probes;
+    std::optional<ProcessorSignature> new_processor;
     Verdict verdict;
+    Reason reason;
   };
-  for (const Case& test : {Case{{{"stdcall", 4.1}}, Verdict::Slower},
-                           Case{{{"stdcall", 4.74}}, Verdict::Unsure},
-                           Case{{{"stdcall", 3.5}, {"cdecl", 9}}, Verdict::Unsure},
-                           Case{{{"cdecl", 9}}, Verdict::Slower},
-                           Case{{}, Verdict::Slower}}) {
+  const Case cases[] = {
+      {1.3, {{"stdcall", 4.1}}, family_26, Verdict::Slower, Reason::None},
+      {1.3, {{"stdcall", 4.74}}, family_26, Verdict::Unsure, Reason::MachinesApart},
+      {1.3, {{"stdcall", 3.5}, {"cdecl", 9}}, family_26, Verdict::Unsure, Reason::MachinesApart},
+      {1.3, {{"cdecl", 9}}, family_26, Verdict::Slower, Reason::None},
+      {1.3, {}, family_26, Verdict::Slower, Reason::None},
+      {1.01, {{"stdcall", 4.74}}, family_26, Verdict::Same, Reason::None},
+      {1.3, {{"stdcall", 3.9}}, family_25, Verdict::Unsure, Reason::ProcessorsApart},
+      {1.01, {{"stdcall", 3.9}}, family_25, Verdict::Unsure, Reason::ProcessorsApart},
+      {1.01, {{"stdcall", 3.9}}, ProcessorSignature{26, 2, 0}, Verdict::Unsure,
+       Reason::ProcessorsApart},
+      {1.3, {{"stdcall", 3.9}}, std::nullopt, Verdict::Slower, Reason::None},
+  };
+  for (const Case& test : cases) {
     const Comparison compared =
-        CompareSweeps(sweep("old.json", 1, {{"stdcall", 3.9}}),
-                      sweep("new.json", 1.3, test.new_probes), kDefaultThreshold);
+        CompareSweeps(sweep("old.json", 1, {{"stdcall", 3.9}}, family_26),
+                      sweep("new.json", test.factor, test.new_probes, test.new_processor),
+                      kDefaultThreshold);
     ASSERT_EQ(compared.cells.size(), 1u);
     EXPECT_EQ(compared.cells[0].change.verdict, test.verdict)
-        << test.new_probes.size() << " probes, " << ReasonText(compared.cells[0].change.reason);
+        << test.factor << ", " << test.new_probes.size() << " probes, "
+        << ReasonText(compared.cells[0].change.reason);
+    EXPECT_EQ(compared.cells[0].change.reason, test.reason) << test.factor;
   }
 }
 
@@ -236,6 +255,11 @@ TEST(SweepFiles, RefuseAFieldOfTheWrongKindInOneLineNamingTheFileAndTheField) {
       {"call_probe_ticks", [](Json& json) { json["context"]["call_probe_ticks"] = 3; }},
       {"stdcall",
        [](Json& json) { json["context"]["call_probe_ticks"] = {{"stdcall", "3"}}; }},
+      {"processor_family", [](Json& json) { json["context"]["processor_family"] = "26"; }},
+      {"processor_model", [](Json& json) { json["context"]["processor_model"] = -2; }},
+      {"family, model and stepping",
+       [](Json& json) { json["context"]["processor_family"] = 26; }},
+      {"processor", [](Json& json) { json["context"]["processor"] = 5; }},
       // More forks than two sweeps' rank test can take: it would count
       // ways past any memory.
       {"fork_floors",
@@ -303,6 +327,7 @@ SweepContext TestContext() {
   context.executable = "strlen_sweep";
   context.system = "Linux";
   context.processor = "a processor";
+  context.processor_signature = ProcessorSignature{26, 2, 1};
   context.processors = 2;
   context.pinned_processor = 1;
   context.priority_raised = true;
@@ -373,6 +398,9 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
       {"impossible_measurements", 4},
       {"noisy_measurements", 0.25},
       {"call_probe_ticks", {{"stdcall", 2.5}}},
+      {"processor_family", 26},
+      {"processor_model", 2},
+      {"processor_stepping", 1},
       {"forks", 1},
       {"jobs", 1},
       {"fork_runs",
@@ -387,6 +415,11 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
          {"impossible_measurements", 4}}}},
   };
   EXPECT_EQ(json["context"], expected_context);
+  // Read back as compare reads it: the processor two sweeps are judged on.
+  const ScratchFile file("sweep.json", json.dump());
+  const SweepFile read = ReadSweepFile(file.Path());
+  EXPECT_EQ(read.processor, "a processor");
+  EXPECT_EQ(read.machine.processor, (ProcessorSignature{26, 2, 1}));
   const nlohmann::json& benchmarks = json["benchmarks"];
   ASSERT_EQ(benchmarks.size(), 3u * (3 + 5));
 

@@ -256,6 +256,8 @@ def floor_words(context):
 
 def machine_words(context):
     machine = context.get("processor") or "unknown processor"
+    if isinstance(context.get("processor_family"), int):
+        machine += f", family {context['processor_family']}"
     host = context.get("host_name") or "unknown host"
     system = context.get("system") or ""
     date = str(context.get("date", ""))[:10]

@@ -98,6 +98,8 @@ const char* ReasonText(Reason reason) {
       return "forks overlap";
     case Reason::MachinesApart:
       return "a call cost the two sweeps' machines apart";
+    case Reason::ProcessorsApart:
+      return "the sweeps ran on different processors";
     case Reason::NoPairs:
       return "no pairs";
     case Reason::ForksDisagree:

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "sweep/judging/rank_tests.h"
@@ -61,14 +61,15 @@ const char* VerdictName(Verdict verdict);
 
 // Why a cell is unsure.
 enum class Reason {
-  None,           // not unsure
-  NoCost,         // a floor of no cost or below: no ratio
-  Unconfirmed,    // a floor no second measurement (or fork) met
-  Unsettled,      // a floor still falling when its process ended
-  LevelsOverlap,  // a level of the lower cell lies within the threshold of the higher floor
-  TooFewForks,    // too few forks for the rank test to reach its level, however they lie
-  ForksOverlap,   // the forks' floors do not lie apart by the rank test, or their medians do not
-  MachinesApart,  // a call that only returns cost the two sweeps' machines apart
+  None,             // not unsure
+  NoCost,           // a floor of no cost or below: no ratio
+  Unconfirmed,      // a floor no second measurement (or fork) met
+  Unsettled,        // a floor still falling when its process ended
+  LevelsOverlap,    // a level of the lower cell lies within the threshold of the higher floor
+  TooFewForks,      // too few forks for the rank test to reach its level, however they lie
+  ForksOverlap,     // the forks' floors do not lie apart by the rank test, or their medians do not
+  MachinesApart,    // a call that only returns cost the two sweeps' machines apart
+  ProcessorsApart,  // the two sweeps ran on different processors
   // Against a baseline, by pairs (sweep/judging/pairs.h):
   NoPairs,        // no pair of possible measurements
   ForksDisagree,  // the units' ratios lie on both sides of 1
@@ -78,10 +79,9 @@ enum class Reason {
 
 // Every reason a cell may be unsure for, in the order results list them.
 inline constexpr Reason kUnsureReasons[] = {
-    Reason::NoCost,       Reason::Unconfirmed,   Reason::Unsettled,
-    Reason::LevelsOverlap, Reason::TooFewForks,  Reason::ForksOverlap,
-    Reason::MachinesApart, Reason::NoPairs,      Reason::ForksDisagree,
-    Reason::NearThreshold, Reason::NoisyTwin};
+    Reason::NoCost,      Reason::Unconfirmed,   Reason::Unsettled,     Reason::LevelsOverlap,
+    Reason::TooFewForks, Reason::ForksOverlap,  Reason::MachinesApart, Reason::ProcessorsApart,
+    Reason::NoPairs,     Reason::ForksDisagree, Reason::NearThreshold, Reason::NoisyTwin};
 
 // "a floor of no cost or below", ..., "" for Reason::None.
 const char* ReasonText(Reason reason);

@@ -80,6 +80,25 @@ std::string ProcessorName() {
   return name;
 }
 
+ProcessorSignature DecodeProcessorSignature(uint32_t leaf1_eax) {
+  const unsigned base_family = (leaf1_eax >> 8) & 0xF;
+  const unsigned extended_family = (leaf1_eax >> 20) & 0xFF;
+  const unsigned base_model = (leaf1_eax >> 4) & 0xF;
+  const unsigned extended_model = (leaf1_eax >> 16) & 0xF;
+  ProcessorSignature signature;
+  signature.family = base_family == 0xF ? base_family + extended_family : base_family;
+  signature.model =
+      base_family == 0xF || base_family == 0x6 ? (extended_model << 4) + base_model : base_model;
+  signature.stepping = leaf1_eax & 0xF;
+  return signature;
+}
+
+std::optional<ProcessorSignature> ThisProcessorSignature() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return std::nullopt;
+  return DecodeProcessorSignature(eax);
+}
+
 ProcessConditions HoldProcessSteady(const std::vector<int>& among) {
   ProcessConditions conditions{};
   conditions.pinned_processor = PinThreadToFreestProcessor(among);

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sweep/judging/machines.h"
 
 // Ticks of 50 rounds of 200 times five independent adds (50,000 adds): as
 // many adds a cycle as the core's arithmetic units take, and fewer when
@@ -21,6 +24,15 @@ int PinThreadToFreestProcessor(const std::vector<int>& among = {});
 
 // The processor's brand string (CPUID 0x80000002-4), or "" without one.
 std::string ProcessorName();
+
+// The signature in EAX of CPUID leaf 1: the family is the base family,
+// plus the extended family where the base is 15; the model is the base
+// model, with the extended model as its high four bits where the base
+// family is 6 or 15.
+ProcessorSignature DecodeProcessorSignature(uint32_t leaf1_eax);
+
+// This processor's signature, or none where CPUID has no leaf 1.
+std::optional<ProcessorSignature> ThisProcessorSignature();
 
 // What a sweep does to hold the process steady before it measures.
 struct ProcessConditions {

@@ -25,17 +25,37 @@ std::vector<std::pair<std::string, ChangeTally>> Tallies(std::span<const Compare
   return tallies;
 }
 
+std::string ProcessorOf(const SweepFile& sweep) {
+  return ProcessorText(sweep.processor, sweep.machine.processor);
+}
+
+// "processors: AMD EPYC, family 26 model 2 stepping 1 (both)" or, where
+// they differ, each file's.
+std::string ProcessorsLine(const std::vector<const SweepFile*>& sweeps) {
+  const std::string first = ProcessorOf(*sweeps.front());
+  bool all_alike = true;
+  for (const SweepFile* sweep : sweeps) all_alike = all_alike && ProcessorOf(*sweep) == first;
+  if (all_alike) return "processors: " + first + (sweeps.size() == 2 ? " (both)\n" : " (all)\n");
+  std::string line = "processors:";
+  for (const SweepFile* sweep : sweeps) {
+    line += (sweep == sweeps.front() ? " " : "; ") + sweep->path + " " + ProcessorOf(*sweep);
+  }
+  return line + "\n";
+}
+
 std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold,
                   const Comparison& comparison) {
   const std::span<const ComparedCell> cells = comparison.cells;
   std::string table = "strlen_sweep compare: " + new_sweep.path + " against " + old_sweep.path +
                       Printed(": %zu cells in both, %zu left out, which only one of them holds\n",
                               cells.size(), comparison.left_out) +
+                      ProcessorsLine({&old_sweep, &new_sweep}) +
                       Printed(
                           "floors in core cycles per call; ratio new / old; same within "
                           "%.1f %%; unsure where a floor is of no cost, unconfirmed or "
-                          "unsettled, the cells' levels or forks overlap, or a call cost the "
-                          "two sweeps' machines more than %.0f %% apart\n",
+                          "unsettled, the cells' levels or forks overlap, a call cost the "
+                          "two sweeps' machines more than %.0f %% apart, or they ran on "
+                          "different processors\n",
                           threshold * 100, kCallCostBand * 100) +
                       "two sweeps meet the machine minutes apart: the sharper test of a change "
                       "is one sweep of both versions, one the baseline (--baseline), whose "
@@ -79,6 +99,8 @@ std::string JsonOf(const SweepFile& old_sweep, const SweepFile& new_sweep, doubl
   Json json;
   json["context"] = {{"old", old_sweep.path},
                      {"new", new_sweep.path},
+                     {"old_processor", ProcessorOf(old_sweep)},
+                     {"new_processor", ProcessorOf(new_sweep)},
                      {"threshold", threshold},
                      {"left_out_cells", comparison.left_out}};
   Json entries = Json::array();
@@ -143,9 +165,15 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
   if (format == OutputFormat::Json) {
     Json json;
     Json files = Json::array();
-    for (const SweepFile& sweep : sweeps) files.push_back(sweep.path);
-    json["context"] = {
-        {"files", files}, {"threshold", threshold}, {"left_out_cells", shared.left_out}};
+    Json processors = Json::array();
+    for (const SweepFile& sweep : sweeps) {
+      files.push_back(sweep.path);
+      processors.push_back(ProcessorOf(sweep));
+    }
+    json["context"] = {{"files", files},
+                       {"processors", processors},
+                       {"threshold", threshold},
+                       {"left_out_cells", shared.left_out}};
     Json agreement = Json::array();
     for (const Agreement& routine : routines) {
       agreement.push_back({{"routine", routine.routine},
@@ -163,11 +191,14 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
     json["verdicts"] = std::move(verdicts);
     return json.dump(2) + "\n";
   }
+  std::vector<const SweepFile*> each;
+  for (const SweepFile& sweep : sweeps) each.push_back(&sweep);
   std::string text = Printed(
       "strlen_sweep compare: how %zu sweeps repeat, their floors in core cycles across all of "
-      "them: %zu cells in all of them, %zu left out, which only some of them hold\n\n"
+      "them: %zu cells in all of them, %zu left out, which only some of them hold\n%s\n"
       "%-22s %6s %10s %10s\n",
-      sweeps.size(), shared.shared, shared.left_out, "routine", "cells", "within 1%", "within 3%");
+      sweeps.size(), shared.shared, shared.left_out, ProcessorsLine(each).c_str(), "routine",
+      "cells", "within 1%", "within 3%");
   for (const Agreement& routine : routines) {
     text += Printed("%-22s %6zu %9.1f%% %9.1f%%\n", routine.routine.c_str(), routine.cells,
                     share(routine.within_1, routine.cells), share(routine.within_3, routine.cells));
@@ -188,27 +219,13 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
 Comparison CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold) {
   std::map<std::string, const SweepFileCell*> old_cells;
   for (const SweepFileCell& cell : old_sweep.cells) old_cells[cell.pairing_name] = &cell;
-  // Whether a call that only returns cost the two sweeps more than
-  // kCallCostBand apart in some convention both measured: then the machine
-  // was in another state, and no difference is the code's.
-  bool machines_apart = false;
-  for (const auto& [convention, old_cost] : old_sweep.call_probe_cycles) {
-    const auto new_cost = new_sweep.call_probe_cycles.find(convention);
-    if (new_cost == new_sweep.call_probe_cycles.end()) continue;
-    const double higher = std::max(old_cost, new_cost->second);
-    const double lower = std::min(old_cost, new_cost->second);
-    machines_apart = machines_apart || higher > lower * (1 + kCallCostBand);
-  }
+  const Reason machines_apart = WhyMachinesApart(old_sweep.machine, new_sweep.machine);
   Comparison comparison;
   for (const SweepFileCell& cell : new_sweep.cells) {
     const auto old_cell = old_cells.find(cell.pairing_name);
     if (old_cell == old_cells.end()) continue;
-    Change change = JudgeChange(old_cell->second->floor, cell.floor, threshold);
-    if (machines_apart &&
-        (change.verdict == Verdict::Faster || change.verdict == Verdict::Slower)) {
-      change.verdict = Verdict::Unsure;
-      change.reason = Reason::MachinesApart;
-    }
+    const Change change = ForMachinesApart(
+        JudgeChange(old_cell->second->floor, cell.floor, threshold), machines_apart);
     comparison.cells.push_back(
         {cell.name, cell.routine, old_cell->second->floor.floor, cell.floor.floor, change});
   }

@@ -7,6 +7,17 @@ std::string OptionalText(const std::optional<double>& value, const char* format,
   return value ? Printed(format, *value) : std::string(absent);
 }
 
+std::string ProcessorText(const std::string& name,
+                          const std::optional<ProcessorSignature>& signature) {
+  std::string text = name;
+  if (signature) {
+    text +=
+        (text.empty() ? "" : ", ") + Printed("family %u model %u stepping %u", signature->family,
+                                             signature->model, signature->stepping);
+  }
+  return text.empty() ? "an unknown processor" : text;
+}
+
 double CoreCycles(const SweepContext& context, double ticks) {
   return ticks / context.calibration.ticks_per_core_cycle;
 }

@@ -27,6 +27,12 @@ std::string Printed(const char* format, Values... values) {
 std::string OptionalText(const std::optional<double>& value, const char* format,
                          const char* absent);
 
+// "AMD EPYC, family 26 model 2 stepping 1": a processor by its brand
+// string and its signature, where either is known; "an unknown processor"
+// where neither is.
+std::string ProcessorText(const std::string& name,
+                          const std::optional<ProcessorSignature>& signature);
+
 // A cost per call of `ticks`, in core cycles and nanoseconds.
 double CoreCycles(const SweepContext& context, double ticks);
 double Nanoseconds(const SweepContext& context, double ticks);

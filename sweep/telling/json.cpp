@@ -97,6 +97,11 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
                          {"impossible_measurements", fork.impossible_measurements}});
   }
   json["context"]["fork_runs"] = std::move(fork_runs);
+  if (context.processor_signature) {
+    json["context"]["processor_family"] = context.processor_signature->family;
+    json["context"]["processor_model"] = context.processor_signature->model;
+    json["context"]["processor_stepping"] = context.processor_signature->stepping;
+  }
   if (context.threshold) json["context"]["threshold"] = *context.threshold;
   // Where each workload of texts came from: only how many, and their
   // lengths, never a text.

@@ -63,6 +63,7 @@ SweepContext DescribeSweep(std::vector<ForkRun> forks, int jobs, int repetitions
   context.executable = std::move(executable);
   context.system = SystemName();
   context.processor = ProcessorName();
+  context.processor_signature = ThisProcessorSignature();
   context.processors = std::thread::hardware_concurrency();
   context.repetitions = repetitions;
   context.time_limit_seconds = time_limit_seconds;

@@ -45,6 +45,8 @@ struct SweepContext {
   std::string processor;  // the brand string
   unsigned processors;    // logical processors
   int pinned_processor;   // -1 when the thread could not be pinned
+  // The processor's family, model and stepping; none without CPUID leaf 1.
+  std::optional<ProcessorSignature> processor_signature;
   bool priority_raised;
   int repetitions;  // the fewest per cell
   double time_limit_seconds;

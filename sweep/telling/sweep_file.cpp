@@ -66,12 +66,35 @@ SweepFile SweepOf(const std::string& path, const Json& json, const SweepReader& 
     const Json& probes = context["call_probe_ticks"];
     if (!probes.is_object()) reader.Refuse("its context's call_probe_ticks is not an object");
     for (const auto& [convention, ticks] : probes.items()) {
-      if (!ticks.is_number() || !(ticks.get<double>() > 0) ||
-          !std::isfinite(ticks.get<double>())) {
+      if (!ticks.is_number() || !(ticks.get<double>() > 0) || !std::isfinite(ticks.get<double>())) {
         reader.Refuse("its context's call_probe_ticks has no cost of " + convention);
       }
-      sweep.call_probe_cycles[convention] = ticks.get<double>() / ticks_per_core_cycle;
+      sweep.machine.call_probe_cycles[convention] = ticks.get<double>() / ticks_per_core_cycle;
     }
+  }
+  // The processor's signature: all three numbers or none (a sweep from
+  // before it was kept).
+  const char* const signature_keys[] = {"processor_family", "processor_model",
+                                        "processor_stepping"};
+  unsigned signature[3] = {};
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!context.contains(signature_keys[i])) continue;
+    const Json& number = context[signature_keys[i]];
+    if (!number.is_number_unsigned() || number.get<uint64_t>() > 0xFFFF) {
+      reader.Refuse(std::string("its context's ") + signature_keys[i] + " is not a small count");
+    }
+    signature[i] = number.get<unsigned>();
+    ++found;
+  }
+  if (found == 3) {
+    sweep.machine.processor = ProcessorSignature{signature[0], signature[1], signature[2]};
+  } else if (found != 0) {
+    reader.Refuse("its context names the processor's family, model and stepping only in part");
+  }
+  if (context.contains("processor")) {
+    if (!context["processor"].is_string()) reader.Refuse("its context's processor is not a text");
+    sweep.processor = context["processor"].get<std::string>();
   }
   // Each cell's name by the name it pairs by: two cells that pair as one
   // would be judged against one cell of another sweep.

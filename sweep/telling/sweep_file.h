@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sweep/judging/machines.h"
 #include "sweep/judging/verdict.h"
 
 struct SweepFileCell {
@@ -20,9 +21,9 @@ struct SweepFileCell {
 struct SweepFile {
   std::string path;
   std::vector<SweepFileCell> cells;  // in the file's order
-  // What a call that only returns cost, by convention, in core cycles;
-  // empty for a sweep from before call probes.
-  std::map<std::string, double> call_probe_cycles{};
+  // The processor it ran on and what a call cost it, where the file says.
+  MachineEvidence machine{};
+  std::string processor{};  // the brand string, "" where the file has none
 };
 
 // Reads the sweep's JSON at `path`. Throws UsageError, in one line naming

@@ -63,9 +63,9 @@ std::string NoiseLine(const SweepContext& context) {
   if (context.forks.size() > 1) {
     // Across forks a floor is settled when a second fork met it: how each
     // fork ended says how long it measured.
-    const auto at_limit = static_cast<std::size_t>(std::count_if(
-        context.forks.begin(), context.forks.end(),
-        [](const ForkRun& fork) { return !fork.ended_settled; }));
+    const auto at_limit = static_cast<std::size_t>(
+        std::count_if(context.forks.begin(), context.forks.end(),
+                      [](const ForkRun& fork) { return !fork.ended_settled; }));
     ended = at_limit == 0 ? std::string("every fork ended when its cells had settled")
                           : Printed("%zu of %zu forks ended at their share of the time limit",
                                     at_limit, context.forks.size());
@@ -88,14 +88,16 @@ std::string NoiseLine(const SweepContext& context) {
 std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells) {
   const bool workloads = !cells.empty() && cells.front().workload.has_value();
   std::string table = "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
-                      context.processor + "), " + context.date + "\n";
+                      ProcessorText(context.processor, context.processor_signature) + "), " +
+                      context.date + "\n";
   table += ConditionsLine(context) + "\n" + CallLine(context) + "\n" + NoiseLine(context) + "\n";
   const std::string confirming =
       context.forks.size() > 1
-          ? Printed("the floor is the lowest cost that %zu forks' floors found within %.0f %%, "
-                    "marked unconfirmed where no %zu did;\nstates: the costs the forks' floors "
-                    "gather at, each with how many found it, and the median of all forks' floors",
-                    kForksToConfirm, kLevelSeparation * 100, kForksToConfirm)
+          ? Printed(
+                "the floor is the lowest cost that %zu forks' floors found within %.0f %%, "
+                "marked unconfirmed where no %zu did;\nstates: the costs the forks' floors "
+                "gather at, each with how many found it, and the median of all forks' floors",
+                kForksToConfirm, kLevelSeparation * 100, kForksToConfirm)
           : Printed("a floor not found by %zu measurements within %.1f %% is marked unconfirmed",
                     kConfirmingRepetitions, kConfirmingBand * 100);
   table += Printed(
