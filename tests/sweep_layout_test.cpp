@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -299,31 +300,77 @@ TEST(SweepWorkloads, StartEveryMeasurementOfWholeRoundsOnARound) {
   EXPECT_EQ(parities.size(), 2u);
 }
 
-TEST(SweepWorkloads, WalkEachRunnerFromAPlaceOfItsOwnOnARound) {
-  // Six runners of one layout, the cells' and then their partners': no two
-  // walk the same stretch of texts, and each begins on a round.
-  const SweepRoutine routines[] = {FakeRoutine("walker", 1, &NoLength, &RecordingWalk)};
+// Which walk visited each entry of a sequence first, and how often
+// another walk visited an entry one had visited.
+struct EntryOwners {
+  const char* const* sequence = nullptr;
+  std::vector<int> owner;
+  int walk = -1;
+  std::size_t shared = 0;
+} entry_owners;
+RunTicks OwningWalk(Walk& walk, uint32_t calls, bool) {
+  for (uint32_t call = 0; call < calls; ++call) {
+    int& owner =
+        entry_owners.owner[static_cast<std::size_t>(walk.position - entry_owners.sequence)];
+    if (owner >= 0 && owner != entry_owners.walk) ++entry_owners.shared;
+    owner = entry_owners.walk;
+    if (++walk.position == walk.end) walk.position = walk.start;
+  }
+  return {1000, 2000};
+}
+
+TEST(SweepWorkloads, WalkEachCellAndEachPartnerOnTextsOfItsOwnWhateverItsPace) {
+  // Three cells of one layout and their partners, each measuring whole
+  // rounds at a pace of its own, one to six rounds a measurement, in turn:
+  // no walk ever visits an entry of the sequence another visited, however
+  // long they go on. Walks of one shared sequence drift into each other.
+  const SweepRoutine routines[] = {FakeRoutine("walker", 1, &NoLength, &OwningWalk)};
   const std::vector<Mix> mixes{ParseMix("spec2017", kLongestLength)};
   const std::vector<std::size_t> three{0, 0, 0};
   const std::vector<WorkloadCell> cells =
       BuildWorkloadCells(three, 1, 1, std::vector<Dependence>{Dependence::Independent});
   const std::vector<std::size_t> footprints{16384};
-  const WorkloadLayouts layouts(routines, cells, mixes, footprints);
+  const WorkloadLayouts layouts(routines, cells, mixes, footprints, 2);
   std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
   for (CellRunner& partner : WorkloadRunners(routines, cells, layouts, cells.size())) {
     runners.push_back(std::move(partner));
   }
-  const std::size_t size = layouts.For(cells[0]).Sequence().size();
+  const WorkloadLayout& layout = layouts.For(cells[0]);
+  EXPECT_EQ(layout.Stretches(), 6u);
+  entry_owners = {layout.Sequence().data(), std::vector<int>(layout.Sequence().size(), -1), -1, 0};
+  for (int measurement = 0; measurement < 300; ++measurement) {
+    for (std::size_t walk = 0; walk < runners.size(); ++walk) {
+      entry_owners.walk = static_cast<int>(walk);
+      runners[walk].run(runners[walk].calls_step * static_cast<uint32_t>(walk + 1));
+    }
+  }
+  EXPECT_EQ(entry_owners.shared, 0u);
+  // Past two walks for each cell there are none.
+  EXPECT_THROW(WorkloadRunners(routines, cells, layouts, 2 * cells.size()), std::logic_error);
+}
+
+TEST(SweepWorkloads, ShareTheSequenceOfALayoutWhoseRoundIsLongerThanAStretch) {
+  // More texts than a stretch of its own holds: the walks share one
+  // sequence (each measurement walks a whole round, more texts than any
+  // predictor holds), each on a round's start.
+  const SweepRoutine routines[] = {FakeRoutine("walker", 1, &NoLength, &RecordingWalk)};
+  const std::vector<Mix> mixes{ParseMix("uniform:1-8", kLongestLength)};
+  const std::vector<std::size_t> three{0, 0, 0};
+  const std::vector<WorkloadCell> cells =
+      BuildWorkloadCells(three, 1, 1, std::vector<Dependence>{Dependence::Independent});
+  const std::vector<std::size_t> footprints{std::size_t{3} << 20};
+  const WorkloadLayouts layouts(routines, cells, mixes, footprints, 2);
+  const WorkloadLayout& layout = layouts.For(cells[0]);
+  ASSERT_GT(layout.Texts().size(), kWalkStretchEntries);
+  EXPECT_EQ(layout.Stretches(), 1u);
+  std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
+  for (CellRunner& partner : WorkloadRunners(routines, cells, layouts, cells.size())) {
+    runners.push_back(std::move(partner));
+  }
   walk_starts.clear();
   for (const CellRunner& runner : runners) runner.run(runner.calls_step);
   ASSERT_EQ(walk_starts.size(), 6u);
-  std::vector<std::size_t> sorted = walk_starts;
-  std::sort(sorted.begin(), sorted.end());
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    EXPECT_EQ(sorted[i] % runners[0].calls_step, 0u) << i;
-    const std::size_t next = i + 1 < sorted.size() ? sorted[i + 1] : sorted[0] + size;
-    EXPECT_GT(next - sorted[i], size / 20) << i;
-  }
+  for (const std::size_t start : walk_starts) EXPECT_EQ(start % runners[0].calls_step, 0u);
 }
 
 TEST(SweepWorkloads, NameTheTextOfAWrongResult) {

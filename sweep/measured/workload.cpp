@@ -6,6 +6,7 @@
 #include <new>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "routines/catalogue.h"
@@ -48,9 +49,12 @@ void CheckFootprint(const Mix& mix, std::size_t footprint) {
   }
 }
 
-WorkloadLayout::WorkloadLayout(const Mix& mix, std::size_t footprint, const TextNeeds& needs)
+WorkloadLayout::WorkloadLayout(const Mix& mix, std::size_t footprint, const TextNeeds& needs,
+                               std::size_t walks)
     : size_((CheckFootprint(mix, footprint), kLead + footprint + kTail)),
-      buffer_(static_cast<char*>(::operator new[](size_, std::align_val_t{kPageSize}))) {
+      buffer_(static_cast<char*>(::operator new[](size_, std::align_val_t{kPageSize}))),
+      walks_(std::max<std::size_t>(walks, 1)),
+      stretches_(1) {
   char* const bytes = buffer_.get();
   std::memset(bytes, 0, size_);
   MixSampler sampler(mix);
@@ -74,9 +78,19 @@ WorkloadLayout::WorkloadLayout(const Mix& mix, std::size_t footprint, const Text
   std::mt19937_64 generator(kSweepSeed);
   std::vector<std::size_t> order(texts_.size());
   // A walk takes its entries two at a time: an even number of them, so
-  // that no pair straddles the sequence's end.
-  std::size_t rounds = (kFewestSequenceEntries + texts_.size() - 1) / texts_.size();
-  if (rounds % 2 == 1 && texts_.size() % 2 == 1) ++rounds;
+  // that no pair straddles the end of its stretch: rounds in steps of two
+  // where a round is odd.
+  const std::size_t step = texts_.size() % 2 == 1 ? 2 : 1;
+  const auto rounds_for = [&](std::size_t entries) {
+    const std::size_t rounds = (entries + texts_.size() - 1) / texts_.size();
+    return (rounds + step - 1) / step * step;
+  };
+  std::size_t rounds = rounds_for(kFewestSequenceEntries);
+  if (walks_ > 1 && step * texts_.size() <= kWalkStretchEntries) {
+    stretches_ = walks_;
+    rounds = walks_ * std::max(rounds_for(kWalkStretchEntries),
+                               rounds_for((kFewestSequenceEntries + walks_ - 1) / walks_));
+  }
   sequence_.reserve(rounds * texts_.size());
   for (std::size_t round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -84,6 +98,14 @@ WorkloadLayout::WorkloadLayout(const Mix& mix, std::size_t footprint, const Text
       std::swap(order[i - 1], order[static_cast<std::size_t>(UniformBelow(generator, i))]);
     for (const std::size_t i : order) sequence_.push_back(texts_[i].start);
   }
+}
+
+std::span<const char* const> WorkloadLayout::Stretch(std::size_t walk) const {
+  if (walk >= walks_)
+    throw std::logic_error("a walk beyond those its workload layout was made for");
+  if (stretches_ == 1) return sequence_;
+  const std::size_t entries = sequence_.size() / stretches_;
+  return std::span<const char* const>(sequence_).subspan(walk * entries, entries);
 }
 
 double WorkloadLayout::MeanLength() const {
@@ -110,8 +132,9 @@ std::vector<WorkloadCell> BuildWorkloadCells(std::span<const std::size_t> routin
 
 WorkloadLayouts::WorkloadLayouts(std::span<const SweepRoutine> routines,
                                  std::span<const WorkloadCell> cells, std::span<const Mix> mixes,
-                                 std::span<const std::size_t> footprints)
-    : routines_(routines) {
+                                 std::span<const std::size_t> footprints,
+                                 std::size_t walks_per_cell)
+    : routines_(routines), walks_per_cell_(std::max<std::size_t>(walks_per_cell, 1)) {
   // Every text is followed by the most zeros any routine of the table
   // needs, whichever routines the run measures: a workload's name then
   // stands for the same texts in every run.
@@ -120,14 +143,28 @@ WorkloadLayouts::WorkloadLayouts(std::span<const SweepRoutine> routines,
     zeros = std::max(zeros, routine.facts.zeros_after_terminator);
   }
   std::map<std::tuple<std::size_t, std::size_t, std::size_t>, TextNeeds> needs;
+  std::map<std::tuple<std::size_t, std::size_t, std::size_t>, std::size_t> counts;
   for (const WorkloadCell& cell : cells) {
     const std::size_t alignment = routines[cell.routine].facts.start_alignment;
     needs[{cell.mix, cell.footprint, alignment}] = {alignment, zeros};
+    rank_on_layout_.push_back(counts[{cell.mix, cell.footprint, alignment}]++);
+  }
+  for (const WorkloadCell& cell : cells) {
+    cells_on_layout_.push_back(
+        counts[{cell.mix, cell.footprint, routines[cell.routine].facts.start_alignment}]);
   }
   for (const auto& [key, need] : needs) {
     const auto& [mix, footprint, alignment] = key;
-    layouts_[key] = std::make_unique<WorkloadLayout>(mixes[mix], footprints[footprint], need);
+    layouts_[key] = std::make_unique<WorkloadLayout>(mixes[mix], footprints[footprint], need,
+                                                     counts[key] * walks_per_cell_);
   }
+}
+
+std::size_t WorkloadLayouts::WalkOnLayout(std::size_t walk) const {
+  const std::size_t cell = walk % rank_on_layout_.size();
+  const std::size_t copy = walk / rank_on_layout_.size();
+  if (copy >= walks_per_cell_) throw std::logic_error("a walk beyond its cell's walks");
+  return copy * cells_on_layout_[cell] + rank_on_layout_[cell];
 }
 
 const WorkloadLayout& WorkloadLayouts::For(const WorkloadCell& cell) const {
@@ -160,14 +197,16 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
   runners.reserve(cells.size());
   for (const WorkloadCell& cell : cells) {
     const SweepRoutine& routine = routines[cell.routine];
-    const std::vector<const char*>& sequence = layouts.For(cell).Sequence();
+    const std::size_t walk_index = first_walk + runners.size();
+    const std::span<const char* const> stretch =
+        layouts.For(cell).Stretch(layouts.WalkOnLayout(walk_index));
     // Each measurement goes on from where the one before ended (from the
     // next round's start, after runs of a few calls), a whole number of
     // rounds, so that it visits every text alike while the predictors meet
     // the whole long sequence, never one short part again and again.
     // The stack stands against the start of the texts' space: the same
     // place in every run.
-    Walk walk{sequence.data(), sequence.data() + sequence.size(), sequence.data(), 0,
+    Walk walk{stretch.data(), stretch.data() + stretch.size(), stretch.data(), 0,
               layouts.For(cell).BufferBegin() + kLead};
     const bool chained = cell.dependence == Dependence::Chained;
     const auto round = static_cast<uint32_t>(layouts.For(cell).Texts().size());
@@ -175,11 +214,10 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
     // odd number of texts starts on an even entry every second round (the
     // sequence holds an even number of rounds then).
     const std::size_t even_rounds = round % 2 == 0 ? round : 2 * std::size_t{round};
-    // Its place along the sequence: the fractional part of the walk's
+    // Its place along the stretch: the fractional part of the walk's
     // index times the golden ratio, on a round's start.
-    const double along =
-        std::fmod(static_cast<double>(first_walk + runners.size()) * 0.6180339887498949, 1.0);
-    const auto place = static_cast<std::size_t>(along * static_cast<double>(sequence.size()));
+    const double along = std::fmod(static_cast<double>(walk_index) * 0.6180339887498949, 1.0);
+    const auto place = static_cast<std::size_t>(along * static_cast<double>(stretch.size()));
     walk.position += place / even_rounds * even_rounds;
     runners.push_back({[&routine, walk, chained, round, even_rounds](uint32_t calls) mutable {
                          // A measurement of whole rounds starts on a round,

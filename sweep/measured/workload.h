@@ -36,6 +36,17 @@ struct TextNeeds {
 // in it as often as every other.
 inline constexpr std::size_t kFewestSequenceEntries = std::size_t{1} << 18;
 
+// The entries of a stretch of the sequence that one walk goes round alone:
+// at least this many, as many rounds as that takes. Two walks of one
+// routine on one stretch (a cell and its pair's partner, or a cell's two
+// dependences) meet texts in an order the other has just taught the
+// branch predictors, and drift into each other's stretch however far
+// apart they begin: a baseline's floor on a workload of short texts fell
+// to a third of its cost alone. A layout whose round is longer than this
+// gives its walks one sequence alike: each of their measurements walks a
+// whole round, more texts than a predictor holds.
+inline constexpr std::size_t kWalkStretchEntries = std::size_t{1} << 16;
+
 // The texts of one workload: drawn from the mix, each starting at its
 // drawn offset past a 16-byte boundary (offset 0 for aligned-only
 // routines), one after another over the footprint, each followed by the
@@ -44,10 +55,14 @@ inline constexpr std::size_t kFewestSequenceEntries = std::size_t{1} << 18;
 // text, in an order shuffled so that no prefetcher foresees the next, as
 // many times as it takes to reach kFewestSequenceEntries, and an even
 // number of entries in all.
+// The sequence holds a stretch of its own for each of `walks` walks where
+// a round is short enough (kWalkStretchEntries), and one stretch for all
+// of them otherwise.
 class WorkloadLayout {
  public:
   // The footprint must hold the mix's longest text (CheckFootprint).
-  WorkloadLayout(const Mix& mix, std::size_t footprint, const TextNeeds& needs);
+  WorkloadLayout(const Mix& mix, std::size_t footprint, const TextNeeds& needs,
+                 std::size_t walks = 1);
 
   struct Text {
     const char* start;
@@ -55,6 +70,10 @@ class WorkloadLayout {
   };
   const std::vector<Text>& Texts() const { return texts_; }
   const std::vector<const char*>& Sequence() const { return sequence_; }
+  // The stretch walk `walk` (below the walks the layout was made for) goes
+  // round: whole rounds, an even number of entries.
+  std::span<const char* const> Stretch(std::size_t walk) const;
+  std::size_t Stretches() const { return stretches_; }
   // The mean length of the texts, each as often as the sequence visits it.
   double MeanLength() const;
   // The bytes the layout may read from, around its texts.
@@ -69,6 +88,8 @@ class WorkloadLayout {
   std::unique_ptr<char, AlignedDelete> buffer_;
   std::vector<Text> texts_;
   std::vector<const char*> sequence_;
+  std::size_t walks_;
+  std::size_t stretches_;  // 1, or one for each walk
 };
 
 // One cell of a workload run: routines[routine] on the texts of
@@ -90,17 +111,26 @@ std::vector<WorkloadCell> BuildWorkloadCells(std::span<const std::size_t> routin
 // The layouts a run's cells are measured on: one for each mix and
 // footprint and each kind of start (any, or 16-byte-aligned), with as many
 // zeros after every text as the routine of the table that needs the most,
-// whether the run measures it or not.
+// whether the run measures it or not. Each cell has `walks_per_cell` walks
+// (2 with a baseline: its own and its pair's partner's), numbered as
+// WorkloadRunners numbers them: walk c * cells + i is cell i's (c + 1)-th.
 class WorkloadLayouts {
  public:
   WorkloadLayouts(std::span<const SweepRoutine> routines, std::span<const WorkloadCell> cells,
-                  std::span<const Mix> mixes, std::span<const std::size_t> footprints);
+                  std::span<const Mix> mixes, std::span<const std::size_t> footprints,
+                  std::size_t walks_per_cell = 1);
   const WorkloadLayout& For(const WorkloadCell& cell) const;
+  // The walk of its layout that run-wide walk `walk` is: the cells of one
+  // layout, then their second walks, and so on.
+  std::size_t WalkOnLayout(std::size_t walk) const;
 
  private:
   std::span<const SweepRoutine> routines_;
   std::map<std::tuple<std::size_t, std::size_t, std::size_t>, std::unique_ptr<WorkloadLayout>>
-      layouts_;  // by mix, footprint and start alignment
+      layouts_;                               // by mix, footprint and start alignment
+  std::vector<std::size_t> rank_on_layout_;   // by cell: its place among its layout's cells
+  std::vector<std::size_t> cells_on_layout_;  // by cell: how many cells its layout has
+  std::size_t walks_per_cell_;
 };
 
 // A routine's result that is not the length of one of a cell's texts.
@@ -125,15 +155,18 @@ std::vector<std::optional<std::size_t>> BaselineWorkloadCells(
     std::span<const SweepRoutine> routines, std::span<const WorkloadCell> cells,
     std::size_t baseline);
 
-// The runners of a workload run's cells, each walking its layout's
-// sequence (independent or chained calls); they refer to `routines` and
-// `layouts`, which must outlive them. Runner j begins its walk at a place
-// of its own along the sequence (the (`first_walk` + j)-th of places spread
-// evenly by the golden ratio, on a round's start), so that no two runners
-// walk the same stretch of texts within moments of each other: a stretch
-// walked twice is one the branch predictors have just seen, and its second
-// walk ran up to a quarter faster. Each measurement walks whole rounds, so
-// every runner of a layout measures the same texts, in other orders.
+// The runners of a workload run's cells, each walking its stretch of its
+// layout's sequence (independent or chained calls); they refer to
+// `routines` and `layouts`, which must outlive them. Runner j is walk
+// `first_walk` + j of the run (WorkloadLayouts): the cells' own walks are
+// 0 to cells - 1, their partners' walks cells + i for cell i. Each walks a
+// stretch of its own where its layout has one; where the layout's walks
+// share one, each begins at a place of its own along it (the walk's of
+// places spread evenly by the golden ratio, on a round's start), so that no
+// two begin on the same texts: a stretch walked twice within moments is one
+// the branch predictors have just seen, and its second walk ran up to a
+// quarter faster. Each measurement walks whole rounds, so every runner of a
+// layout measures the same texts, in other orders.
 std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
                                         std::span<const WorkloadCell> cells,
                                         const WorkloadLayouts& layouts, std::size_t first_walk = 0);
