@@ -190,6 +190,19 @@ std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const Sweep
   return std::nullopt;
 }
 
+void WarmWalk(const Walk& walk, std::size_t entries) {
+  const auto size = static_cast<std::size_t>(walk.end - walk.start);
+  auto at = static_cast<std::size_t>(walk.position - walk.start);
+  unsigned char first_bytes = 0;
+  for (std::size_t entry = 0; entry < std::min(entries, kWarmedEntries); ++entry) {
+    first_bytes |= *static_cast<const volatile unsigned char*>(
+        static_cast<const void*>(walk.start[at]));
+    if (++at == size) at = 0;
+  }
+  // The loads must happen: their result goes where the compiler cannot see.
+  asm volatile("" : : "r"(first_bytes));
+}
+
 std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
                                         std::span<const WorkloadCell> cells,
                                         const WorkloadLayouts& layouts, std::size_t first_walk) {
@@ -231,6 +244,7 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
                              walk.position = walk.start + (at + even_rounds - past) % size;
                            }
                          }
+                         if (calls % round == 0) WarmWalk(walk, 2 * std::size_t{calls});
                          return CheckedWalkTicks(routine, walk, calls, chained);
                        },
                        round, routine.facts.convention});

@@ -155,6 +155,22 @@ std::vector<std::optional<std::size_t>> BaselineWorkloadCells(
     std::span<const SweepRoutine> routines, std::span<const WorkloadCell> cells,
     std::size_t baseline);
 
+// The most entries WarmWalk reads ahead of a measurement: those of a whole
+// measurement of a workload that fits a core's caches, a small part of one
+// over 16 MiB, whose texts no cache holds for long anyway.
+inline constexpr std::size_t kWarmedEntries = std::size_t{1} << 16;
+
+// Reads the first byte of the texts the next `entries` entries of `walk`
+// name (at most kWarmedEntries), round the end of its sequence, and those
+// entries, so that both loops of the measurement that follows meet them
+// where the walk itself leaves them. The cells measured before may have
+// taken them out of the caches (a walk over 16 MiB takes a 16 KiB
+// workload's texts and its stretch of addresses out); the first loop of
+// the measurement, the reference loop, then met them cold and the second
+// warm, and the figures, the timed loop less the reference, came out too
+// low or impossible. Walk's position stays where it is.
+void WarmWalk(const Walk& walk, std::size_t entries);
+
 // The runners of a workload run's cells, each walking its stretch of its
 // layout's sequence (independent or chained calls); they refer to
 // `routines` and `layouts`, which must outlive them. Runner j is walk
