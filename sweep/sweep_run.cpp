@@ -56,12 +56,10 @@ struct RunCells {
 // (`baseline_cells`), its runner made by `runner_of` for the partner's cell.
 std::vector<std::optional<Partner>> PartnersOf(
     const std::vector<std::optional<std::size_t>>& baseline_cells,
-    const std::function<CellRunner(std::size_t baseline_cell, std::size_t cell)>& runner_of) {
+    const std::function<CellRunner(std::size_t cell)>& runner_of) {
   std::vector<std::optional<Partner>> partners(baseline_cells.size());
   for (std::size_t i = 0; i < baseline_cells.size(); ++i) {
-    if (baseline_cells[i]) {
-      partners[i] = Partner{*baseline_cells[i], runner_of(*baseline_cells[i], i)};
-    }
+    if (baseline_cells[i]) partners[i] = Partner{*baseline_cells[i], runner_of(*baseline_cells[i])};
   }
   return partners;
 }
@@ -87,11 +85,9 @@ RunCells GridCells(const SweepOptions& options, std::span<const SweepRoutine> ro
                                std::to_string(wrong->cell.offset) + "; nothing was measured");
     }
     if (baseline) {
-      measuring.partners =
-          PartnersOf(BaselineCells(*cells, *baseline), [&](std::size_t baseline_cell, std::size_t) {
-            return GridRunners(routines, std::span<const Cell>(&(*cells)[baseline_cell], 1))
-                .front();
-          });
+      measuring.partners = PartnersOf(BaselineCells(*cells, *baseline), [&](std::size_t cell) {
+        return GridRunners(routines, std::span<const Cell>(&(*cells)[cell], 1)).front();
+      });
     }
     return measuring;
   };
@@ -101,10 +97,9 @@ RunCells GridCells(const SweepOptions& options, std::span<const SweepRoutine> ro
 RunCells WorkloadCells(const SweepOptions& options, std::span<const SweepRoutine> routines) {
   auto cells = std::make_shared<const std::vector<WorkloadCell>>(BuildWorkloadCells(
       options.routines, options.mixes.size(), options.footprints.size(), options.dependences));
-  // With a baseline each cell walks twice: its own walk and its pair's
-  // partner's, each on a stretch of texts of its own.
   auto layouts = std::make_shared<const WorkloadLayouts>(
-      routines, *cells, options.mixes, options.footprints, options.baseline ? 2 : 1);
+      routines, *cells, options.mixes, options.footprints,
+      options.baseline ? kWalksOfAPairedCell : 1);
   RunCells run;
   run.count = cells->size();
   run.result_of = [cells, layouts, routines, &options](std::size_t i,
@@ -130,16 +125,7 @@ RunCells WorkloadCells(const SweepOptions& options, std::span<const SweepRoutine
                                options.mixes[wrong->cell.mix].name + "'; nothing was measured");
     }
     if (options.baseline) {
-      // Cell i's partner, the baseline's cell of its texts, is walk
-      // cells + i: the same texts, on a stretch of their order of its own.
-      measuring.partners = PartnersOf(
-          BaselineWorkloadCells(routines, *cells, *options.baseline),
-          [&](std::size_t baseline_cell, std::size_t cell) {
-            return WorkloadRunners(routines,
-                                   std::span<const WorkloadCell>(&(*cells)[baseline_cell], 1),
-                                   *layouts, cells->size() + cell)
-                .front();
-          });
+      measuring.partners = WorkloadPartners(routines, *cells, *layouts, *options.baseline);
     }
     return measuring;
   };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "routines/routines.h"
+#include "tests/support/guard_page.h"
 #include "sweep/measured/grid.h"
 #include "sweep/measured/mix.h"
 #include "sweep/measured/text_area.h"
@@ -320,23 +321,27 @@ RunTicks OwningWalk(Walk& walk, uint32_t calls, bool) {
 }
 
 TEST(SweepWorkloads, WalkEachCellAndEachPartnerOnTextsOfItsOwnWhateverItsPace) {
-  // Three cells of one layout and their partners, each measuring whole
-  // rounds at a pace of its own, one to six rounds a measurement, in turn:
-  // no walk ever visits an entry of the sequence another visited, however
-  // long they go on. Walks of one shared sequence drift into each other.
-  const SweepRoutine routines[] = {FakeRoutine("walker", 1, &NoLength, &OwningWalk)};
+  // A paired run of two routines, both dependences: four cells of one
+  // layout and their partners (the baseline's two cells each the partner
+  // of two), each measuring whole rounds at a pace of its own, one to eight
+  // rounds a measurement, in turn: no walk ever visits an entry of the
+  // sequence another visited, however long they go on. Walks of one shared
+  // sequence drift into each other.
+  const SweepRoutine routines[] = {FakeRoutine("baseline", 1, &NoLength, &OwningWalk),
+                                   FakeRoutine("walker", 1, &NoLength, &OwningWalk)};
   const std::vector<Mix> mixes{ParseMix("spec2017", kLongestLength)};
-  const std::vector<std::size_t> three{0, 0, 0};
-  const std::vector<WorkloadCell> cells =
-      BuildWorkloadCells(three, 1, 1, std::vector<Dependence>{Dependence::Independent});
+  const std::vector<std::size_t> both{0, 1};
+  const std::vector<WorkloadCell> cells = BuildWorkloadCells(
+      both, 1, 1, std::vector<Dependence>{Dependence::Independent, Dependence::Chained});
   const std::vector<std::size_t> footprints{16384};
-  const WorkloadLayouts layouts(routines, cells, mixes, footprints, 2);
+  const WorkloadLayouts layouts(routines, cells, mixes, footprints, kWalksOfAPairedCell);
   std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
-  for (CellRunner& partner : WorkloadRunners(routines, cells, layouts, cells.size())) {
-    runners.push_back(std::move(partner));
+  for (std::optional<Partner>& partner : WorkloadPartners(routines, cells, layouts, 0)) {
+    ASSERT_TRUE(partner.has_value());
+    runners.push_back(std::move(partner->runner));
   }
   const WorkloadLayout& layout = layouts.For(cells[0]);
-  EXPECT_EQ(layout.Stretches(), 6u);
+  EXPECT_EQ(layout.Stretches(), 8u);
   entry_owners = {layout.Sequence().data(), std::vector<int>(layout.Sequence().size(), -1), -1, 0};
   for (int measurement = 0; measurement < 300; ++measurement) {
     for (std::size_t walk = 0; walk < runners.size(); ++walk) {
@@ -345,8 +350,11 @@ TEST(SweepWorkloads, WalkEachCellAndEachPartnerOnTextsOfItsOwnWhateverItsPace) {
     }
   }
   EXPECT_EQ(entry_owners.shared, 0u);
-  // Past two walks for each cell there are none.
+  // Past two walks for each cell there are none; unpaired layouts have no
+  // partner walks.
   EXPECT_THROW(WorkloadRunners(routines, cells, layouts, 2 * cells.size()), std::logic_error);
+  const WorkloadLayouts unpaired(routines, cells, mixes, footprints);
+  EXPECT_THROW(WorkloadPartners(routines, cells, unpaired, 0), std::logic_error);
 }
 
 TEST(SweepWorkloads, ShareTheSequenceOfALayoutWhoseRoundIsLongerThanAStretch) {
@@ -358,10 +366,10 @@ TEST(SweepWorkloads, ShareTheSequenceOfALayoutWhoseRoundIsLongerThanAStretch) {
   const std::vector<std::size_t> three{0, 0, 0};
   const std::vector<WorkloadCell> cells =
       BuildWorkloadCells(three, 1, 1, std::vector<Dependence>{Dependence::Independent});
-  const std::vector<std::size_t> footprints{std::size_t{3} << 20};
-  const WorkloadLayouts layouts(routines, cells, mixes, footprints, 2);
+  const std::vector<std::size_t> footprints{std::size_t{8} << 20};
+  const WorkloadLayouts layouts(routines, cells, mixes, footprints, kWalksOfAPairedCell);
   const WorkloadLayout& layout = layouts.For(cells[0]);
-  ASSERT_GT(layout.Texts().size(), kWalkStretchEntries);
+  ASSERT_GT(layout.Texts().size(), kFewestSequenceEntries);
   EXPECT_EQ(layout.Stretches(), 1u);
   std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
   for (CellRunner& partner : WorkloadRunners(routines, cells, layouts, cells.size())) {
@@ -371,6 +379,21 @@ TEST(SweepWorkloads, ShareTheSequenceOfALayoutWhoseRoundIsLongerThanAStretch) {
   for (const CellRunner& runner : runners) runner.run(runner.calls_step);
   ASSERT_EQ(walk_starts.size(), 6u);
   for (const std::size_t start : walk_starts) EXPECT_EQ(start % runners[0].calls_step, 0u);
+}
+
+TEST(SweepWorkloads, ReadAheadTheBytesAndTheEntriesOfAMeasurementAndNothingBeyond) {
+  // The layout's bytes and a stretch of four entries, each against a guard
+  // page: a read past either ends the test. Six entries from the last go
+  // round the stretch's end; the walk's position stays.
+  const GuardedRegion bytes = MapGuardedRegion(1);
+  const GuardedRegion addresses = MapGuardedRegion(1);
+  const char** const stretch = reinterpret_cast<const char**>(addresses.end) - 4;
+  for (std::size_t i = 0; i < 4; ++i) stretch[i] = bytes.begin + 100 * i;
+  Walk walk{stretch, stretch + 4, stretch + 3, 0, bytes.begin};
+  WarmWalk(walk, 6, std::span<const char>(bytes.begin, static_cast<std::size_t>(bytes.end - bytes.begin)));
+  EXPECT_EQ(walk.position, stretch + 3);
+  UnmapGuardedRegion(addresses);
+  UnmapGuardedRegion(bytes);
 }
 
 TEST(SweepWorkloads, NameTheTextOfAWrongResult) {

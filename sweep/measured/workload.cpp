@@ -86,10 +86,9 @@ WorkloadLayout::WorkloadLayout(const Mix& mix, std::size_t footprint, const Text
     return (rounds + step - 1) / step * step;
   };
   std::size_t rounds = rounds_for(kFewestSequenceEntries);
-  if (walks_ > 1 && step * texts_.size() <= kWalkStretchEntries) {
+  if (walks_ > 1 && step * texts_.size() <= kFewestSequenceEntries) {
     stretches_ = walks_;
-    rounds = walks_ * std::max(rounds_for(kWalkStretchEntries),
-                               rounds_for((kFewestSequenceEntries + walks_ - 1) / walks_));
+    rounds *= walks_;
   }
   sequence_.reserve(rounds * texts_.size());
   for (std::size_t round = 0; round < rounds; ++round) {
@@ -167,6 +166,13 @@ std::size_t WorkloadLayouts::WalkOnLayout(std::size_t walk) const {
   return copy * cells_on_layout_[cell] + rank_on_layout_[cell];
 }
 
+std::size_t WorkloadLayouts::PartnerWalk(std::size_t cell) const {
+  if (walks_per_cell_ < kWalksOfAPairedCell || cell >= rank_on_layout_.size()) {
+    throw std::logic_error("a partner walk of layouts made without one");
+  }
+  return rank_on_layout_.size() + cell;
+}
+
 const WorkloadLayout& WorkloadLayouts::For(const WorkloadCell& cell) const {
   return *layouts_.at({cell.mix, cell.footprint, routines_[cell.routine].facts.start_alignment});
 }
@@ -190,17 +196,21 @@ std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const Sweep
   return std::nullopt;
 }
 
-void WarmWalk(const Walk& walk, std::size_t entries) {
+void WarmWalk(const Walk& walk, std::size_t entries, std::span<const char> bytes) {
+  unsigned char read = 0;
+  for (std::size_t line = 0; line < bytes.size(); line += kWarmedLine) {
+    read |= *static_cast<const volatile unsigned char*>(
+        static_cast<const void*>(bytes.data() + line));
+  }
   const auto size = static_cast<std::size_t>(walk.end - walk.start);
   auto at = static_cast<std::size_t>(walk.position - walk.start);
-  unsigned char first_bytes = 0;
-  for (std::size_t entry = 0; entry < std::min(entries, kWarmedEntries); ++entry) {
-    first_bytes |= *static_cast<const volatile unsigned char*>(
-        static_cast<const void*>(walk.start[at]));
+  for (std::size_t entry = 0; entry < entries; ++entry) {
+    read |= static_cast<unsigned char>(
+        reinterpret_cast<std::uintptr_t>(*static_cast<const char* const volatile*>(walk.start + at)));
     if (++at == size) at = 0;
   }
   // The loads must happen: their result goes where the compiler cannot see.
-  asm volatile("" : : "r"(first_bytes));
+  asm volatile("" : : "r"(read));
 }
 
 std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
@@ -227,12 +237,12 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
     // odd number of texts starts on an even entry every second round (the
     // sequence holds an even number of rounds then).
     const std::size_t even_rounds = round % 2 == 0 ? round : 2 * std::size_t{round};
-    // Its place along the stretch: the fractional part of the walk's
-    // index times the golden ratio, on a round's start.
-    const double along = std::fmod(static_cast<double>(walk_index) * 0.6180339887498949, 1.0);
-    const auto place = static_cast<std::size_t>(along * static_cast<double>(stretch.size()));
-    walk.position += place / even_rounds * even_rounds;
-    runners.push_back({[&routine, walk, chained, round, even_rounds](uint32_t calls) mutable {
+    const std::span<const char> warmed_bytes(
+        layouts.For(cell).BufferBegin(),
+        static_cast<std::size_t>(layouts.For(cell).BufferEnd() - layouts.For(cell).BufferBegin()));
+    const bool warmed = warmed_bytes.size() <= kWarmedBytes;
+    runners.push_back({[&routine, walk, chained, round, even_rounds, warmed,
+                        warmed_bytes](uint32_t calls) mutable {
                          // A measurement of whole rounds starts on a round,
                          // wherever the runs of a few calls before it (the
                          // first run, the framing's) left the walk.
@@ -244,12 +254,31 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
                              walk.position = walk.start + (at + even_rounds - past) % size;
                            }
                          }
-                         if (calls % round == 0) WarmWalk(walk, 2 * std::size_t{calls});
+                         if (calls % round == 0 && warmed) {
+                           WarmWalk(walk, 2 * std::size_t{calls}, warmed_bytes);
+                         }
                          return CheckedWalkTicks(routine, walk, calls, chained);
                        },
                        round, routine.facts.convention});
   }
   return runners;
+}
+
+std::vector<std::optional<Partner>> WorkloadPartners(std::span<const SweepRoutine> routines,
+                                                     std::span<const WorkloadCell> cells,
+                                                     const WorkloadLayouts& layouts,
+                                                     std::size_t baseline) {
+  const std::vector<std::optional<std::size_t>> baseline_cells =
+      BaselineWorkloadCells(routines, cells, baseline);
+  std::vector<std::optional<Partner>> partners(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (!baseline_cells[i]) continue;
+    const std::size_t partner_cell = *baseline_cells[i];
+    partners[i] = Partner{partner_cell, WorkloadRunners(routines, cells.subspan(partner_cell, 1),
+                                                        layouts, layouts.PartnerWalk(i))
+                                            .front()};
+  }
+  return partners;
 }
 
 std::vector<std::optional<std::size_t>> BaselineWorkloadCells(

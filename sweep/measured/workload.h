@@ -36,17 +36,6 @@ struct TextNeeds {
 // in it as often as every other.
 inline constexpr std::size_t kFewestSequenceEntries = std::size_t{1} << 18;
 
-// The entries of a stretch of the sequence that one walk goes round alone:
-// at least this many, as many rounds as that takes. Two walks of one
-// routine on one stretch (a cell and its pair's partner, or a cell's two
-// dependences) meet texts in an order the other has just taught the
-// branch predictors, and drift into each other's stretch however far
-// apart they begin: a baseline's floor on a workload of short texts fell
-// to a third of its cost alone. A layout whose round is longer than this
-// gives its walks one sequence alike: each of their measurements walks a
-// whole round, more texts than a predictor holds.
-inline constexpr std::size_t kWalkStretchEntries = std::size_t{1} << 16;
-
 // The texts of one workload: drawn from the mix, each starting at its
 // drawn offset past a 16-byte boundary (offset 0 for aligned-only
 // routines), one after another over the footprint, each followed by the
@@ -55,9 +44,16 @@ inline constexpr std::size_t kWalkStretchEntries = std::size_t{1} << 16;
 // text, in an order shuffled so that no prefetcher foresees the next, as
 // many times as it takes to reach kFewestSequenceEntries, and an even
 // number of entries in all.
-// The sequence holds a stretch of its own for each of `walks` walks where
-// a round is short enough (kWalkStretchEntries), and one stretch for all
-// of them otherwise.
+// The sequence holds a stretch of its own of at least
+// kFewestSequenceEntries for each of `walks` walks where a round (two where
+// a round's texts are odd) is no longer than that, and one stretch for all
+// of them otherwise. Two walks of one routine on one stretch (a cell and
+// its pair's partner, or a cell's two dependences) meet texts in an order
+// the other has just taught the branch predictors, and drift into each
+// other's part of it however far apart they begin: a baseline's floor on a
+// workload of short texts fell to a third of its cost alone. Where the
+// walks share the sequence, each of their measurements walks a whole
+// round, more texts than a predictor holds.
 class WorkloadLayout {
  public:
   // The footprint must hold the mix's longest text (CheckFootprint).
@@ -123,6 +119,8 @@ class WorkloadLayouts {
   // The walk of its layout that run-wide walk `walk` is: the cells of one
   // layout, then their second walks, and so on.
   std::size_t WalkOnLayout(std::size_t walk) const;
+  // The run-wide walk of cell `cell`'s pair's partner: its second.
+  std::size_t PartnerWalk(std::size_t cell) const;
 
  private:
   std::span<const SweepRoutine> routines_;
@@ -155,34 +153,46 @@ std::vector<std::optional<std::size_t>> BaselineWorkloadCells(
     std::span<const SweepRoutine> routines, std::span<const WorkloadCell> cells,
     std::size_t baseline);
 
-// The most entries WarmWalk reads ahead of a measurement: those of a whole
-// measurement of a workload that fits a core's caches, a small part of one
-// over 16 MiB, whose texts no cache holds for long anyway.
-inline constexpr std::size_t kWarmedEntries = std::size_t{1} << 16;
+// The largest layout (its texts and the bytes around them) whose bytes are
+// read ahead of every measurement: a core's own caches hold it (1 MiB of
+// second-level cache a core on family 26). The bytes of a larger one the
+// two loops of a measurement meet from farther out, each as the other and
+// the cells before left them.
+inline constexpr std::size_t kWarmedBytes = std::size_t{1} << 20;
+// The stride of those reads: a cache line.
+inline constexpr std::size_t kWarmedLine = 64;
 
-// Reads the first byte of the texts the next `entries` entries of `walk`
-// name (at most kWarmedEntries), round the end of its sequence, and those
-// entries, so that both loops of the measurement that follows meet them
-// where the walk itself leaves them. The cells measured before may have
-// taken them out of the caches (a walk over 16 MiB takes a 16 KiB
-// workload's texts and its stretch of addresses out); the first loop of
-// the measurement, the reference loop, then met them cold and the second
-// warm, and the figures, the timed loop less the reference, came out too
-// low or impossible. Walk's position stays where it is.
-void WarmWalk(const Walk& walk, std::size_t entries);
+// Reads a byte of every cache line of `bytes` (a layout's, whose texts the
+// walk names) and the next `entries` entries of `walk`, round the end of
+// its stretch, so that both loops of the measurement that follows meet them
+// in the caches. The cells measured before may have taken them out (a walk
+// over 16 MiB takes a 16 KiB workload's texts and its stretch of addresses
+// out); the first loop of a measurement, the reference loop, then met them
+// cold and the second warm, and the figures, the timed loop less the
+// reference, came out too low or impossible. The walk's position stays.
+void WarmWalk(const Walk& walk, std::size_t entries, std::span<const char> bytes);
+
+// The walks a cell of a paired run takes: its own and its pair's partner's.
+inline constexpr std::size_t kWalksOfAPairedCell = 2;
+
+// The partners of a paired run's cells (`layouts` made with
+// kWalksOfAPairedCell walks a cell): for each cell the baseline has a cell
+// of the same texts for (BaselineWorkloadCells), that cell's runner on the
+// cell's partner walk (PartnerWalk), a stretch of those texts of its own.
+std::vector<std::optional<Partner>> WorkloadPartners(std::span<const SweepRoutine> routines,
+                                                     std::span<const WorkloadCell> cells,
+                                                     const WorkloadLayouts& layouts,
+                                                     std::size_t baseline);
 
 // The runners of a workload run's cells, each walking its stretch of its
 // layout's sequence (independent or chained calls); they refer to
 // `routines` and `layouts`, which must outlive them. Runner j is walk
 // `first_walk` + j of the run (WorkloadLayouts): the cells' own walks are
-// 0 to cells - 1, their partners' walks cells + i for cell i. Each walks a
-// stretch of its own where its layout has one; where the layout's walks
-// share one, each begins at a place of its own along it (the walk's of
-// places spread evenly by the golden ratio, on a round's start), so that no
-// two begin on the same texts: a stretch walked twice within moments is one
-// the branch predictors have just seen, and its second walk ran up to a
-// quarter faster. Each measurement walks whole rounds, so every runner of a
-// layout measures the same texts, in other orders.
+// 0 to cells - 1, their partners' walks PartnerWalk(i) for cell i. Each
+// walks from the start of a stretch of its own where its layout has one
+// (WorkloadLayout), of the one sequence otherwise, whose round is then
+// more texts than a predictor holds. Each measurement walks whole rounds,
+// so every runner of a layout measures the same texts, in other orders.
 std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
                                         std::span<const WorkloadCell> cells,
                                         const WorkloadLayouts& layouts, std::size_t first_walk = 0);
