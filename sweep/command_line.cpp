@@ -222,8 +222,9 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
       ->check(CLI::Range(1, 1000000));
   app.add_option("--forks", options.forks,
                  "The processes the sweep runs as, one after another, each measuring every cell "
-                 "in its share of the time (default: " +
-                     std::to_string(kDefaultForks) + ")")
+                 "in its share of the time; with --baseline 1 or " +
+                     std::to_string(kFewestUnitsToDecide) + " to " + std::to_string(kMostForks) +
+                     " (default: " + std::to_string(kDefaultForks) + ")")
       ->type_name("N")
       ->check(ForkCountThatDecides());
   app.add_option("--jobs", options.jobs,
@@ -244,8 +245,10 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
       ->check(FiniteNumberFrom(0.001, 1e6));
   AddFormatFlag(app, texts.shared);
   app.add_option("--baseline", texts.baseline,
-                 "A routine of the run against which every other routine's cells get the ratio "
-                 "of their floors and a verdict: faster, slower, same or unsure")
+                 "A routine of the run with which every other routine's cells are measured in "
+                 "pairs, back to back, and against itself as its twin: each cell gets its ratio "
+                 "to the baseline's cell of the same texts and a verdict: faster, slower, same "
+                 "or unsure")
       ->type_name("NAME");
   AddThresholdFlag(app, texts.shared, "With --baseline: the");
   app.add_flag("--all-repetitions", options.all_repetitions,
@@ -449,7 +452,7 @@ void ResolveWorkloads(const CLI::App& app, const FlagTexts& texts, SweepOptions&
 
 void AddThresholdFlag(CLI::App& app, SharedFlags& flags, const std::string& lead) {
   app.add_option("--threshold", flags.threshold_percent,
-                 lead + " smallest difference of floors, in percent, that is a change (default: " +
+                 lead + " smallest change, in percent, that is one (default: " +
                      NumberText(kDefaultThreshold * 100) + ")")
       ->type_name("PCT")
       ->check(FiniteNumberFrom(0.01, 1000));

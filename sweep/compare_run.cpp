@@ -18,7 +18,8 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
   CLI::App app{
       "Compares two sweeps' JSON cell by cell: the ratio of the new floor to the old, in core "
       "cycles, and a verdict (faster, slower, same, unsure). Exit code 1 when some cell is "
-      "slower.",
+      "slower, 4 when no cell could be judged. A sweep that measures both routines in pairs "
+      "(--baseline) is the sharper test.",
       "strlen_sweep compare"};
   app.get_formatter()->column_width(34);
   // Paths like /tmp/sweep.json are files, not Windows-style options.
