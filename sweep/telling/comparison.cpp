@@ -53,7 +53,8 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
                       Printed(
                           "floors in core cycles per call; ratio new / old; same within "
                           "%.1f %%; unsure where a floor is of no cost, unconfirmed or "
-                          "unsettled, the cells' levels or forks overlap, a call cost the "
+                          "unsettled, the cells' levels or forks overlap, the forks are too few to "
+                          "decide, a call cost the "
                           "two sweeps' machines more than %.0f %% apart, or they ran on "
                           "different processors\n",
                           threshold * 100, kCallCostBand * 100) +
