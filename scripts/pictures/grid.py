@@ -28,15 +28,7 @@ VIEWS = {
 def pictures(grid):
     """The grid's pictures, each as (its part of the output's name, a function
     that draws it): one a range of lengths and group of offsets."""
-    lengths = {length for points in grid.cells.values() for length in points}
-    offsets = {offset for _, offset in grid.cells}
-    found = []
-    for part, lowest, longest in style.length_ranges(lengths):
-        for group, group_name in style.offset_groups(offsets):
-            name = "-".join(word for word in (part, group_name) if word)
-            found.append((name, lambda part=part, lowest=lowest, longest=longest, group=group:
-                          draw(grid, part, lowest, longest, group)))
-    return found
+    return style.length_and_offset_parts(grid.cells, lambda *part: draw(grid, *part))
 
 
 def draw(grid, part, lowest, longest, offsets):

@@ -18,15 +18,7 @@ from . import style
 def pictures(ratios):
     """The pictures of the ratios, each as (its part of the output's name, a
     function that draws it): one a range of lengths and group of offsets."""
-    lengths = {length for points in ratios.ratios.values() for length in points}
-    offsets = {offset for _, offset in ratios.ratios}
-    found = []
-    for part, lowest, longest in style.length_ranges(lengths):
-        for group, group_name in style.offset_groups(offsets):
-            name = "-".join(word for word in (part, group_name) if word)
-            found.append((name, lambda part=part, lowest=lowest, longest=longest, group=group:
-                          draw(ratios, part, lowest, longest, group)))
-    return found
+    return style.length_and_offset_parts(ratios.ratios, lambda *part: draw(ratios, *part))
 
 
 def shown(ratio):

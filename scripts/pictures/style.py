@@ -529,3 +529,19 @@ def layout_problems(figure):
 
 def close(figure):
     plt.close(figure)
+
+
+def length_and_offset_parts(points, draw_part):
+    """The pictures of `points` (by routine and offset, each by length), each
+    as (its part of the output's name, a function that draws it): one a
+    range of lengths (length_ranges) and group of offsets (offset_groups),
+    drawn by draw_part(part, lowest, longest, offsets)."""
+    lengths = {length for by_length in points.values() for length in by_length}
+    offsets = {offset for _, offset in points}
+    found = []
+    for part, lowest, longest in length_ranges(lengths):
+        for group, group_name in offset_groups(offsets):
+            name = "-".join(word for word in (part, group_name) if word)
+            found.append((name, lambda part=part, lowest=lowest, longest=longest, group=group:
+                          draw_part(part, lowest, longest, group)))
+    return found
