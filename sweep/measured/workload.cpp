@@ -80,13 +80,13 @@ WorkloadLayout::WorkloadLayout(const Mix& mix, std::size_t footprint, const Text
   // A walk takes its entries two at a time: an even number of them, so
   // that no pair straddles the end of its stretch: rounds in steps of two
   // where a round is odd.
-  const std::size_t step = texts_.size() % 2 == 1 ? 2 : 1;
+  const std::size_t step = EvenRoundsEntries() / texts_.size();
   const auto rounds_for = [&](std::size_t entries) {
     const std::size_t rounds = (entries + texts_.size() - 1) / texts_.size();
     return (rounds + step - 1) / step * step;
   };
   std::size_t rounds = rounds_for(kFewestSequenceEntries);
-  if (walks_ > 1 && step * texts_.size() <= kFewestSequenceEntries) {
+  if (walks_ > 1 && EvenRoundsEntries() <= kFewestSequenceEntries) {
     stretches_ = walks_;
     rounds *= walks_;
   }
@@ -234,9 +234,8 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
     const bool chained = cell.dependence == Dependence::Chained;
     const auto round = static_cast<uint32_t>(layouts.For(cell).Texts().size());
     // The walk takes its entries in pairs from an even one: a round of an
-    // odd number of texts starts on an even entry every second round (the
-    // sequence holds an even number of rounds then).
-    const std::size_t even_rounds = round % 2 == 0 ? round : 2 * std::size_t{round};
+    // odd number of texts starts on an even entry every second round.
+    const std::size_t even_rounds = layouts.For(cell).EvenRoundsEntries();
     const std::span<const char> warmed_bytes(
         layouts.For(cell).BufferBegin(),
         static_cast<std::size_t>(layouts.For(cell).BufferEnd() - layouts.For(cell).BufferBegin()));

@@ -70,6 +70,12 @@ class WorkloadLayout {
   // round: whole rounds, an even number of entries.
   std::span<const char* const> Stretch(std::size_t walk) const;
   std::size_t Stretches() const { return stretches_; }
+  // The entries of the fewest whole rounds that are an even number: one
+  // round, or two where a round's texts are odd. A stretch holds a whole
+  // number of them, and a walk starts its measurements on one.
+  std::size_t EvenRoundsEntries() const {
+    return texts_.size() % 2 == 0 ? texts_.size() : 2 * texts_.size();
+  }
   // The mean length of the texts, each as often as the sequence visits it.
   double MeanLength() const;
   // The bytes the layout may read from, around its texts.
