@@ -18,7 +18,9 @@ namespace {
 class Routines : public ::testing::TestWithParam<RoutineUnderTest> {};
 
 std::string RoutineName(const ::testing::TestParamInfo<RoutineUnderTest>& info) {
-  return std::string(info.param.facts.name);
+  std::string name(info.param.facts.name);
+  if (info.param.placement) name += "_place" + std::to_string(*info.param.placement);
+  return name;
 }
 
 std::size_t ReferenceLength(const char* text) {
@@ -149,6 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Routines, ReportRoutines, ::testing::ValuesIn(BuiltInRo
 // without one.
 INSTANTIATE_TEST_SUITE_P(ExtraRoutines, Routines, ::testing::ValuesIn(ExtraRoutines()),
                          RoutineName);
+// The same code at each of its placements, the user's routines' too: each
+// is assembled anew, so each is checked as the routine is.
+INSTANTIATE_TEST_SUITE_P(Placements, Routines, ::testing::ValuesIn(kPlacedRoutines), RoutineName);
 
 // The checks themselves: a check that cannot fail proves nothing.
 uint32_t OneTooMany(const char* text) { return static_cast<uint32_t>(ReferenceLength(text)) + 1; }

@@ -1,22 +1,29 @@
 // The catalogue's routines as the routine tests walk them: each routine's
 // facts with a direct call in its own convention and its address for the
-// ABI probe. Adding a routine to the catalogue adds it here.
+// ABI probe, and every placement of each. Adding a routine to the
+// catalogue adds it here.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <optional>
 #include <tuple>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "routines/all_routines.h"
+#include "routines/placements.h"
 #include "tests/support/read_bounds.h"
 
 struct RoutineUnderTest {
   RoutineFacts facts;
   const void* address;  // for the ABI probe
   LengthCall call;      // a direct call in the routine's own convention
+  // Which placement of the routine this is (routines/placements.h), if one.
+  std::optional<std::size_t> placement{};
 };
 
 // A direct call; for a routine that leaves the processor in MMX state, the
@@ -44,6 +51,35 @@ std::array<RoutineUnderTest, sizeof...(Indices)> AllUnderTest(std::index_sequenc
 // Every routine of the catalogue, in its order.
 inline const std::array<RoutineUnderTest, kCatalogueSize> kRoutines =
     AllUnderTest(std::make_index_sequence<kCatalogueSize>{});
+
+// Every placement of the routine of catalogue row `Index`.
+template <std::size_t Index, std::size_t... Placements>
+std::vector<RoutineUnderTest> PlacementsUnderTest(std::index_sequence<Placements...>) {
+  constexpr auto& entry = std::get<Index>(kCatalogue);
+  constexpr auto& placed = std::get<Index>(kCataloguePlacements);
+  return {{entry.facts, reinterpret_cast<const void*>(std::get<Placements>(placed)),
+           &DirectCall<std::get<Placements>(placed), entry.facts.leaves_mmx_state>,
+           Placements}...};
+}
+
+template <std::size_t... Indices>
+std::vector<RoutineUnderTest> AllPlacementsUnderTest(std::index_sequence<Indices...>) {
+  std::vector<RoutineUnderTest> all;
+  (
+      [&all] {
+        constexpr std::size_t count = std::tuple_size_v<
+            std::remove_cvref_t<decltype(std::get<Indices>(kCataloguePlacements))>>;
+        const std::vector<RoutineUnderTest> placements =
+            PlacementsUnderTest<Indices>(std::make_index_sequence<count>{});
+        all.insert(all.end(), placements.begin(), placements.end());
+      }(),
+      ...);
+  return all;
+}
+
+// Every placement of every routine of the catalogue, the catalogue's order.
+inline const std::vector<RoutineUnderTest> kPlacedRoutines =
+    AllPlacementsUnderTest(std::make_index_sequence<kCatalogueSize>{});
 
 // The report's eight, and the routines of the user's folder.
 inline std::span<const RoutineUnderTest> BuiltInRoutines() {
