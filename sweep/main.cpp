@@ -20,6 +20,7 @@
 #include "sweep/command_line.h"
 #include "sweep/compare_run.h"
 #include "sweep/fork_run.h"
+#include "sweep/measured/placements.h"
 #include "sweep/measured/routine_table.h"
 #include "sweep/sweep_run.h"
 #include "sweep/telling/fork_report.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
     const std::optional<SweepOptions> options =
         ParseCommandLine(argc, argv, SweepRoutines(), std::cout);
     if (!options) return 0;
+    // Each process measures every routine at its own placement of it.
+    const std::vector<SweepRoutine> routines =
+        PlaceRoutines(SweepRoutines(), options->fork ? options->fork->index : 0);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (options->fork) {
       // A fork ends with the sweep that started it, and its report goes to
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
       EndWithParent(options->fork->parent);
       fork = true;
       UseBinaryStandardStreams();
-      std::cout << RunSweep(*options, SweepRoutines(), argv[0], arguments).results << std::flush;
+      std::cout << RunSweep(*options, routines, argv[0], arguments).results << std::flush;
       return std::cout ? kExitSuccess : kExitCannotWrite;
     }
     ResultsDestination destination(options->output_path);
@@ -67,7 +71,7 @@ int main(int argc, char** argv) {
     // from texts are written before measuring, and kept whatever becomes
     // of the sweep.
     SaveDerivedMixes(options->mixes, options->texts, options->save_mix_paths);
-    const SweepOutput output = RunSweep(*options, SweepRoutines(), argv[0], arguments);
+    const SweepOutput output = RunSweep(*options, routines, argv[0], arguments);
     destination.Deliver(output.results);
     if (!output.against_baseline) return kExitSuccess;
     // Against a baseline, the verdicts end the sweep as they end compare.

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "routines/all_routines.h"
+#include "routines/placements.h"
 
 namespace {
 
@@ -22,19 +24,45 @@ RunTicks WalkTicksOf(Walk& walk, uint32_t calls, bool chained) {
                  : MeasureWalkTicks<Convention, Routine, false>(walk, calls);
 }
 
-template <std::size_t Index>
-constexpr SweepRoutine Row() {
+static_assert(std::tuple_size_v<decltype(kCataloguePlacements)> == kCatalogueSize,
+              "a row of placements for every routine of the catalogue");
+
+template <CallConvention Convention, auto Routine>
+RoutineCalls CallsOf() {
+  return {&CallOnce<Routine>, &WalkTicksOf<Convention, Routine>,
+          reinterpret_cast<const void*>(Routine)};
+}
+
+// The placements of row `Index`, each called in the routine's convention.
+template <std::size_t Index, std::size_t... Placements>
+auto PlacementsOf(std::index_sequence<Placements...>) {
   constexpr auto& entry = std::get<Index>(kCatalogue);
+  constexpr auto& placed = std::get<Index>(kCataloguePlacements);
+  return std::array<RoutineCalls, sizeof...(Placements)>{
+      CallsOf<entry.facts.convention, std::get<Placements>(placed)>()...};
+}
+
+// Filled before main runs; the rows below only take where each lies.
+template <std::size_t Index>
+const auto kPlacementsOf = PlacementsOf<Index>(
+    std::make_index_sequence<std::tuple_size_v<
+        std::remove_cvref_t<decltype(std::get<Index>(kCataloguePlacements))>>>{});
+
+template <std::size_t Index>
+SweepRoutine Row() {
+  constexpr auto& entry = std::get<Index>(kCatalogue);
+  static_assert(Index == 0 || entry.facts.name == kPlacedRoutineNames[Index],
+                "the placements' rows in the catalogue's order");
   return {entry.facts, &CallOnce<entry.routine>,
-          &WalkTicksOf<entry.facts.convention, entry.routine>};
+          &WalkTicksOf<entry.facts.convention, entry.routine>, kPlacementsOf<Index>};
 }
 
 template <std::size_t... Indices>
-constexpr std::array<SweepRoutine, sizeof...(Indices)> Rows(std::index_sequence<Indices...>) {
+std::array<SweepRoutine, sizeof...(Indices)> Rows(std::index_sequence<Indices...>) {
   return {Row<Indices>()...};
 }
 
-constexpr auto kSweepRoutines = Rows(std::make_index_sequence<kCatalogueSize>{});
+const auto kSweepRoutines = Rows(std::make_index_sequence<kCatalogueSize>{});
 
 }  // namespace
 

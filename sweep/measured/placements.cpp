@@ -1,0 +1,49 @@
+#include "sweep/measured/placements.h"
+
+#include <cstdint>
+#include <numeric>
+#include <random>
+
+#include "sweep/basics/seeded_draws.h"
+
+namespace {
+
+// FNV-1a: a routine's name as a number, the same on every system and in
+// every build, whatever other routines the build holds.
+uint64_t NameHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::size_t PlacementOfFork(std::string_view routine, int fork, std::size_t count) {
+  const std::size_t visit = fork > 0 ? static_cast<std::size_t>(fork - 1) : 0;
+  const uint64_t round = visit / count;
+  const uint64_t name = NameHash(routine);
+  std::seed_seq seed{uint64_t{kSweepSeed}, name & 0xFFFFFFFF, name >> 32, round};
+  std::mt19937_64 generator(seed);
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // Fisher-Yates with the exactly specified draws of seeded_draws.h.
+  for (std::size_t i = count; i > 1; --i) {
+    std::swap(order[i - 1], order[static_cast<std::size_t>(UniformBelow(generator, i))]);
+  }
+  return order[visit % count];
+}
+
+std::vector<SweepRoutine> PlaceRoutines(std::span<const SweepRoutine> routines, int fork) {
+  std::vector<SweepRoutine> placed(routines.begin(), routines.end());
+  for (SweepRoutine& routine : placed) {
+    if (routine.placements.empty()) continue;
+    const std::size_t index = PlacementOfFork(routine.facts.name, fork, routine.placements.size());
+    routine.length = routine.placements[index].length;
+    routine.walk_ticks = routine.placements[index].walk_ticks;
+    routine.placement = index;
+  }
+  return placed;
+}

@@ -1,0 +1,30 @@
+// Which of its placements (the same code at other addresses) each process
+// of a sweep measures a routine at.
+//
+// A routine's cost can depend on where its code lies: a branchy routine's
+// short texts cost up to twice as much at one address as at another, the
+// same at that address in every run (address randomisation is off), so
+// one address's figure is partly a figure of the address. Each fork
+// measures every routine at one of its placements, so that a sweep's forks
+// spread each routine over its placements, and a routine's placements are
+// drawn apart from every other's.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "sweep/measured/routine_table.h"
+
+// The placement fork `fork` (from 1; 0 for a sweep of one process)
+// measures routine `routine` at, of `count` (at least 1): the forks of each
+// round of `count` (1 to count, count + 1 to 2 * count, ...) visit every
+// placement once, in an order of the routine's and the round's own drawn
+// from the sweep's seed and the routine's name. A sweep of one process
+// measures at the first placement of the first round's order.
+std::size_t PlacementOfFork(std::string_view routine, int fork, std::size_t count);
+
+// `routines`, each with its calls at the placement fork `fork` measures it
+// at; one without placements (the system's function) at its own address.
+std::vector<SweepRoutine> PlaceRoutines(std::span<const SweepRoutine> routines, int fork);
