@@ -13,6 +13,7 @@
 #include "sweep/fork_run.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/measured/grid.h"
+#include "sweep/measured/placements.h"
 #include "sweep/measured/workload.h"
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/processor.h"
@@ -71,7 +72,9 @@ RunCells GridCells(const SweepOptions& options, std::span<const SweepRoutine> ro
   RunCells run;
   run.count = cells->size();
   run.result_of = [cells, routines](std::size_t i, std::span<const ForkFigures> forks) {
-    return CellResultOf(routines[(*cells)[i].routine].facts.name, (*cells)[i], forks);
+    const SweepRoutine& routine = routines[(*cells)[i].routine];
+    return CellResultOf(routine.facts.name, (*cells)[i], forks,
+                        PlacementsOfForks(routine, forks.size()));
   };
   const std::optional<std::size_t> baseline = options.baseline;
   run.checked_runners = [cells, routines, baseline](ProgressLine& progress) {
@@ -110,7 +113,7 @@ RunCells WorkloadCells(const SweepOptions& options, std::span<const SweepRoutine
         facts.name,
         {options.mixes[cell.mix].name, options.footprints[cell.footprint], cell.dependence,
          facts.start_alignment != 1, layouts->For(cell).MeanLength()},
-        forks);
+        forks, PlacementsOfForks(routines[cell.routine], forks.size()));
   };
   run.checked_runners = [cells, layouts, routines, &options](ProgressLine& progress) {
     progress.Phase("checking results");

@@ -221,10 +221,12 @@ if(MODE STREQUAL "picture")
   set(ranges 0-64 64-191)
 
   # The grid as a sweep from before forks wrote it, without the forks' floors
-  # and states or the context's forks: drawn as ever.
-  string(REGEX REPLACE ",[ \n]*\"(fork_floors|states|fork_runs)\" ?: [ \n]*\\[[^]]*\\]" "" json
+  # and states, their placements or the context's forks: drawn as ever.
+  string(REGEX REPLACE
+         ",[ \n]*\"(fork_floors|states|fork_runs|fork_placements|placements)\" ?: [ \n]*(\\[[^]]*\\]|null)"
+         "" json "${json}")
+  string(REGEX REPLACE ",[ \n]*\"(fork_median|forks|placement_spread)\" ?: [^,\n]*" "" json
          "${json}")
-  string(REGEX REPLACE ",[ \n]*\"(fork_median|forks)\" ?: [^,\n]*" "" json "${json}")
   if(json MATCHES "\"(fork|states)")
     message(FATAL_ERROR "sweep.json keeps fields of forks: ${CMAKE_MATCH_0}")
   endif()

@@ -365,6 +365,9 @@ std::vector<CellResult> TestCells() {
     cell.fork_floors = {levels.front()};
     cell.fork_median = levels.front();
     cell.states = {{levels.front(), 1}};
+    // Measured at its placement 2.
+    cell.fork_placements = {2};
+    cell.placements = JudgePlacements(cell.fork_floors, cell.fork_placements);
   }
   return cells;
 }
@@ -735,6 +738,13 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   forked_cells[0].states = {{76, 2}, {80, 1}};
   forked_cells[0].fork_floors = {76, 80, 76};
   forked_cells[0].fork_median = 76;
+  // Placement moved it: 76 at placements 0 and 4, 80 at 1. The system's
+  // function has one address.
+  forked_cells[0].fork_placements = {4, 1, 0};
+  forked_cells[0].placements =
+      JudgePlacements(forked_cells[0].fork_floors, forked_cells[0].fork_placements);
+  forked_cells[1].fork_placements.clear();
+  forked_cells[1].placements.reset();
   const std::string forked_table = FormatTable(forked, forked_cells);
   for (const char* text :
        {"ended at the time limit with", "a floor not found by 3 measurements"}) {
@@ -744,21 +754,32 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
        {"), 2 of 3 forks ended at their share of the time limit; 1 of 3 cells unconfirmed",
         "the floor is the lowest cost that 2 forks' floors found within 3 %, marked unconfirmed "
         "where no 2 did;\nstates:",
-        "    2.6% states 76.0 (2 of 3) / 80.0 (1 of 3); median 76.0\n"}) {
+        "    2.6% states 76.0 (2 of 3) / 80.0 (1 of 3); median 76.0 placed 76.0-80.0\n",
+        "    0.5% one address\n"}) {
     EXPECT_NE(forked_table.find(text), std::string::npos) << text << "\n" << forked_table;
   }
 
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].substr(0, 27), "routine,length,offset,calls");
-  EXPECT_EQ(rows[0].substr(rows[0].size() - 56),
-            ",confirmed,settled,levels,forks,fork_median_ticks,states");
+  const std::string last_columns =
+      ",confirmed,settled,levels,forks,fork_median_ticks,states,placements,"
+      "placement_low_ticks,placement_high_ticks";
+  EXPECT_EQ(rows[0].substr(rows[0].size() - last_columns.size()), last_columns);
   EXPECT_EQ(rows[1],
             "QorbStrLen1A,191,1,1000,3,76.000,77.000,78.000,79.000,80.000,152.000,156.000,"
-            "38.0000,39.0000,0.0256,0,1,1,76.000,1,76.000,76.000:1");
-  EXPECT_EQ(rows[2].substr(rows[2].size() - 42), ",0,1,1,400.000;430.250,1,400.000,400.000:1");
+            "38.0000,39.0000,0.0256,0,1,1,76.000,1,76.000,76.000:1,2:76.000,76.000,76.000");
+  EXPECT_EQ(rows[2].substr(rows[2].size() - 68),
+            ",0,1,1,400.000;430.250,1,400.000,400.000:1,2:400.000,400.000,400.000");
   EXPECT_EQ(rows[3].substr(0, 20), "StrSizeA,0,1,1000,3,");
-  EXPECT_EQ(rows[3].substr(rows[3].size() - 28), ",1,0,0,5.000,1,5.000,5.000:1");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 48),
+            ",1,0,0,5.000,1,5.000,5.000:1,2:5.000,5.000,5.000");
+  // A routine without placements: none of their fields.
+  std::vector<CellResult> system_cells = cells;
+  system_cells[0].fork_placements.clear();
+  system_cells[0].placements.reset();
+  const std::vector<std::string> system_rows = Lines(FormatCsv(TestContext(), system_cells));
+  EXPECT_EQ(system_rows[1].substr(system_rows[1].size() - 12), ",76.000:1,,,");
 }
 
 // ---- Results file -----------------------------------------------------------

@@ -107,9 +107,11 @@ const char* ReasonText(Reason reason) {
     case Reason::NearThreshold:
       return "near the threshold";
     case Reason::NoisyTwin:
+      return "the twin's noise above the threshold";
+    case Reason::Placement:
       break;
   }
-  return "the twin's noise above the threshold";
+  return "placement";
 }
 
 Change JudgeChange(const FloorEvidence& old_floor, const FloorEvidence& new_floor,

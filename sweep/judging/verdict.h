@@ -75,13 +75,17 @@ enum class Reason {
   ForksDisagree,  // the units' ratios lie on both sides of 1
   NearThreshold,  // beyond 1, but not clearly beyond the threshold nor within it
   NoisyTwin,      // within the threshold, but the baseline's twin scattered beyond it
+  // Identical code at two of its placements differed by more than the
+  // threshold, and the change lies within that (sweep/judging/placements.h).
+  Placement,
 };
 
 // Every reason a cell may be unsure for, in the order results list them.
 inline constexpr Reason kUnsureReasons[] = {
     Reason::NoCost,      Reason::Unconfirmed,   Reason::Unsettled,     Reason::LevelsOverlap,
     Reason::TooFewForks, Reason::ForksOverlap,  Reason::MachinesApart, Reason::ProcessorsApart,
-    Reason::NoPairs,     Reason::ForksDisagree, Reason::NearThreshold, Reason::NoisyTwin};
+    Reason::NoPairs,     Reason::ForksDisagree, Reason::NearThreshold, Reason::NoisyTwin,
+    Reason::Placement};
 
 // "a floor of no cost or below", ..., "" for Reason::None.
 const char* ReasonText(Reason reason);

@@ -36,6 +36,16 @@ std::size_t PlacementOfFork(std::string_view routine, int fork, std::size_t coun
   return order[visit % count];
 }
 
+std::vector<std::size_t> PlacementsOfForks(const SweepRoutine& routine, std::size_t forks) {
+  std::vector<std::size_t> placements;
+  if (routine.placements.empty()) return placements;
+  for (std::size_t fork = 0; fork < forks; ++fork) {
+    const int index = forks == 1 ? 0 : static_cast<int>(fork) + 1;
+    placements.push_back(PlacementOfFork(routine.facts.name, index, routine.placements.size()));
+  }
+  return placements;
+}
+
 std::vector<SweepRoutine> PlaceRoutines(std::span<const SweepRoutine> routines, int fork) {
   std::vector<SweepRoutine> placed(routines.begin(), routines.end());
   for (SweepRoutine& routine : placed) {

@@ -28,3 +28,8 @@ std::size_t PlacementOfFork(std::string_view routine, int fork, std::size_t coun
 // `routines`, each with its calls at the placement fork `fork` measures it
 // at; one without placements (the system's function) at its own address.
 std::vector<SweepRoutine> PlaceRoutines(std::span<const SweepRoutine> routines, int fork);
+
+// The placement each of a sweep's `forks` forks (one: a single process)
+// measured `routine` at, in the forks' order; none for a routine without
+// placements.
+std::vector<std::size_t> PlacementsOfForks(const SweepRoutine& routine, std::size_t forks);

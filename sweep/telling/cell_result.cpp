@@ -22,8 +22,14 @@ WhatMeasured WhatItMeasured(const CellResult& cell) {
 
 }  // namespace
 
+std::optional<double> SpreadOf(const CellResult& cell) {
+  if (!cell.placements) return std::nullopt;
+  return cell.placements->Spread();
+}
+
 CellResult CellResultOf(std::string_view routine, const Cell& cell,
-                        std::span<const ForkFigures> forks) {
+                        std::span<const ForkFigures> forks,
+                        std::span<const std::size_t> fork_placements) {
   std::vector<ForkCell> figures;
   for (const ForkFigures& fork : forks) {
     figures.push_back({fork.figures->repetitions, fork.figures->measurements,
@@ -36,12 +42,21 @@ CellResult CellResultOf(std::string_view routine, const Cell& cell,
   result.length = cell.length;
   result.offset = cell.offset;
   result.calls = forks.front().figures->calls;
+  result.fork_placements.assign(fork_placements.begin(), fork_placements.end());
+  if (!fork_placements.empty()) {
+    std::vector<std::size_t> placements_of_floors;
+    for (const std::size_t fork : result.forks_of_floors) {
+      placements_of_floors.push_back(fork_placements[fork]);
+    }
+    result.placements = JudgePlacements(result.fork_floors, placements_of_floors);
+  }
   return result;
 }
 
 CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
-                                std::span<const ForkFigures> forks) {
-  CellResult result = CellResultOf(routine, Cell{}, forks);
+                                std::span<const ForkFigures> forks,
+                                std::span<const std::size_t> fork_placements) {
+  CellResult result = CellResultOf(routine, Cell{}, forks, fork_placements);
   result.workload = std::move(key);
   return result;
 }
@@ -60,6 +75,9 @@ void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseli
       // Each of its measurements was taken beside one of the baseline's,
       // and the baseline's beside its own twin.
       cell.versus_baseline = JudgePairedChange(cell.paired, threshold, found->second->paired);
+      const std::optional<double> spreads[] = {SpreadOf(cell), SpreadOf(*found->second)};
+      cell.versus_baseline->change =
+          WithPlacement(cell.versus_baseline->change, threshold, spreads);
     }
   }
 }

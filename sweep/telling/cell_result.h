@@ -13,6 +13,7 @@
 #include "sweep/judging/forks.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/judging/pairs.h"
+#include "sweep/judging/placements.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/measured/grid.h"
 #include "sweep/measured/workload.h"
@@ -40,6 +41,11 @@ struct CellResult : ForkedCell {
   // the baseline measured one.
   bool is_baseline = false;
   std::optional<PairedChange> versus_baseline;
+  // Where its routine's code lay: the placement each fork measured it at
+  // (none for the system's function, which lies where the system put it),
+  // and how far the placements' floors lay apart.
+  std::vector<std::size_t> fork_placements;
+  std::optional<PlacementSpread> placements;
 };
 
 // One fork's figures of a cell, and what its ticks are worth at the
@@ -50,14 +56,17 @@ struct ForkFigures {
 };
 
 // The result of a grid's cell of `routine` from its figures in each fork
-// (at least one).
+// (at least one), the routine measured at `fork_placements` (one for each
+// fork, or none for a routine without placements).
 CellResult CellResultOf(std::string_view routine, const Cell& cell,
-                        std::span<const ForkFigures> forks);
+                        std::span<const ForkFigures> forks,
+                        std::span<const std::size_t> fork_placements = {});
 
 // The result of a workload's cell of `routine` from its figures in each
-// fork (at least one).
+// fork (at least one), as CellResultOf.
 CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
-                                std::span<const ForkFigures> forks);
+                                std::span<const ForkFigures> forks,
+                                std::span<const std::size_t> fork_placements = {});
 
 // Sets every cell's change against the cell of `baseline` (a routine of
 // the cells) that measured the same length and offset, or the same
@@ -65,6 +74,10 @@ CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
 // `threshold` and the baseline's twin in that cell (JudgePairedChange).
 void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseline,
                          double threshold);
+
+// How far `cell`'s placements' floors lay apart (PlacementSpread), if
+// its routine has placements.
+std::optional<double> SpreadOf(const CellResult& cell);
 
 // "QorbStrLen1A/len:191/offset:1", or for a workload
 // "QorbStrLen1A/mix:spec2017/footprint:16384/chained": the name a cell goes

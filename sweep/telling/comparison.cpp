@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "sweep/judging/placements.h"
 #include "sweep/judging/rules.h"
 #include "sweep/telling/figures.h"
 #include "sweep/telling/tallies.h"
@@ -225,8 +226,14 @@ Comparison CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep,
   for (const SweepFileCell& cell : new_sweep.cells) {
     const auto old_cell = old_cells.find(cell.pairing_name);
     if (old_cell == old_cells.end()) continue;
+    // Identical code at two placements may differ by more than the
+    // threshold: no change within that is the code's.
+    const std::optional<double> spreads[] = {old_cell->second->placement_spread,
+                                             cell.placement_spread};
     const Change change = ForMachinesApart(
-        JudgeChange(old_cell->second->floor, cell.floor, threshold), machines_apart);
+        WithPlacement(JudgeChange(old_cell->second->floor, cell.floor, threshold), threshold,
+                      spreads),
+        machines_apart);
     comparison.cells.push_back(
         {cell.name, cell.routine, old_cell->second->floor.floor, cell.floor.floor, change});
   }

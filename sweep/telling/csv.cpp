@@ -12,7 +12,7 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
       "median_core_cycles,min_ns,median_ns,";
   csv += workloads ? "bytes_per_core_cycle,spread,wide_spread,confirmed,settled,levels"
                    : "spread,wide_spread,confirmed,settled,levels";
-  csv += ",forks,fork_median_ticks,states";
+  csv += ",forks,fork_median_ticks,states,placements,placement_low_ticks,placement_high_ticks";
   const bool baseline = HasBaseline(cells);
   csv += baseline ? ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise\n" : "\n";
   for (const CellResult& cell : cells) {
@@ -38,6 +38,19 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
                    LevelsText(cell.judgement.levels, "%.3f", ";").c_str());
     csv += Printed(",%zu,%.3f,%s", context.forks.size(), cell.fork_median,
                    StatesText(cell.states, context.forks.size(), "%.3f", ":%zu", ";").c_str());
+    // The placements' floors, each `placement:ticks`; empty for a routine
+    // without placements.
+    std::string placements;
+    if (cell.placements) {
+      for (const PlacementFloor& floor : cell.placements->floors) {
+        if (!placements.empty()) placements += ';';
+        placements += Printed("%zu:%.3f", floor.placement, floor.floor);
+      }
+      csv += Printed(",%s,%.3f,%.3f", placements.c_str(), cell.placements->lowest,
+                     cell.placements->highest);
+    } else {
+      csv += ",,,";
+    }
     if (baseline) {
       // The pairs' ratio (the baseline's own: its twin's), then the verdict.
       const std::optional<PairedRatio>& paired = cell.paired;

@@ -183,6 +183,26 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
                             {"forks", state.forks}});
         }
         entry["states"] = std::move(states);
+        // Where the routine's code lay in each fork, and each placement's
+        // floor: null for a routine without placements.
+        if (cell.fork_placements.empty()) {
+          entry["fork_placements"] = nullptr;
+          entry["placements"] = nullptr;
+          entry["placement_spread"] = nullptr;
+        } else {
+          entry["fork_placements"] = cell.fork_placements;
+          Json placements = Json::array();
+          if (cell.placements) {
+            for (const PlacementFloor& floor : cell.placements->floors) {
+              placements.push_back({{"placement", floor.placement},
+                                    {"ticks", floor.floor},
+                                    {"core_cycles", CoreCycles(context, floor.floor)}});
+            }
+          }
+          entry["placements"] = std::move(placements);
+          entry["placement_spread"] =
+              cell.placements ? Json(cell.placements->Spread()) : Json(nullptr);
+        }
         if (cell.is_baseline) {
           entry["verdict"] = "baseline";
           // The baseline against itself in the same pairs: the noise.

@@ -161,6 +161,15 @@ SweepFile SweepOf(const std::string& path, const Json& json, const SweepReader& 
         cell.floor.fork_floors.push_back(floor.get<double>() / ticks_per_core_cycle);
       }
     }
+    // Sweeps from before placements, and the system's function, have none.
+    if (entry.contains("placement_spread") && !entry["placement_spread"].is_null()) {
+      const Json& spread = reader.Field(entry, cell.name, "placement_spread", &Json::is_number,
+                                        "number or null");
+      if (!std::isfinite(spread.get<double>()) || spread.get<double>() < 0) {
+        reader.Refuse("the minimum of " + cell.name + " has a placement_spread below 0");
+      }
+      cell.placement_spread = spread.get<double>();
+    }
     sweep.cells.push_back(std::move(cell));
   }
   if (sweep.cells.empty()) reader.Refuse("it holds no cell's minimum");

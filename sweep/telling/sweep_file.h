@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct SweepFileCell {
   std::string pairing_name;
   std::string routine;
   FloorEvidence floor;  // in core cycles
+  // How far its placements' floors lay apart, where the sweep measured its
+  // routine at placements (PlacementSpread).
+  std::optional<double> placement_spread{};
 };
 
 struct SweepFile {

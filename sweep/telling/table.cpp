@@ -96,7 +96,9 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
           ? Printed(
                 "the floor is the lowest cost that %zu forks' floors found within %.0f %%, "
                 "marked unconfirmed where no %zu did;\nstates: the costs the forks' floors "
-                "gather at, each with how many found it, and the median of all forks' floors",
+                "gather at, each with how many found it, and the median of all forks' floors;\n"
+                "placed: the lowest and highest floor of the placements (the same code at other "
+                "addresses) the forks measured it at",
                 kForksToConfirm, kLevelSeparation * 100, kForksToConfirm)
           : Printed("a floor not found by %zu measurements within %.1f %% is marked unconfirmed",
                     kConfirmingRepetitions, kConfirmingBand * 100);
@@ -167,6 +169,12 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
     } else if (cell.judgement.levels.size() > 1) {
       mark(kLevelsMark);
       marks += " " + LevelsText(cell.judgement.levels, "%.1f", " / ");
+    }
+    if (cell.fork_placements.empty()) {
+      mark(kOneAddressMark);
+    } else if (cell.placements && cell.placements->floors.size() > 1) {
+      mark(kPlacedMark);
+      marks += Printed(" %.1f-%.1f", cell.placements->lowest, cell.placements->highest);
     }
     const int name_size = static_cast<int>(cell.routine.size());
     if (cell.workload) {

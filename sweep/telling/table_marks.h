@@ -16,7 +16,11 @@ inline constexpr std::string_view kMedianMark = "median";  // of all the forks' 
 inline constexpr std::string_view kLevelsMark = "levels";  // of one process
 inline constexpr std::string_view kNoiseMark = "noise";    // the twin's, where above the threshold
 inline constexpr std::string_view kBaselineMark = "baseline";  // the baseline's own cell
+// The lowest and highest of the placements' floors, where two or more
+// placements were measured; or that the routine has no placements.
+inline constexpr std::string_view kPlacedMark = "placed";
+inline constexpr std::string_view kOneAddressMark = "one address";
 
-inline constexpr std::array<std::string_view, 10> kTableMarks = {
-    kWideMark,   kAlignedMark, kNoFloorMark, kUnconfirmedMark, kUnsettledMark,
-    kStatesMark, kMedianMark,  kLevelsMark,  kNoiseMark,       kBaselineMark};
+inline constexpr std::array<std::string_view, 12> kTableMarks = {
+    kWideMark,   kAlignedMark, kNoFloorMark, kUnconfirmedMark, kUnsettledMark, kStatesMark,
+    kMedianMark, kLevelsMark,  kNoiseMark,   kBaselineMark,    kPlacedMark,    kOneAddressMark};

@@ -1,0 +1,35 @@
+#include "sweep/judging/placements.h"
+
+#include <algorithm>
+#include <map>
+
+std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floors,
+                                               std::span<const std::size_t> placements) {
+  std::map<std::size_t, double> lowest;
+  for (std::size_t i = 0; i < fork_floors.size() && i < placements.size(); ++i) {
+    if (!(fork_floors[i] > 0)) continue;
+    const auto [at, added] = lowest.emplace(placements[i], fork_floors[i]);
+    if (!added) at->second = std::min(at->second, fork_floors[i]);
+  }
+  if (lowest.empty()) return std::nullopt;
+  PlacementSpread spread{{}, lowest.begin()->second, lowest.begin()->second};
+  for (const auto& [placement, floor] : lowest) {
+    spread.floors.push_back({placement, floor});
+    spread.lowest = std::min(spread.lowest, floor);
+    spread.highest = std::max(spread.highest, floor);
+  }
+  return spread;
+}
+
+Change WithPlacement(const Change& change, double threshold,
+                     std::span<const std::optional<double>> spreads) {
+  if (change.verdict == Verdict::Unsure || !change.ratio) return change;
+  double widest = 0;
+  for (const std::optional<double>& spread : spreads) {
+    if (spread) widest = std::max(widest, *spread);
+  }
+  if (!(widest > threshold)) return change;
+  const double apart = std::max(*change.ratio, 1 / *change.ratio) - 1;
+  if (change.verdict != Verdict::Same && apart > widest) return change;
+  return {change.ratio, Verdict::Unsure, Reason::Placement};
+}
