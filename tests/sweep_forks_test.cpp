@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <vector>
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -12,9 +14,11 @@
 #include "sweep/fork_run.h"
 #include "sweep/judging/forks.h"
 #include "sweep/judging/pairs.h"
+#include "sweep/judging/placements.h"
 #include "sweep/judging/rank_tests.h"
 #include "sweep/judging/rules.h"
 #include "sweep/judging/verdict.h"
+#include "sweep/measured/placements.h"
 #include "sweep/telling/cell_result.h"
 #include "sweep/telling/fork_report.h"
 
@@ -747,3 +751,143 @@ TEST(SweepForkVerdicts, CallIdenticalCodeApartSeldomAndAKnownDifferenceOften) {
 }
 
 }  // namespace
+
+// ---- Placements ---------------------------------------------------------------
+
+namespace placements {
+
+TEST(SweepPlacements, VisitEachPlacementOnceARoundInAnOrderOfEachRoutinesOwn) {
+  std::set<std::vector<std::size_t>> orders;
+  for (const char* routine : {"QorbStrLen1A", "QorbStrLen2A", "_strlen", "MyCopy"}) {
+    for (int round = 0; round < 2; ++round) {
+      std::vector<std::size_t> order;
+      for (int fork = 1 + 6 * round; fork <= 6 + 6 * round; ++fork) {
+        order.push_back(PlacementOfFork(routine, fork, 6));
+        // Fixed by the seed: the same in every sweep.
+        EXPECT_EQ(PlacementOfFork(routine, fork, 6), order.back());
+      }
+      std::vector<std::size_t> sorted = order;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(sorted, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << routine << " " << round;
+      orders.insert(order);
+    }
+    // A single process measures where the first fork does.
+    EXPECT_EQ(PlacementOfFork(routine, 0, 6), PlacementOfFork(routine, 1, 6));
+    EXPECT_EQ(PlacementOfFork(routine, 3, 1), 0u);
+  }
+  // Each routine and each round an order of its own, not one for all.
+  EXPECT_GE(orders.size(), 6u);
+}
+
+// Stand-in forks of two routines of identical code whose cost depends on
+// where it lies: `cost_of` the placement each fork measured it at (from
+// PlacementOfFork), the baseline measured beside itself, the other beside
+// the baseline.
+struct PlacedRoutine {
+  const char* name;
+  std::vector<std::size_t> placements;  // one per fork
+  std::function<double(std::size_t placement)> cost;
+};
+
+std::vector<CellFigures> StandInForks(const PlacedRoutine& routine, const PlacedRoutine& partner) {
+  std::vector<CellFigures> forks;
+  for (std::size_t fork = 0; fork < routine.placements.size(); ++fork) {
+    const double own = routine.cost(routine.placements[fork]);
+    const double other = partner.cost(partner.placements[fork]);
+    CellFigures figures{1, {}, 3, 0, true, true};
+    for (int pass = 0; pass < 3; ++pass) {
+      figures.repetitions.push_back({own, true, pass});
+      figures.pairs.push_back({static_cast<float>(own + 1), 1, static_cast<float>(other + 1), 1,
+                               pass});
+    }
+    forks.push_back(std::move(figures));
+  }
+  return forks;
+}
+
+CellResult PlacedCell(const PlacedRoutine& routine, const PlacedRoutine& partner) {
+  static std::vector<std::vector<CellFigures>> kept;
+  kept.push_back(StandInForks(routine, partner));
+  std::vector<ForkFigures> forks;
+  for (const CellFigures& figures : kept.back()) forks.push_back({&figures, 1.0});
+  return CellResultOf(routine.name, Cell{0, 5, 0}, forks, routine.placements);
+}
+
+Verdict VerdictAgainst(const PlacedRoutine& baseline, const PlacedRoutine& routine) {
+  std::vector<CellResult> cells{PlacedCell(baseline, baseline), PlacedCell(routine, baseline)};
+  CompareWithBaseline(cells, baseline.name, kDefaultThreshold);
+  return cells[1].versus_baseline->change.verdict;
+}
+
+TEST(SweepPlacements, CallIdenticalCodeApartAtOneAddressAndNotAcrossItsPlacements) {
+  // Identical code costs 25 % less at placements 1 and 5, 25 % more at 3.
+  const auto by_placement = [](std::size_t placement) {
+    constexpr double kCost[] = {10, 8, 10, 12.5, 10, 8};
+    return kCost[placement];
+  };
+  const std::vector<std::size_t> at_one(6, 0);
+  const std::vector<std::size_t> at_another(6, 1);
+  std::vector<std::size_t> baseline_placements;
+  std::vector<std::size_t> copy_placements;
+  for (int fork = 1; fork <= 6; ++fork) {
+    baseline_placements.push_back(PlacementOfFork("Original", fork, 6));
+    copy_placements.push_back(PlacementOfFork("Copy", fork, 6));
+  }
+  // Each at one address, as every fork found it: the copy's address
+  // passes for faster code.
+  EXPECT_EQ(VerdictAgainst({"Original", at_one, by_placement}, {"Copy", at_another, by_placement}),
+            Verdict::Faster);
+  // Across their placements the same code is no change.
+  const PlacedRoutine original{"Original", baseline_placements, by_placement};
+  const PlacedRoutine copy{"Copy", copy_placements, by_placement};
+  const std::vector<CellResult> cells{PlacedCell(original, original), PlacedCell(copy, original)};
+  ASSERT_TRUE(cells[1].placements.has_value());
+  EXPECT_DOUBLE_EQ(cells[1].placements->lowest, 8);
+  EXPECT_DOUBLE_EQ(cells[1].placements->highest, 12.5);
+  EXPECT_EQ(cells[1].placements->floors.size(), 6u);
+  const Verdict identical = VerdictAgainst(original, copy);
+  EXPECT_NE(identical, Verdict::Faster);
+  EXPECT_NE(identical, Verdict::Slower);
+  // Twice the cost at every placement lies beyond what placement does.
+  const PlacedRoutine slower{"Copy", copy_placements,
+                             [&](std::size_t placement) { return 2 * by_placement(placement); }};
+  EXPECT_EQ(VerdictAgainst(original, slower), Verdict::Slower);
+}
+
+TEST(SweepPlacements, LeaveNoSameAndNoChangeWithinAPlacementSpreadBeyondTheThreshold) {
+  const std::vector<double> floors{3.0, 2.5, 3.5, 2.4};
+  const std::vector<std::size_t> placements{0, 1, 0, 1};
+  const PlacementSpread spread = JudgePlacements(floors, placements).value();
+  ASSERT_EQ(spread.floors.size(), 2u);
+  EXPECT_DOUBLE_EQ(spread.floors[0].floor, 3.0);  // the lowest of its forks
+  EXPECT_DOUBLE_EQ(spread.floors[1].floor, 2.4);
+  EXPECT_NEAR(spread.Spread(), 0.25, 1e-12);
+  EXPECT_FALSE(JudgePlacements({}, {}).has_value());
+
+  struct Case {
+    Change change;
+    std::optional<double> spread;
+    Change judged;
+  };
+  const Change faster{0.9, Verdict::Faster, Reason::None};
+  const Change far_faster{0.7, Verdict::Faster, Reason::None};
+  const Change same{1.01, Verdict::Same, Reason::None};
+  const Change unsure{1.2, Verdict::Unsure, Reason::ForksDisagree};
+  const Case cases[] = {
+      {faster, std::nullopt, faster},  // no placements: nothing to say
+      {faster, 0.04, faster},          // placement within the threshold
+      {same, 0.04, same},
+      {faster, 0.2, {0.9, Verdict::Unsure, Reason::Placement}},
+      {same, 0.2, {1.01, Verdict::Unsure, Reason::Placement}},
+      {far_faster, 0.2, far_faster},  // 1 / 0.7 lies beyond 20 %
+      {unsure, 0.3, unsure},
+  };
+  for (const Case& test : cases) {
+    const std::optional<double> spreads[] = {std::nullopt, test.spread};
+    const Change judged = WithPlacement(test.change, kDefaultThreshold, spreads);
+    EXPECT_EQ(judged.verdict, test.judged.verdict) << *test.change.ratio;
+    EXPECT_EQ(judged.reason, test.judged.reason) << *test.change.ratio;
+  }
+}
+
+}  // namespace placements
