@@ -153,7 +153,10 @@ INSTANTIATE_TEST_SUITE_P(ExtraRoutines, Routines, ::testing::ValuesIn(ExtraRouti
                          RoutineName);
 // The same code at each of its placements, the user's routines' too: each
 // is assembled anew, so each is checked as the routine is.
-INSTANTIATE_TEST_SUITE_P(Placements, Routines, ::testing::ValuesIn(kPlacedRoutines), RoutineName);
+INSTANTIATE_TEST_SUITE_P(Placements, Routines, ::testing::ValuesIn(kPlacedBuiltInRoutines),
+                         RoutineName);
+INSTANTIATE_TEST_SUITE_P(ExtraPlacements, Routines, ::testing::ValuesIn(kPlacedExtraRoutines),
+                         RoutineName);
 
 // The checks themselves: a check that cannot fail proves nothing.
 uint32_t OneTooMany(const char* text) { return static_cast<uint32_t>(ReferenceLength(text)) + 1; }

@@ -21,13 +21,26 @@ std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floo
   return spread;
 }
 
-Change WithPlacement(const Change& change, double threshold,
-                     std::span<const std::optional<double>> spreads) {
-  if (change.verdict == Verdict::Unsure || !change.ratio) return change;
+namespace {
+
+double Widest(std::span<const std::optional<double>> spreads) {
   double widest = 0;
   for (const std::optional<double>& spread : spreads) {
     if (spread) widest = std::max(widest, *spread);
   }
+  return widest;
+}
+
+}  // namespace
+
+bool PlacementCoversMargin(double margin, std::span<const std::optional<double>> spreads) {
+  return margin - 1 <= Widest(spreads);
+}
+
+Change WithPlacement(const Change& change, double threshold,
+                     std::span<const std::optional<double>> spreads) {
+  if (change.verdict == Verdict::Unsure || !change.ratio) return change;
+  const double widest = Widest(spreads);
   if (!(widest > threshold)) return change;
   const double apart = std::max(*change.ratio, 1 / *change.ratio) - 1;
   if (change.verdict != Verdict::Same && apart > widest) return change;

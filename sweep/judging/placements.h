@@ -32,6 +32,12 @@ struct PlacementSpread {
 std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floors,
                                                std::span<const std::size_t> placements);
 
+// Whether a ranking's `margin` (the next routine's cost over the fastest's)
+// lies within what placement did to either routine (`spreads`, as
+// PlacementSpread::Spread, over the texts ranked): then the two are about
+// the same, whichever lay where.
+bool PlacementCoversMargin(double margin, std::span<const std::optional<double>> spreads);
+
 // `change` between two cells whose placements' floors lay `spreads` apart
 // (one for each cell that has placements): where the larger spread lies
 // beyond `threshold`, identical code at two of its placements differed by

@@ -45,8 +45,8 @@ auto PlacementsOf(std::index_sequence<Placements...>) {
 // Filled before main runs; the rows below only take where each lies.
 template <std::size_t Index>
 const auto kPlacementsOf = PlacementsOf<Index>(
-    std::make_index_sequence<std::tuple_size_v<
-        std::remove_cvref_t<decltype(std::get<Index>(kCataloguePlacements))>>>{});
+    std::make_index_sequence<
+        std::tuple_size_v<std::remove_cvref_t<decltype(std::get<Index>(kCataloguePlacements))>>>{});
 
 template <std::size_t Index>
 SweepRoutine Row() {

@@ -230,10 +230,10 @@ Comparison CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep,
     // threshold: no change within that is the code's.
     const std::optional<double> spreads[] = {old_cell->second->placement_spread,
                                              cell.placement_spread};
-    const Change change = ForMachinesApart(
-        WithPlacement(JudgeChange(old_cell->second->floor, cell.floor, threshold), threshold,
-                      spreads),
-        machines_apart);
+    const Change change =
+        ForMachinesApart(WithPlacement(JudgeChange(old_cell->second->floor, cell.floor, threshold),
+                                       threshold, spreads),
+                         machines_apart);
     comparison.cells.push_back(
         {cell.name, cell.routine, old_cell->second->floor.floor, cell.floor.floor, change});
   }

@@ -236,11 +236,14 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
   }
   Json fastest = Json::array();
   for (const Fastest& best : summary.fastest) {
-    fastest.push_back({{"where", best.where},
-                       {"routine", best.routine},
-                       {"core_cycles", best.cycles},
-                       {"next", best.next},
-                       {"times_faster_than_next", best.margin}});
+    fastest.push_back(
+        {{"where", best.where},
+         {"routine", best.routine},
+         {"core_cycles", best.cycles},
+         {"next", best.next},
+         {"times_faster_than_next", best.margin},
+         {"placement_spread", best.placement_spread ? Json(*best.placement_spread) : Json(nullptr)},
+         {"about_the_same", best.about_the_same}});
   }
   Json baseline = Json::array();
   for (const BaselineCounts& counts : summary.baseline) {

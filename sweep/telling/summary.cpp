@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "sweep/judging/placements.h"
 #include "sweep/telling/figures.h"
 #include "sweep/telling/tallies.h"
 
@@ -34,11 +35,38 @@ std::vector<std::string> RoutinesOf(std::span<const CellResult> cells) {
   return routines;
 }
 
+// A cell as the ranking takes it: its floor in core cycles and how far its
+// placements' floors lay apart, if it has placements.
+struct Ranked {
+  double cycles;
+  std::optional<double> spread;
+};
+
+Ranked RankedOf(const SweepContext& context, const CellResult& cell) {
+  return {CoreCycles(context, cell.judgement.summary.min), SpreadOf(cell)};
+}
+
+// The geometric mean of 1 + the spreads of `floors` over `keys`, less 1;
+// none where no cell has placements.
+template <class Key>
+std::optional<double> MeanSpread(const std::map<Key, Ranked>& floors, const std::set<Key>& keys) {
+  double logs = 0;
+  std::size_t spreads = 0;
+  for (const Key& key : keys) {
+    if (const std::optional<double>& spread = floors.at(key).spread) {
+      logs += std::log1p(*spread);
+      ++spreads;
+    }
+  }
+  if (spreads == 0) return std::nullopt;
+  return std::expm1(logs / static_cast<double>(spreads));
+}
+
 // The fastest of `groups` (each routine's floors, keyed by what they
 // measured, every one above zero): over the keys every routine holds.
 template <class Key>
 void AddFastest(const std::string& where,
-                const std::map<std::string, std::map<Key, double>>& groups,
+                const std::map<std::string, std::map<Key, Ranked>>& groups,
                 std::vector<Fastest>& fastest) {
   if (groups.empty()) return;
   std::set<Key> common;
@@ -54,7 +82,7 @@ void AddFastest(const std::string& where,
   std::vector<std::pair<double, std::string>> ranked;
   for (const auto& [routine, floors] : groups) {
     double logs = 0;
-    for (const Key& key : common) logs += std::log(floors.at(key));
+    for (const Key& key : common) logs += std::log(floors.at(key).cycles);
     ranked.emplace_back(std::exp(logs / static_cast<double>(common.size())), routine);
   }
   std::sort(ranked.begin(), ranked.end());
@@ -62,6 +90,12 @@ void AddFastest(const std::string& where,
   if (ranked.size() > 1) {
     best.margin = ranked[1].first / ranked[0].first;
     best.next = ranked[1].second;
+    const std::optional<double> spreads[] = {MeanSpread(groups.at(best.routine), common),
+                                             MeanSpread(groups.at(best.next), common)};
+    for (const std::optional<double>& spread : spreads) {
+      if (spread) best.placement_spread = std::max(best.placement_spread.value_or(0), *spread);
+    }
+    best.about_the_same = PlacementCoversMargin(best.margin, spreads);
   }
   fastest.push_back(std::move(best));
 }
@@ -93,19 +127,18 @@ SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellRes
     }
     for (const Band& band : kBands) {
       for (const bool aligned : {true, false}) {
-        std::map<std::string, std::map<std::pair<std::size_t, std::size_t>, double>> groups;
+        std::map<std::string, std::map<std::pair<std::size_t, std::size_t>, Ranked>> groups;
         for (const CellResult& cell : cells) {
           if (cell.length < band.first || cell.length > band.last) continue;
           if ((cell.offset == 0) != aligned || !HasCost(cell)) continue;
-          groups[std::string(cell.routine)][{cell.length, cell.offset}] =
-              CoreCycles(context, cell.judgement.summary.min);
+          groups[std::string(cell.routine)][{cell.length, cell.offset}] = RankedOf(context, cell);
         }
         AddFastest(std::string(band.name) + (aligned ? " aligned" : " unaligned"), groups,
                    summary.fastest);
       }
     }
   } else {
-    std::map<std::string, std::map<std::string, std::map<int, double>>> workloads_seen;
+    std::map<std::string, std::map<std::string, std::map<int, Ranked>>> workloads_seen;
     std::vector<std::string> order;
     for (const CellResult& cell : cells) {
       // A routine that takes aligned texts only is measured on the mix's
@@ -116,8 +149,7 @@ SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellRes
                                 (key.aligned_starts ? " aligned" : "");
       if (workloads_seen.count(where) == 0) order.push_back(where);
       if (!HasCost(cell)) continue;
-      workloads_seen[where][std::string(cell.routine)][0] =
-          CoreCycles(context, cell.judgement.summary.min);
+      workloads_seen[where][std::string(cell.routine)][0] = RankedOf(context, cell);
     }
     for (const std::string& where : order)
       AddFastest(where, workloads_seen[where], summary.fastest);
@@ -155,7 +187,10 @@ std::string SummaryTable(const SweepSummary& summary) {
     for (const Fastest& best : summary.fastest) {
       text += Printed("%-34s %-22s %8.2f cycles", best.where.c_str(), best.routine.c_str(),
                       best.cycles);
-      if (!best.next.empty()) {
+      if (best.about_the_same) {
+        text += Printed(", about the same as %s (%.2f times; placement moves them by %.0f %%)",
+                        best.next.c_str(), best.margin, *best.placement_spread * 100);
+      } else if (!best.next.empty()) {
         text += Printed(", %.2f times faster than %s", best.margin, best.next.c_str());
       }
       text += "\n";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ struct Fastest {
   double cycles;     // its geometric mean
   double margin;     // the next routine's over it (1 when alone)
   std::string next;  // that routine, or ""
+  // How far placement moved the two over these texts (the geometric mean
+  // of each cell's highest placement floor over its lowest, less 1): the
+  // larger of the two, where either has placements; and whether that
+  // covers the margin (PlacementCoversMargin), so that the two are about
+  // the same.
+  std::optional<double> placement_spread{};
+  bool about_the_same = false;
 };
 
 struct BaselineCounts {

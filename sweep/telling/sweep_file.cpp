@@ -163,8 +163,8 @@ SweepFile SweepOf(const std::string& path, const Json& json, const SweepReader& 
     }
     // Sweeps from before placements, and the system's function, have none.
     if (entry.contains("placement_spread") && !entry["placement_spread"].is_null()) {
-      const Json& spread = reader.Field(entry, cell.name, "placement_spread", &Json::is_number,
-                                        "number or null");
+      const Json& spread =
+          reader.Field(entry, cell.name, "placement_spread", &Json::is_number, "number or null");
       if (!std::isfinite(spread.get<double>()) || spread.get<double>() < 0) {
         reader.Refuse("the minimum of " + cell.name + " has a placement_spread below 0");
       }

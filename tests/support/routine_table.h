@@ -7,8 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -58,28 +58,34 @@ std::vector<RoutineUnderTest> PlacementsUnderTest(std::index_sequence<Placements
   constexpr auto& entry = std::get<Index>(kCatalogue);
   constexpr auto& placed = std::get<Index>(kCataloguePlacements);
   return {{entry.facts, reinterpret_cast<const void*>(std::get<Placements>(placed)),
-           &DirectCall<std::get<Placements>(placed), entry.facts.leaves_mmx_state>,
-           Placements}...};
+           &DirectCall<std::get<Placements>(placed), entry.facts.leaves_mmx_state>, Placements}...};
 }
 
-template <std::size_t... Indices>
+template <std::size_t First, std::size_t... Indices>
 std::vector<RoutineUnderTest> AllPlacementsUnderTest(std::index_sequence<Indices...>) {
   std::vector<RoutineUnderTest> all;
   (
       [&all] {
-        constexpr std::size_t count = std::tuple_size_v<
-            std::remove_cvref_t<decltype(std::get<Indices>(kCataloguePlacements))>>;
-        const std::vector<RoutineUnderTest> placements =
-            PlacementsUnderTest<Indices>(std::make_index_sequence<count>{});
-        all.insert(all.end(), placements.begin(), placements.end());
+        if constexpr (First + Indices >= kCatalogueSize)
+          return;
+        else {
+          constexpr std::size_t count = std::tuple_size_v<
+              std::remove_cvref_t<decltype(std::get<First + Indices>(kCataloguePlacements))>>;
+          const std::vector<RoutineUnderTest> placements =
+              PlacementsUnderTest<First + Indices>(std::make_index_sequence<count>{});
+          all.insert(all.end(), placements.begin(), placements.end());
+        }
       }(),
       ...);
   return all;
 }
 
-// Every placement of every routine of the catalogue, the catalogue's order.
-inline const std::vector<RoutineUnderTest> kPlacedRoutines =
-    AllPlacementsUnderTest(std::make_index_sequence<kCatalogueSize>{});
+// Every placement of the report's eight, and of the user's routines.
+inline const std::vector<RoutineUnderTest> kPlacedBuiltInRoutines =
+    AllPlacementsUnderTest<0>(std::make_index_sequence<kBuiltInRoutineCount>{});
+inline const std::vector<RoutineUnderTest> kPlacedExtraRoutines =
+    AllPlacementsUnderTest<kBuiltInRoutineCount>(
+        std::make_index_sequence<kCatalogueSize - kBuiltInRoutineCount>{});
 
 // The report's eight, and the routines of the user's folder.
 inline std::span<const RoutineUnderTest> BuiltInRoutines() {
