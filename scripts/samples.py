@@ -47,6 +47,15 @@ SAMPLES = {
         "two versions of a routine in one sweep, the old as the baseline: "
         "TwinBlocksB is TwinBlocksA's twin, TwinBlocksPlus does one block step more a call",
     ),
+    "placement": (
+        "STRLEN_EXTRA_ROUTINES=tests/fixtures/twin_routines scripts/benchmark sweep "
+        "--routines ByteHeadWordsA,ByteHeadWordsB --lengths 1-7 --offsets 0,1 "
+        "--baseline ByteHeadWordsA; echo \"exit code $?\"",
+        [r"^placed:", r"^routine ", r"^ByteHeadWords[AB] +[0-9]", r"^against the baseline",
+         r"^ByteHeadWordsB +[0-9]+ +[0-9.]+", r"^exit code"],
+        "one routine under two names, a branchy byte head whose cost depends on where its code "
+        "lies, the one the baseline of the other",
+    ),
     "repeat": (
         "for run in a b c; do scripts/benchmark sweep --format json --output $run.json; done; "
         "build/linux-i686-run/strlen_sweep compare a.json b.json c.json",
