@@ -697,10 +697,10 @@ TEST(SweepResults, RankAWorkloadsAlignedOnlyRoutinesApartFromTheOthers) {
   EXPECT_EQ(summary.fastest[1].next, "Pairs");
 }
 
-TEST(SweepResults, CallTheFastestAboutTheSameWherePlacementMovesEitherByMoreThanTheMargin) {
+TEST(SweepResults, SayTheFastestIsNotBeyondPlacementWherePlacementMovesEitherByMoreThanTheMargin) {
   // One workload, 10 ticks against 11 (20 and 22 cycles): a margin of 10 %, against the
   // spread of the faster one's placements' floors.
-  for (const auto& [highest, about_the_same] : {std::pair{10.5, false}, std::pair{12.5, true}}) {
+  for (const auto& [highest, within_placement] : {std::pair{10.5, false}, std::pair{12.5, true}}) {
     std::vector<CellResult> cells;
     for (const auto& [routine, ticks] : {std::pair{"Faster", 10.0}, std::pair{"Next", 11.0}}) {
       CellResult cell = TestCells().front();
@@ -715,13 +715,13 @@ TEST(SweepResults, CallTheFastestAboutTheSameWherePlacementMovesEitherByMoreThan
     const SweepSummary summary = SummarizeSweep(TestContext(), cells);
     ASSERT_EQ(summary.fastest.size(), 1u);
     EXPECT_EQ(summary.fastest[0].routine, "Faster");
-    EXPECT_EQ(summary.fastest[0].about_the_same, about_the_same) << highest;
+    EXPECT_EQ(summary.fastest[0].within_placement, within_placement) << highest;
     EXPECT_NEAR(summary.fastest[0].placement_spread.value(), highest / 10 - 1, 1e-12);
     const std::string table = SummaryTable(summary);
-    EXPECT_NE(table.find(about_the_same
-                             ? "20.00 cycles, about the same as Next (1.10 times; placement moves "
-                               "them by 25 %)"
-                             : "20.00 cycles, 1.10 times faster than Next"),
+    EXPECT_NE(table.find(within_placement
+                             ? "20.00 cycles, 1.10 times faster than Next, not beyond placement "
+                               "(25 %)\n"
+                             : "20.00 cycles, 1.10 times faster than Next\n"),
               std::string::npos)
         << table;
   }

@@ -34,8 +34,8 @@ std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floo
 
 // Whether a ranking's `margin` (the next routine's cost over the fastest's)
 // lies within what placement did to either routine (`spreads`, as
-// PlacementSpread::Spread, over the texts ranked): then the two are about
-// the same, whichever lay where.
+// PlacementSpread::Spread, over the texts ranked): then the fastest is not
+// clearly the faster, whichever lay where.
 bool PlacementCoversMargin(double margin, std::span<const std::optional<double>> spreads);
 
 // `change` between two cells whose placements' floors lay `spreads` apart

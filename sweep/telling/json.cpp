@@ -243,7 +243,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
          {"next", best.next},
          {"times_faster_than_next", best.margin},
          {"placement_spread", best.placement_spread ? Json(*best.placement_spread) : Json(nullptr)},
-         {"about_the_same", best.about_the_same}});
+         {"within_placement", best.within_placement}});
   }
   Json baseline = Json::array();
   for (const BaselineCounts& counts : summary.baseline) {

@@ -95,7 +95,7 @@ void AddFastest(const std::string& where,
     for (const std::optional<double>& spread : spreads) {
       if (spread) best.placement_spread = std::max(best.placement_spread.value_or(0), *spread);
     }
-    best.about_the_same = PlacementCoversMargin(best.margin, spreads);
+    best.within_placement = PlacementCoversMargin(best.margin, spreads);
   }
   fastest.push_back(std::move(best));
 }
@@ -187,11 +187,11 @@ std::string SummaryTable(const SweepSummary& summary) {
     for (const Fastest& best : summary.fastest) {
       text += Printed("%-34s %-22s %8.2f cycles", best.where.c_str(), best.routine.c_str(),
                       best.cycles);
-      if (best.about_the_same) {
-        text += Printed(", about the same as %s (%.2f times; placement moves them by %.0f %%)",
-                        best.next.c_str(), best.margin, *best.placement_spread * 100);
-      } else if (!best.next.empty()) {
+      if (!best.next.empty()) {
         text += Printed(", %.2f times faster than %s", best.margin, best.next.c_str());
+      }
+      if (best.within_placement) {
+        text += Printed(", not beyond placement (%.0f %%)", *best.placement_spread * 100);
       }
       text += "\n";
     }

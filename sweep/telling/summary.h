@@ -38,10 +38,10 @@ struct Fastest {
   // How far placement moved the two over these texts (the geometric mean
   // of each cell's highest placement floor over its lowest, less 1): the
   // larger of the two, where either has placements; and whether that
-  // covers the margin (PlacementCoversMargin), so that the two are about
-  // the same.
+  // covers the margin (PlacementCoversMargin): then the fastest is not
+  // clearly faster, whichever lay where.
   std::optional<double> placement_spread{};
-  bool about_the_same = false;
+  bool within_placement = false;
 };
 
 struct BaselineCounts {
