@@ -2,7 +2,7 @@
 # comma-separated list of NAME=SYMBOL (the routine and the symbol its
 # convention gives it), with
 # NM; on success touches STAMP. Fails naming each routine that MANIFEST
-# lists but no source defines.
+# lists but no source defines, saying PROBLEM of them if given.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${NM} --defined-only ${LIBRARY} OUTPUT_VARIABLE defined
@@ -29,6 +29,9 @@ foreach(pair IN LISTS pairs)
 endforeach()
 if(missing)
   list(JOIN missing ", " missing)
-  message(FATAL_ERROR "${MANIFEST} lists routines that no .S file beside it defines: ${missing}")
+  if(NOT DEFINED PROBLEM)
+    set(PROBLEM "lists routines that no .S file beside it defines")
+  endif()
+  message(FATAL_ERROR "${MANIFEST} ${PROBLEM}: ${missing}")
 endif()
 file(TOUCH ${STAMP})

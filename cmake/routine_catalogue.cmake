@@ -344,19 +344,30 @@ function(strlen_add_routine_catalogue name dir)
     add_library(${name}_extra STATIC ${sources})
     target_include_directories(${name}_extra PRIVATE ${PROJECT_SOURCE_DIR})
 
+    strlen_add_routine_placements(${name}_extra_placements ${sources})
+
     # Every routine listed must be defined, under the symbol its convention
-    # gives it: checked on the assembled library, so that a missing one is
-    # named before any program fails to link.
+    # gives it, and so must each of its placements (a routine opened without
+    # the ENTRY_* macros has none): checked on the assembled libraries, so
+    # that a missing one is named before any program fails to link.
     set(symbols)
+    set(placed_symbols)
+    math(EXPR last "${STRLEN_PLACEMENTS} - 1")
     foreach(entry IN LISTS entries)
       string(REPLACE "|" ";" fields "${entry}")
       list(GET fields 0 routine)
       list(GET fields 1 convention)
       strlen_routine_symbol(${routine} ${convention} "${WIN32}" symbol)
       list(APPEND symbols "${routine}=${symbol}")
+      foreach(index RANGE ${last})
+        strlen_routine_symbol(${routine}_place${index} ${convention} "${WIN32}" symbol)
+        list(APPEND placed_symbols "${routine}_place${index}=${symbol}")
+      endforeach()
     endforeach()
     list(JOIN symbols "," symbols)
+    list(JOIN placed_symbols "," placed_symbols)
     set(stamp ${PROJECT_BINARY_DIR}/${name}_defined.stamp)
+    set(placed_stamp ${PROJECT_BINARY_DIR}/${name}_placements_defined.stamp)
     add_custom_command(
       OUTPUT ${stamp}
       COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${name}_extra>
@@ -365,11 +376,19 @@ function(strlen_add_routine_catalogue name dir)
       DEPENDS ${name}_extra ${PROJECT_SOURCE_DIR}/cmake/check_routine_symbols.cmake
       COMMENT "Checking that every routine in ${dir}/routines.txt is defined"
       VERBATIM)
-    add_custom_target(${name}_defined DEPENDS ${stamp})
-    target_link_libraries(${name} INTERFACE ${name}_extra)
+    add_custom_command(
+      OUTPUT ${placed_stamp}
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM}
+              -DLIBRARY=$<TARGET_FILE:${name}_extra_placements> "-DSYMBOLS=${placed_symbols}"
+              -DMANIFEST=${dir}/routines.txt -DSTAMP=${placed_stamp}
+              "-DPROBLEM=lists routines without their placements (open each with ENTRY_STDCALL, ENTRY_FASTCALL or ENTRY_CDECL)"
+              -P ${PROJECT_SOURCE_DIR}/cmake/check_routine_symbols.cmake
+      DEPENDS ${name}_extra_placements ${PROJECT_SOURCE_DIR}/cmake/check_routine_symbols.cmake
+      COMMENT "Checking that every routine in ${dir}/routines.txt has its placements"
+      VERBATIM)
+    add_custom_target(${name}_defined DEPENDS ${stamp} ${placed_stamp})
+    target_link_libraries(${name} INTERFACE ${name}_extra ${name}_extra_placements)
     add_dependencies(${name} ${name}_defined)
-    strlen_add_routine_placements(${name}_extra_placements ${sources})
-    target_link_libraries(${name} INTERFACE ${name}_extra_placements)
   endif()
   strlen_extra_routines_header("${entries}" header)
   file(GENERATE OUTPUT ${generated}/routines/extra_routines.h CONTENT "${header}")

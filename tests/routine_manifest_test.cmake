@@ -25,6 +25,7 @@ set(good_line "Good stdcall 1 exact")
 set(cases
     "too_few_fields|Good stdcall 1|1|expected 'name convention alignment reads"
     "bad_name|9lives stdcall 1 exact|1|'9lives' is not a routine name"
+    "placement_name|Mine_place2 stdcall 1 exact|1|ends as the symbols of placements do"
     "built_in_name|# a comment//StrSizeA stdcall 16 block:16|3|one of the project's own routines"
     "row_one_name|lstrlenA cdecl 1 exact|1|one of the project's own routines"
     "twice|${good_line}/${good_line}|2|'Good' is listed twice"

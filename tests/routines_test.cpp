@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,29 @@ INSTANTIATE_TEST_SUITE_P(Placements, Routines, ::testing::ValuesIn(kPlacedBuiltI
                          RoutineName);
 INSTANTIATE_TEST_SUITE_P(ExtraPlacements, Routines, ::testing::ValuesIn(kPlacedExtraRoutines),
                          RoutineName);
+
+// Each placement is the routine's code at another address: on a page of
+// its own, its shift past the page's start, and not the routine itself.
+TEST(Placements, LieEachOnAPageOfItsOwnAtItsShift) {
+  std::set<std::uintptr_t> pages;
+  for (const std::vector<RoutineUnderTest>* placed :
+       {&kPlacedBuiltInRoutines, &kPlacedExtraRoutines}) {
+    for (const RoutineUnderTest& placement : *placed) {
+      const auto address = reinterpret_cast<std::uintptr_t>(placement.address);
+      const std::string name =
+          std::string(placement.facts.name) + "_place" + std::to_string(*placement.placement);
+      EXPECT_EQ(address % kPageSize, kPlacementShifts[*placement.placement]) << name;
+      EXPECT_TRUE(pages.insert(address / kPageSize).second) << name << " shares a page";
+      for (const RoutineUnderTest& routine : kRoutines) {
+        if (routine.facts.name == placement.facts.name)
+          EXPECT_NE(routine.address, placement.address);
+      }
+    }
+  }
+  // Every routine but the system's function has them all.
+  EXPECT_EQ(kPlacedBuiltInRoutines.size(), (kBuiltInRoutineCount - 1) * kPlacements);
+  EXPECT_EQ(kPlacedExtraRoutines.size(), (kCatalogueSize - kBuiltInRoutineCount) * kPlacements);
+}
 
 // The checks themselves: a check that cannot fail proves nothing.
 uint32_t OneTooMany(const char* text) { return static_cast<uint32_t>(ReferenceLength(text)) + 1; }

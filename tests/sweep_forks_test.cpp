@@ -813,10 +813,14 @@ CellResult PlacedCell(const PlacedRoutine& routine, const PlacedRoutine& partner
   return CellResultOf(routine.name, Cell{0, 5, 0}, forks, routine.placements);
 }
 
-Verdict VerdictAgainst(const PlacedRoutine& baseline, const PlacedRoutine& routine) {
+Change ChangeAgainst(const PlacedRoutine& baseline, const PlacedRoutine& routine) {
   std::vector<CellResult> cells{PlacedCell(baseline, baseline), PlacedCell(routine, baseline)};
   CompareWithBaseline(cells, baseline.name, kDefaultThreshold);
-  return cells[1].versus_baseline->change.verdict;
+  return cells[1].versus_baseline->change;
+}
+
+Verdict VerdictAgainst(const PlacedRoutine& baseline, const PlacedRoutine& routine) {
+  return ChangeAgainst(baseline, routine).verdict;
 }
 
 TEST(SweepPlacements, CallIdenticalCodeApartAtOneAddressAndNotAcrossItsPlacements) {
@@ -848,6 +852,11 @@ TEST(SweepPlacements, CallIdenticalCodeApartAtOneAddressAndNotAcrossItsPlacement
   const Verdict identical = VerdictAgainst(original, copy);
   EXPECT_NE(identical, Verdict::Faster);
   EXPECT_NE(identical, Verdict::Slower);
+  // Met at the same placements in every fork, every pair's ratio is 1, and
+  // yet no `same` stands where identical code lay 56 % apart.
+  const Change lockstep = ChangeAgainst(original, {"Copy", baseline_placements, by_placement});
+  EXPECT_EQ(lockstep.verdict, Verdict::Unsure);
+  EXPECT_EQ(lockstep.reason, Reason::Placement);
   // Twice the cost at every placement lies beyond what placement does.
   const PlacedRoutine slower{"Copy", copy_placements,
                              [&](std::size_t placement) { return 2 * by_placement(placement); }};
@@ -868,6 +877,7 @@ TEST(SweepPlacements, LeaveNoSameAndNoChangeWithinAPlacementSpreadBeyondTheThres
     Change change;
     std::optional<double> spread;
     Change judged;
+    bool baselines = false;  // the spread is the baseline's cell's
   };
   const Change faster{0.9, Verdict::Faster, Reason::None};
   const Change far_faster{0.7, Verdict::Faster, Reason::None};
@@ -881,13 +891,48 @@ TEST(SweepPlacements, LeaveNoSameAndNoChangeWithinAPlacementSpreadBeyondTheThres
       {same, 0.2, {1.01, Verdict::Unsure, Reason::Placement}},
       {far_faster, 0.2, far_faster},  // 1 / 0.7 lies beyond 20 %
       {unsure, 0.3, unsure},
+      {faster, 0.2, {0.9, Verdict::Unsure, Reason::Placement}, true},
+      {same, 0.2, {1.01, Verdict::Unsure, Reason::Placement}, true},
+      {far_faster, 1 / 0.7 - 1, {0.7, Verdict::Unsure, Reason::Placement}, true},  // at it
   };
   for (const Case& test : cases) {
-    const std::optional<double> spreads[] = {std::nullopt, test.spread};
+    std::optional<double> spreads[] = {std::nullopt, test.spread};
+    if (test.baselines) std::swap(spreads[0], spreads[1]);
     const Change judged = WithPlacement(test.change, kDefaultThreshold, spreads);
     EXPECT_EQ(judged.verdict, test.judged.verdict) << *test.change.ratio;
     EXPECT_EQ(judged.reason, test.judged.reason) << *test.change.ratio;
   }
+
+  // A ranking's margin within either routine's spread, never without one.
+  const std::optional<double> none[] = {std::nullopt, std::nullopt};
+  EXPECT_FALSE(PlacementCoversMargin(1.0, none));
+  const std::optional<double> one[] = {std::nullopt, 0.1};
+  EXPECT_TRUE(PlacementCoversMargin(1.09, one));
+  EXPECT_FALSE(PlacementCoversMargin(1.11, one));
+  const std::optional<double> cells[] = {0.0, std::nullopt, 0.21};
+  EXPECT_NEAR(MeanSpread(cells).value(), 0.1, 1e-12);  // 1.1 the geometric mean of 1 and 1.21
+  EXPECT_FALSE(MeanSpread(none).has_value());
+}
+
+TEST(SweepPlacements, TellTheParentTheSamePlacementsEachForkMeasuredAt) {
+  // What a fork measures (PlaceRoutines in the fork) and what its parent
+  // says it measured (PlacementsOfForks) are one draw.
+  const RoutineFacts facts{"QorbStrLen1A", CallConvention::Stdcall, 1, 0, kReadsExact, false};
+  const std::vector<RoutineCalls> placements(6, RoutineCalls{nullptr, nullptr});
+  const SweepRoutine routine{facts, nullptr, nullptr, placements};
+  for (const std::size_t forks : {1u, 6u, 12u}) {
+    const std::vector<std::size_t> told = PlacementsOfForks(routine, forks);
+    ASSERT_EQ(told.size(), forks);
+    for (std::size_t fork = 0; fork < forks; ++fork) {
+      const int index = forks == 1 ? 0 : static_cast<int>(fork) + 1;
+      EXPECT_EQ(PlaceRoutines(std::span(&routine, 1), index).front().placement, told[fork])
+          << forks << " " << fork;
+    }
+  }
+  // The system's function has none: measured where it lies, told as none.
+  const SweepRoutine system{facts, nullptr, nullptr};
+  EXPECT_TRUE(PlacementsOfForks(system, 6).empty());
+  EXPECT_FALSE(PlaceRoutines(std::span(&system, 1), 3).front().placement.has_value());
 }
 
 }  // namespace placements

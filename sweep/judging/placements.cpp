@@ -1,6 +1,7 @@
 #include "sweep/judging/placements.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floors,
@@ -21,26 +22,35 @@ std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floo
   return spread;
 }
 
-namespace {
-
-double Widest(std::span<const std::optional<double>> spreads) {
-  double widest = 0;
+std::optional<double> MeanSpread(std::span<const std::optional<double>> spreads) {
+  double logs = 0;
+  std::size_t counted = 0;
   for (const std::optional<double>& spread : spreads) {
-    if (spread) widest = std::max(widest, *spread);
+    if (!spread) continue;
+    logs += std::log1p(*spread);
+    ++counted;
+  }
+  if (counted == 0) return std::nullopt;
+  return std::expm1(logs / static_cast<double>(counted));
+}
+
+std::optional<double> WidestSpread(std::span<const std::optional<double>> spreads) {
+  std::optional<double> widest;
+  for (const std::optional<double>& spread : spreads) {
+    if (spread) widest = std::max(widest.value_or(0), *spread);
   }
   return widest;
 }
 
-}  // namespace
-
 bool PlacementCoversMargin(double margin, std::span<const std::optional<double>> spreads) {
-  return margin - 1 <= Widest(spreads);
+  const std::optional<double> widest = WidestSpread(spreads);
+  return widest && margin - 1 <= *widest;
 }
 
 Change WithPlacement(const Change& change, double threshold,
                      std::span<const std::optional<double>> spreads) {
   if (change.verdict == Verdict::Unsure || !change.ratio) return change;
-  const double widest = Widest(spreads);
+  const double widest = WidestSpread(spreads).value_or(0);
   if (!(widest > threshold)) return change;
   const double apart = std::max(*change.ratio, 1 / *change.ratio) - 1;
   if (change.verdict != Verdict::Same && apart > widest) return change;

@@ -32,10 +32,18 @@ struct PlacementSpread {
 std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floors,
                                                std::span<const std::size_t> placements);
 
+// How far placement moved a routine over several cells: the geometric
+// mean of 1 + each cell's spread (PlacementSpread::Spread), less 1, over
+// the cells that have one; none where none has.
+std::optional<double> MeanSpread(std::span<const std::optional<double>> spreads);
+
+// The largest of `spreads`; none where none is given.
+std::optional<double> WidestSpread(std::span<const std::optional<double>> spreads);
+
 // Whether a ranking's `margin` (the next routine's cost over the fastest's)
-// lies within what placement did to either routine (`spreads`, as
-// PlacementSpread::Spread, over the texts ranked): then the fastest is not
-// clearly the faster, whichever lay where.
+// lies within what placement did to either routine (`spreads`, each a
+// MeanSpread over the texts ranked): then the fastest is not clearly the
+// faster, whichever lay where. Never where neither has placements.
 bool PlacementCoversMargin(double margin, std::span<const std::optional<double>> spreads);
 
 // `change` between two cells whose placements' floors lay `spreads` apart

@@ -29,8 +29,7 @@ static_assert(std::tuple_size_v<decltype(kCataloguePlacements)> == kCatalogueSiz
 
 template <CallConvention Convention, auto Routine>
 RoutineCalls CallsOf() {
-  return {&CallOnce<Routine>, &WalkTicksOf<Convention, Routine>,
-          reinterpret_cast<const void*>(Routine)};
+  return {&CallOnce<Routine>, &WalkTicksOf<Convention, Routine>};
 }
 
 // The placements of row `Index`, each called in the routine's convention.

@@ -19,7 +19,6 @@ struct RoutineCalls {
   // `calls` direct calls along `walk` from its position, which moves on,
   // each call's address waiting for the result before when `chained`.
   RunTicks (*walk_ticks)(Walk& walk, uint32_t calls, bool chained);
-  const void* address = nullptr;  // the routine's entry
 };
 
 struct SweepRoutine {

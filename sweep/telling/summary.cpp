@@ -46,20 +46,12 @@ Ranked RankedOf(const SweepContext& context, const CellResult& cell) {
   return {CoreCycles(context, cell.judgement.summary.min), SpreadOf(cell)};
 }
 
-// The geometric mean of 1 + the spreads of `floors` over `keys`, less 1;
-// none where no cell has placements.
+// How far placement moved the cells of `floors` over `keys` (MeanSpread).
 template <class Key>
-std::optional<double> MeanSpread(const std::map<Key, Ranked>& floors, const std::set<Key>& keys) {
-  double logs = 0;
-  std::size_t spreads = 0;
-  for (const Key& key : keys) {
-    if (const std::optional<double>& spread = floors.at(key).spread) {
-      logs += std::log1p(*spread);
-      ++spreads;
-    }
-  }
-  if (spreads == 0) return std::nullopt;
-  return std::expm1(logs / static_cast<double>(spreads));
+std::optional<double> SpreadOver(const std::map<Key, Ranked>& floors, const std::set<Key>& keys) {
+  std::vector<std::optional<double>> spreads;
+  for (const Key& key : keys) spreads.push_back(floors.at(key).spread);
+  return MeanSpread(spreads);
 }
 
 // The fastest of `groups` (each routine's floors, keyed by what they
@@ -90,11 +82,9 @@ void AddFastest(const std::string& where,
   if (ranked.size() > 1) {
     best.margin = ranked[1].first / ranked[0].first;
     best.next = ranked[1].second;
-    const std::optional<double> spreads[] = {MeanSpread(groups.at(best.routine), common),
-                                             MeanSpread(groups.at(best.next), common)};
-    for (const std::optional<double>& spread : spreads) {
-      if (spread) best.placement_spread = std::max(best.placement_spread.value_or(0), *spread);
-    }
+    const std::optional<double> spreads[] = {SpreadOver(groups.at(best.routine), common),
+                                             SpreadOver(groups.at(best.next), common)};
+    best.placement_spread = WidestSpread(spreads);
     best.within_placement = PlacementCoversMargin(best.margin, spreads);
   }
   fastest.push_back(std::move(best));

@@ -166,7 +166,9 @@ SweepFile SweepOf(const std::string& path, const Json& json, const SweepReader& 
       const Json& spread =
           reader.Field(entry, cell.name, "placement_spread", &Json::is_number, "number or null");
       if (!std::isfinite(spread.get<double>()) || spread.get<double>() < 0) {
-        reader.Refuse("the minimum of " + cell.name + " has a placement_spread below 0");
+        reader.Refuse("the minimum of " + cell.name +
+                      " has a placement_spread that is not a "
+                      "finite number of 0 or more");
       }
       cell.placement_spread = spread.get<double>();
     }

@@ -100,8 +100,11 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
                 "placed: the lowest and highest floor of the placements (the same code at other "
                 "addresses) the forks measured it at",
                 kForksToConfirm, kLevelSeparation * 100, kForksToConfirm)
-          : Printed("a floor not found by %zu measurements within %.1f %% is marked unconfirmed",
-                    kConfirmingRepetitions, kConfirmingBand * 100);
+          : Printed(
+                "a floor not found by %zu measurements within %.1f %% is marked unconfirmed;\n"
+                "one process: each routine measured at one placement of its code, the "
+                "figures of one address",
+                kConfirmingRepetitions, kConfirmingBand * 100);
   table += Printed(
       "per call: the floor in ticks, core cycles and ns%s; the median and quartiles in ticks;\n"
       "spread: (Q3 - Q1) / median, marked wide above %.0f %%; %s%s\n",
