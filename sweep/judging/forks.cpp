@@ -4,13 +4,9 @@
 #include <cmath>
 
 #include "sweep/judging/rules.h"
+#include "sweep/judging/statistics.h"
 
 namespace {
-
-double Median(const std::vector<double>& sorted) {
-  const std::size_t middle = sorted.size() / 2;
-  return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
 
 // The lower of the middle two of an even number: a fork's floor itself.
 double LowerMedian(const std::vector<double>& sorted) { return sorted[(sorted.size() - 1) / 2]; }

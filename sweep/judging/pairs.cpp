@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "sweep/judging/statistics.h"
 
-double MedianOf(std::vector<double> figures) {
-  std::sort(figures.begin(), figures.end());
-  const std::size_t middle = figures.size() / 2;
-  return figures.size() % 2 == 1 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
-}
+namespace {
 
 // The probability that a fair coin thrown `n` times comes up heads `k`
 // times or fewer, in logs where 0.5^n would underflow.
@@ -32,10 +28,6 @@ std::size_t IntervalRank(std::size_t n) {
   while (rank + 1 <= (n + 1) / 2 && 2 * BinomialAtMost(n, rank) <= kPairedSignificance) ++rank;
   return rank;
 }
-
-// How far apart two ratios lie, as floors are judged: the higher over
-// the lower, less 1.
-double Apart(double one, double other) { return std::max(one, other) / std::min(one, other) - 1; }
 
 }  // namespace
 
@@ -85,12 +77,13 @@ std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> fo
           FloorsLogRatio(std::span<const PairRatio>(all).subspan(from, to - from));
       if (unit) paired.unit_log_ratios.push_back(*unit);
     }
-    if (paired.unit_log_ratios.empty()) paired.unit_log_ratios.push_back(std::log(paired.fork_ratios[0]));
+    if (paired.unit_log_ratios.empty())
+      paired.unit_log_ratios.push_back(std::log(paired.fork_ratios[0]));
   }
   std::vector<double> sorted = paired.unit_log_ratios;
   std::sort(sorted.begin(), sorted.end());
   const std::size_t rank = IntervalRank(sorted.size());
-  paired.ratio = std::exp(MedianOf(sorted));
+  paired.ratio = std::exp(Median(sorted));
   paired.low = std::exp(sorted[rank - 1]);
   paired.high = std::exp(sorted[sorted.size() - rank]);
   return paired;
@@ -116,6 +109,7 @@ PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double 
   PairedChange judged{{std::nullopt, Verdict::Unsure, Reason::NoPairs}, threshold, std::nullopt};
   if (twin) {
     judged.noise = TwinNoise(*twin);
+    judged.judged_at_noise = *judged.noise > threshold;
     judged.threshold = std::max(threshold, *judged.noise);
   }
   if (!paired) return judged;

@@ -94,6 +94,9 @@ struct PairedChange {
   // noise where that is higher.
   double threshold;
   std::optional<double> noise;  // the twin's, where the baseline was measured against itself
+  // The twin's noise lay above the threshold asked for, and so set the
+  // threshold the change was judged at.
+  bool judged_at_noise = false;
 };
 
 // The noise the baseline's twin shows in a cell: how far the farther end

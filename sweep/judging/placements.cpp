@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "sweep/judging/statistics.h"
+
 std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floors,
                                                std::span<const std::size_t> placements) {
   std::map<std::size_t, double> lowest;
@@ -52,7 +54,6 @@ Change WithPlacement(const Change& change, double threshold,
   if (change.verdict == Verdict::Unsure || !change.ratio) return change;
   const double widest = WidestSpread(spreads).value_or(0);
   if (!(widest > threshold)) return change;
-  const double apart = std::max(*change.ratio, 1 / *change.ratio) - 1;
-  if (change.verdict != Verdict::Same && apart > widest) return change;
+  if (change.verdict != Verdict::Same && Apart(*change.ratio, 1) > widest) return change;
   return {change.ratio, Verdict::Unsure, Reason::Placement};
 }

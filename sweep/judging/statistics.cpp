@@ -29,3 +29,11 @@ double Spread(const Summary& summary) {
   if (summary.median == 0) return range == 0 ? 0 : HUGE_VAL;
   return range / std::fabs(summary.median);
 }
+
+double Median(std::vector<double> figures) {
+  std::sort(figures.begin(), figures.end());
+  const std::size_t middle = figures.size() / 2;
+  return figures.size() % 2 == 1 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
+}
+
+double Apart(double one, double other) { return std::max(one, other) / std::min(one, other) - 1; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 struct Summary {
   double min;
@@ -25,3 +26,12 @@ double Spread(const Summary& summary);
 inline constexpr double kWideSpread = 0.05;
 
 inline bool IsWideSpread(const Summary& summary) { return Spread(summary) > kWideSpread; }
+
+// The median of `figures` (at least one): of an even number, the mean of
+// the middle two.
+double Median(std::vector<double> figures);
+
+// How far apart two positive figures lie, relative to the lower: the
+// higher over the lower, less 1, the same whichever comes first, so that a
+// change and its mirror are judged alike.
+double Apart(double one, double other);

@@ -5,12 +5,9 @@
 
 #include "sweep/basics/exit_codes.h"
 #include "sweep/judging/rank_tests.h"
+#include "sweep/judging/statistics.h"
 
 namespace {
-
-// How far apart two floors lie, relative to the lower: the same whichever
-// of the two is the old one.
-double Apart(double one, double other) { return std::max(one, other) / std::min(one, other) - 1; }
 
 // Whether a level of `cell` above its floor lies within `threshold` of
 // `floor`.
@@ -19,12 +16,6 @@ bool HasLevelNear(const FloorEvidence& cell, double floor, double threshold) {
     if (Apart(cell.levels[i], floor) <= threshold) return true;
   }
   return false;
-}
-
-double Median(std::vector<double> figures) {
-  std::sort(figures.begin(), figures.end());
-  const std::size_t middle = figures.size() / 2;
-  return figures.size() % 2 == 1 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
 }
 
 Change Decided(double ratio) {

@@ -146,8 +146,7 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
       marks += ' ';
       marks += word;
     };
-    if (cell.versus_baseline && cell.versus_baseline->noise &&
-        cell.versus_baseline->threshold == *cell.versus_baseline->noise) {
+    if (cell.versus_baseline && cell.versus_baseline->judged_at_noise) {
       mark(kNoiseMark);
       marks += Printed(" %.1f %%", *cell.versus_baseline->noise * 100);
     }
