@@ -295,6 +295,7 @@ function(strlen_placements_header names out)
 #include <cstddef>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 
 #include \"routines/all_routines.h\"
 
@@ -311,6 +312,11 @@ inline constexpr std::tuple kCataloguePlacements{
 ${rows}};
 inline constexpr std::string_view kPlacedRoutineNames[] = {
 ${row_names}};
+
+// How many placements catalogue row `Row` has: kPlacements, or none.
+template <std::size_t Row>
+inline constexpr std::size_t kPlacementCount =
+    std::tuple_size_v<std::remove_cvref_t<decltype(std::get<Row>(kCataloguePlacements))>>;
 " PARENT_SCOPE)
 endfunction()
 

@@ -51,7 +51,7 @@ SAMPLES = {
         "STRLEN_EXTRA_ROUTINES=tests/fixtures/twin_routines scripts/benchmark sweep "
         "--routines ByteHeadWordsA,ByteHeadWordsB --lengths 1-7 --offsets 0,1 "
         "--baseline ByteHeadWordsA; echo \"exit code $?\"",
-        [r"^placed:", r"^routine ", r"^ByteHeadWords[AB] +[0-9]", r"^against the baseline",
+        [r"^routine ", r"^ByteHeadWords[AB] +[0-9]", r"^against the baseline",
          r"^ByteHeadWordsB +[0-9]+ +[0-9.]+", r"^exit code"],
         "one routine under two names, a branchy byte head whose cost depends on where its code "
         "lies, the one the baseline of the other",

@@ -806,10 +806,9 @@ std::vector<CellFigures> StandInForks(const PlacedRoutine& routine, const Placed
 }
 
 CellResult PlacedCell(const PlacedRoutine& routine, const PlacedRoutine& partner) {
-  static std::vector<std::vector<CellFigures>> kept;
-  kept.push_back(StandInForks(routine, partner));
+  const std::vector<CellFigures> figures = StandInForks(routine, partner);
   std::vector<ForkFigures> forks;
-  for (const CellFigures& figures : kept.back()) forks.push_back({&figures, 1.0});
+  for (const CellFigures& fork : figures) forks.push_back({&fork, 1.0});
   return CellResultOf(routine.name, Cell{0, 5, 0}, forks, routine.placements);
 }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 
 #include "routines/all_routines.h"
@@ -43,9 +42,7 @@ auto PlacementsOf(std::index_sequence<Placements...>) {
 
 // Filled before main runs; the rows below only take where each lies.
 template <std::size_t Index>
-const auto kPlacementsOf = PlacementsOf<Index>(
-    std::make_index_sequence<
-        std::tuple_size_v<std::remove_cvref_t<decltype(std::get<Index>(kCataloguePlacements))>>>{});
+const auto kPlacementsOf = PlacementsOf<Index>(std::make_index_sequence<kPlacementCount<Index>>{});
 
 template <std::size_t Index>
 SweepRoutine Row() {

@@ -97,7 +97,7 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
                 "the floor is the lowest cost that %zu forks' floors found within %.0f %%, "
                 "marked unconfirmed where no %zu did;\nstates: the costs the forks' floors "
                 "gather at, each with how many found it, and the median of all forks' floors;\n"
-                "placed: the lowest and highest floor of the placements (the same code at other "
+                "placed: the lowest and highest floor of the placements (the same code at other\n"
                 "addresses) the forks measured it at",
                 kForksToConfirm, kLevelSeparation * 100, kForksToConfirm)
           : Printed(

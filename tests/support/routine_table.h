@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -66,15 +65,9 @@ std::vector<RoutineUnderTest> AllPlacementsUnderTest(std::index_sequence<Indices
   std::vector<RoutineUnderTest> all;
   (
       [&all] {
-        if constexpr (First + Indices >= kCatalogueSize)
-          return;
-        else {
-          constexpr std::size_t count = std::tuple_size_v<
-              std::remove_cvref_t<decltype(std::get<First + Indices>(kCataloguePlacements))>>;
-          const std::vector<RoutineUnderTest> placements =
-              PlacementsUnderTest<First + Indices>(std::make_index_sequence<count>{});
-          all.insert(all.end(), placements.begin(), placements.end());
-        }
+        const std::vector<RoutineUnderTest> placements = PlacementsUnderTest<First + Indices>(
+            std::make_index_sequence<kPlacementCount<First + Indices>>{});
+        all.insert(all.end(), placements.begin(), placements.end());
       }(),
       ...);
   return all;
