@@ -236,9 +236,12 @@ if(MODE STREQUAL "picture")
   expect_drawn(before_forks-short.svg ${cost_lines})
   expect_drawn(before_forks-long.svg ${bytes_lines})
 
-  # The grid as it is, one cell made to have three states (one of them one
-  # fork's alone) and an unconfirmed floor, another one state.
+  # The grid as it is, one cell of each picture (short texts and long ones)
+  # made to have three states (one of them one fork's alone), another one
+  # state, and one an unconfirmed floor: the machine's own states are its
+  # draw in so short a sweep.
   set_states(sweep.json _strlen/len:2/offset:1 "${three_states}" _strlen/len:3/offset:1)
+  set_states(sweep.json _strlen/len:191/offset:1 "${three_states}" _strlen/len:64/offset:1)
   file(READ ${WORK_DIR}/sweep.json json)
   index_of(cell "${json}" run_name _strlen/len:2/offset:1)
   json_with_member(sweep.json sweep.json "benchmarks;${cell};confirmed" false)
