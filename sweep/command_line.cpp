@@ -360,6 +360,7 @@ void ResolveFork(const CLI::App& app, const FlagTexts& texts, SweepOptions& opti
 void ResolveOutput(const CLI::App& app, const FlagTexts& texts, SweepOptions& options) {
   CheckOutputFlags(app, texts.shared);
   options.format = OutputFormatNamed(texts.shared.format);
+  options.details = texts.shared.details;
   options.output_path = texts.shared.output_path;
   if (options.all_repetitions && options.format != OutputFormat::Json) {
     throw UsageError("--all-repetitions lists the repetitions in JSON: give it with --format json");
@@ -463,6 +464,11 @@ void AddFormatFlag(CLI::App& app, SharedFlags& flags) {
       ->type_name("FORMAT")
       ->check(CLI::IsMember(
           std::vector<std::string>(kOutputFormatNames.begin(), kOutputFormatNames.end())));
+  app.add_flag("--details", flags.details,
+               "With the table: every figure of each cell (ticks, ns, median and quartiles, "
+               "states, placements, the twin's noise) and every reason in words, in rows wider "
+               "than 100 columns; CSV and JSON hold them all (default: the floor, how far it may "
+               "move and the verdict)");
 }
 
 void AddOutputFlag(CLI::App& app, SharedFlags& flags, const std::string& help) {
@@ -472,6 +478,9 @@ void AddOutputFlag(CLI::App& app, SharedFlags& flags, const std::string& help) {
 void CheckOutputFlags(const CLI::App& app, const SharedFlags& flags) {
   if (flags.output_path.empty() && app.count("--output") != 0) {
     throw UsageError("--output needs a file name");
+  }
+  if (flags.details && flags.format != "table") {
+    throw UsageError("--details widens the table: CSV and JSON hold every figure already");
   }
 }
 

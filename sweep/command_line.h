@@ -77,6 +77,7 @@ struct SweepOptions {
   // The most the whole sweep takes, once each cell is measured.
   double time_limit_seconds = kGridTimeLimitSeconds;
   OutputFormat format = OutputFormat::Table;
+  bool details = false;          // the table: every figure of each cell
   bool all_repetitions = false;  // JSON: every repetition that counts, not the aggregates alone
   // Every other routine's cells against this routine's (an index into the
   // routine table, one of `routines`), with this threshold.
@@ -94,6 +95,7 @@ class App;
 struct SharedFlags {
   double threshold_percent = kDefaultThreshold * 100;
   std::string format = "table";
+  bool details = false;     // the table with every figure, not the narrow one
   std::string output_path;  // empty: standard output
 };
 
@@ -101,14 +103,14 @@ struct SharedFlags {
 // --baseline: the").
 void AddThresholdFlag(CLI::App& app, SharedFlags& flags, const std::string& lead);
 
-// Adds --format to `app`.
+// Adds --format and --details to `app`.
 void AddFormatFlag(CLI::App& app, SharedFlags& flags);
 
 // Adds --output to `app`, with `help` as its help.
 void AddOutputFlag(CLI::App& app, SharedFlags& flags, const std::string& help);
 
 // Once `app` has parsed: throws UsageError for an --output without a file
-// name.
+// name, or --details with a format other than the table.
 void CheckOutputFlags(const CLI::App& app, const SharedFlags& flags);
 
 // Reads the command line. With --help, writes the help text to `help` and

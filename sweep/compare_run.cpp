@@ -63,7 +63,8 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
     return 0;
   }
   const Comparison comparison = CompareSweeps(sweeps[0], sweeps[1], threshold);
-  destination.Deliver(FormatComparison(output_format, sweeps[0], sweeps[1], threshold, comparison));
+  destination.Deliver(FormatComparison(output_format, sweeps[0], sweeps[1], threshold, comparison,
+                                       flags.details));
   // The table and the JSON say it; CSV has no room for it.
   if (output_format == OutputFormat::Csv && comparison.left_out != 0) {
     std::cerr << "strlen_sweep: " << comparison.left_out

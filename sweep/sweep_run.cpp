@@ -214,6 +214,7 @@ SweepOutput Tell(const SweepOptions& options, std::span<const SweepRoutine> rout
   SweepContext context = DescribeSweep(std::move(runs), jobs, options.repetitions,
                                        options.time_limit_seconds, seconds, noise, executable);
   if (options.baseline) context.threshold = options.threshold;
+  context.details = options.details;
   context.texts = options.texts;
   output.results = FormatResults(options.format, context, results, options.all_repetitions);
   return output;

@@ -50,6 +50,10 @@
 #             --mix and from standard input; every file it cannot measure
 #             refused with exit code 2 and one line, nothing on standard
 #             output, no output file or saved mix touched
+#   narrow    every default table within 100 columns: a grid of six forks,
+#             of one process, against a baseline; workloads alone and
+#             against a baseline; a user's texts; compare of two sweeps and
+#             of three; --details wider, and refused beside CSV or JSON
 #   devices   (Windows) the reserved device names, bare, with an extension
 #             and in a folder, written in place: exit code 0 and no file made
 #   write_failure
@@ -257,7 +261,7 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
   expect_one_line_error("the cells left out of the CSV"
                         "^strlen_sweep: 2 cells left out, which only one of the two sweeps holds\n$")
   run_sweep(compare ${old} ${new})
-  if(NOT output MATCHES "^strlen_sweep compare: [^\n]*: 7 cells in both, 2 left out, "
+  if(NOT output MATCHES "^strlen_sweep compare: .*\n7 cells in both, 2 left out, "
      OR NOT errors STREQUAL "")
     message(FATAL_ERROR "the cells left out of the table: ${errors}\n${output}")
   endif()
@@ -488,6 +492,56 @@ for entry in minimums:
     if(NOT check_result EQUAL 0)
       message(FATAL_ERROR "the JSON of a paired sweep (${cells}):\n${check_errors}")
     endif()
+  endforeach()
+
+elseif(MODE STREQUAL "narrow")
+  # Fails unless every line of the standard output is at most 100
+  # characters long (`wider` set: unless some line is longer).
+  function(expect_narrow what wider)
+    string(REPLACE "\n" ";" lines "${output}")
+    set(longest 0)
+    foreach(line IN LISTS lines)
+      string(LENGTH "${line}" length)
+      if(length GREATER longest)
+        set(longest ${length})
+        set(longest_line "${line}")
+      endif()
+    endforeach()
+    if(NOT exit_code MATCHES "^[014]$" OR longest EQUAL 0
+       OR (NOT wider AND longest GREATER 100) OR (wider AND NOT longest GREATER 100))
+      message(FATAL_ERROR "${what}: exit code ${exit_code}, longest line ${longest}:\n"
+                          "${longest_line}\n${errors}\n${output}")
+    endif()
+  endfunction()
+  set(grid --lengths 0,5,64,300 --offsets 0,1 --repetitions 3 --time-limit 0.3)
+  set(mix --mix spec2017,uniform:0-20 --repetitions 3 --time-limit 0.3)
+  file(WRITE ${WORK_DIR}/my-texts.txt "a text of some length\nshort\n\na rather longer line of text\n")
+  foreach(case IN ITEMS "grid of forks|${grid}" "one process|${grid};--forks;1"
+                        "grid against a baseline|${grid};--baseline;_strlen"
+                        "workloads|${mix}" "workloads against a baseline|${mix};--baseline;_strlen"
+                        "a user's texts|--texts;my-texts.txt;--repetitions;3;--time-limit;0.3")
+    string(REPLACE "|" ";" case "${case}")
+    list(POP_FRONT case what)
+    run_sweep(${case})
+    expect_narrow("${what}" FALSE)
+  endforeach()
+  run_sweep(${grid} --forks 1 --format json --output a.json)
+  run_sweep(${grid} --forks 1 --format json --output b.json)
+  run_sweep(compare a.json b.json)
+  expect_narrow("compare of two" FALSE)
+  run_sweep(compare a.json b.json a.json)
+  expect_narrow("compare of three" FALSE)
+  run_sweep(compare a.json b.json --details)
+  expect_narrow("compare --details" TRUE)
+  run_sweep(${grid} --baseline _strlen --details)
+  expect_narrow("--details" TRUE)
+  foreach(format IN ITEMS csv json)
+    run_sweep(${grid} --details --format ${format})
+    if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")
+      message(FATAL_ERROR "--details --format ${format}: exit code ${exit_code}\n${output}")
+    endif()
+    expect_one_line_error("--details --format ${format}"
+                          "^strlen_sweep: --details widens the table: CSV and JSON hold")
   endforeach()
 
 elseif(MODE STREQUAL "workloads")

@@ -19,8 +19,8 @@
 #include "sweep/basics/usage_error.h"
 #include "sweep/basics/write_error.h"
 #include "sweep/judging/judgement.h"
-#include "sweep/judging/statistics.h"
 #include "sweep/judging/pairs.h"
+#include "sweep/judging/statistics.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/telling/cell_result.h"
 #include "sweep/telling/comparison.h"
@@ -49,22 +49,26 @@ TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
                           {"StringLength_Mmx_Min/mix:spec2017/footprint:16384/independent",
                            "StringLength_Mmx_Min", 23.5, 23.5, same}},
                          0};
-  const std::string table =
-      FormatComparison(OutputFormat::Table, {"old.json", {}}, {"new.json", {}}, 0.05, cells);
-  // Every cell's row, and the heading, put its ratio's last digit in one column.
-  std::istringstream lines(table);
-  std::set<std::size_t> ratio_ends;
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t ratio = line.find(" 1.0000 ");
-    const std::size_t heading = line.find("  ratio  ");
-    if (line.find('/') != std::string::npos && ratio != std::string::npos) {
-      ratio_ends.insert(ratio + 6);
+  // Every cell's row, and the heading, put its ratio's last digit in one
+  // column, in the narrow table and in the one with every detail.
+  for (const bool details : {false, true}) {
+    const std::string table = FormatComparison(OutputFormat::Table, {"old.json", {}},
+                                               {"new.json", {}}, 0.05, cells, details);
+    const char* const ratio_text = details ? " 1.0000 " : " 1.000 ";
+    std::istringstream lines(table);
+    std::set<std::size_t> ratio_ends;
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t ratio = line.find(ratio_text);
+      const std::size_t heading = line.find(" ratio ");
+      if (line.find("16K") != std::string::npos || line.find('/') != std::string::npos) {
+        if (ratio != std::string::npos) ratio_ends.insert(ratio + std::strlen(ratio_text) - 1);
+      }
+      if (line.rfind("cell ", 0) == 0 && heading != std::string::npos) {
+        ratio_ends.insert(heading + 6);
+      }
     }
-    if (line.rfind("cell ", 0) == 0 && heading != std::string::npos) {
-      ratio_ends.insert(heading + 6);
-    }
+    EXPECT_EQ(ratio_ends.size(), 1u) << table;
   }
-  EXPECT_EQ(ratio_ends.size(), 1u) << table;
 }
 
 TEST(SweepVerdicts, CompareCallsNoChangeBetweenSweepsOfMachinesApart) {
@@ -100,15 +104,17 @@ TEST(SweepVerdicts, CompareCallsNoChangeBetweenSweepsOfMachinesApart) {
       {1.01, {{"stdcall", 4.74}}, family_26, Verdict::Same, Reason::None},
       {1.3, {{"stdcall", 3.9}}, family_25, Verdict::Unsure, Reason::ProcessorsApart},
       {1.01, {{"stdcall", 3.9}}, family_25, Verdict::Unsure, Reason::ProcessorsApart},
-      {1.01, {{"stdcall", 3.9}}, ProcessorSignature{26, 2, 0}, Verdict::Unsure,
+      {1.01,
+       {{"stdcall", 3.9}},
+       ProcessorSignature{26, 2, 0},
+       Verdict::Unsure,
        Reason::ProcessorsApart},
       {1.3, {{"stdcall", 3.9}}, std::nullopt, Verdict::Slower, Reason::None},
   };
   for (const Case& test : cases) {
-    const Comparison compared =
-        CompareSweeps(sweep("old.json", 1, {{"stdcall", 3.9}}, family_26),
-                      sweep("new.json", test.factor, test.new_probes, test.new_processor),
-                      kDefaultThreshold);
+    const Comparison compared = CompareSweeps(
+        sweep("old.json", 1, {{"stdcall", 3.9}}, family_26),
+        sweep("new.json", test.factor, test.new_probes, test.new_processor), kDefaultThreshold);
     ASSERT_EQ(compared.cells.size(), 1u);
     EXPECT_EQ(compared.cells[0].change.verdict, test.verdict)
         << test.factor << ", " << test.new_probes.size() << " probes, "
@@ -143,8 +149,8 @@ TEST(SweepVerdicts, CompareShowsNoRatioForAFloorOfNoCostOrBelowAndLeavesItOutOfT
   EXPECT_EQ(csv[3], "_strlen/len:9/offset:0,_strlen,100.0000,200.0000,2.000000,slower,");
   const std::string table =
       FormatComparison(OutputFormat::Table, old_sweep, new_sweep, kDefaultThreshold, cells);
-  EXPECT_NE(table.find("       8.00       0.00        -  unsure (a floor of no cost or below)\n"),
-            std::string::npos)
+  EXPECT_NE(table.find("     8.00     0.00      - unsure (no cost)\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("\nunsure (no cost): a floor of no cost or below\n"), std::string::npos)
       << table;
   EXPECT_NE(
       table.find("\n_strlen                     3    2.0000       0       1       0       2\n"),
@@ -181,8 +187,10 @@ TEST(SweepVerdicts, CompareSaysHowManyCellsItLeftOutThatOnlySomeSweepsHold) {
   EXPECT_EQ(comparison.left_out, 4u);
   EXPECT_EQ(Lines(FormatComparison(OutputFormat::Table, old_sweep, new_sweep, kDefaultThreshold,
                                    comparison))[0],
-            "strlen_sweep compare: new.json against old.json: 2 cells in both, 4 left out, which "
-            "only one of them holds");
+            "strlen_sweep compare: new.json against old.json");
+  EXPECT_EQ(Lines(FormatComparison(OutputFormat::Table, old_sweep, new_sweep, kDefaultThreshold,
+                                   comparison))[1],
+            "2 cells in both, 4 left out, which only one of them holds");
   EXPECT_EQ(nlohmann::json::parse(FormatComparison(OutputFormat::Json, old_sweep, new_sweep,
                                                    kDefaultThreshold,
                                                    comparison))["context"]["left_out_cells"],
@@ -194,7 +202,7 @@ TEST(SweepVerdicts, CompareSaysHowManyCellsItLeftOutThatOnlySomeSweepsHold) {
   EXPECT_EQ(CellsShared(sweeps).shared, 2u);
   EXPECT_EQ(CellsShared(sweeps).left_out, 4u);
   EXPECT_NE(FormatRepeatability(OutputFormat::Table, sweeps, kDefaultThreshold)
-                .find(": 2 cells in all of them, 4 left out, which only some of them hold\n"),
+                .find("\n2 cells in all of them, 4 left out, which only some of them hold\n"),
             std::string::npos);
   EXPECT_EQ(nlohmann::json::parse(FormatRepeatability(
                 OutputFormat::Json, sweeps, kDefaultThreshold))["context"]["left_out_cells"],
@@ -251,14 +259,18 @@ TEST(SweepFiles, RefuseAFieldOfTheWrongKindInOneLineNamingTheFileAndTheField) {
        [](Json& json) {
          json["benchmarks"][0]["levels"] = {5.0, "6"};
        }},
-      {"fork_floors", [](Json& json) { json["benchmarks"][0]["fork_floors"] = {5.0, "6"}; }},
+      {"fork_floors",
+       [](Json& json) {
+         json["benchmarks"][0]["fork_floors"] = {5.0, "6"};
+       }},
       {"call_probe_ticks", [](Json& json) { json["context"]["call_probe_ticks"] = 3; }},
       {"stdcall",
-       [](Json& json) { json["context"]["call_probe_ticks"] = {{"stdcall", "3"}}; }},
+       [](Json& json) {
+         json["context"]["call_probe_ticks"] = {{"stdcall", "3"}};
+       }},
       {"processor_family", [](Json& json) { json["context"]["processor_family"] = "26"; }},
       {"processor_model", [](Json& json) { json["context"]["processor_model"] = -2; }},
-      {"family, model and stepping",
-       [](Json& json) { json["context"]["processor_family"] = 26; }},
+      {"family, model and stepping", [](Json& json) { json["context"]["processor_family"] = 26; }},
       {"processor", [](Json& json) { json["context"]["processor"] = 5; }},
       // More forks than two sweeps' rank test can take: it would count
       // ways past any memory.
@@ -341,6 +353,13 @@ SweepContext TestContext() {
   context.noise = {3, 1, 1, 0.25};
   context.forks = {{1, true, context.calibration, 7, 9.5, false, 4}};
   context.jobs = 1;
+  return context;
+}
+
+// TestContext, its table with every figure of each cell.
+SweepContext DetailedContext() {
+  SweepContext context = TestContext();
+  context.details = true;
   return context;
 }
 
@@ -538,13 +557,24 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs)
   EXPECT_EQ(json["benchmarks"][0]["pairs"], 12);
   EXPECT_EQ(json["benchmarks"][15]["verdict"], "baseline");
   EXPECT_NEAR(json["benchmarks"][15]["twin"]["noise"].get<double>(), 0.002503, 1e-6);
-  const std::string table = FormatTable(TestContext(), cells);
+  const std::string table = FormatTable(DetailedContext(), cells);
   // Where the twin's noise raised the threshold, the table says so.
   EXPECT_NE(table.find("  1.267 [1.264-1.270] slower\n"), std::string::npos) << table;
-  EXPECT_NE(table.find("  1.001 [0.999-1.004] unsure (the twin's noise above the threshold) noise 8.0 %"),
-            std::string::npos)
+  EXPECT_NE(
+      table.find("  1.001 [0.999-1.004] unsure (the twin's noise above the threshold) noise 8.0 %"),
+      std::string::npos)
       << table;
   EXPECT_NE(table.find("  1.000 [0.998-1.003] baseline"), std::string::npos) << table;
+  // The narrow table: the ratio, its interval and the verdict with its
+  // reason's label, the noise a note, each explained once under the table.
+  const std::string narrow = FormatTable(TestContext(), cells);
+  for (const char* text :
+       {" 1.267 1.264-1.270 slower\n", " 1.001 0.999-1.004 unsure (noisy twin) ln\n",
+        " 1.000 0.998-1.003 baseline\n",
+        "\nn noise: the baseline's twin scattered beyond the threshold",
+        "\nunsure (noisy twin): the twin's noise above the threshold\n"}) {
+    EXPECT_NE(narrow.find(text), std::string::npos) << text << "\n" << narrow;
+  }
 }
 
 TEST(SweepResults, JudgeAWorkloadCellOnlyAgainstTheBaselinesCellOfTheSameTexts) {
@@ -581,7 +611,7 @@ TEST(SweepResults, ShowNoRatioForACellWithoutPairsAndLeaveItOutOfEveryMean) {
   EXPECT_EQ(rows[1].substr(rows[1].find(",,,,,unsure")), ",,,,,unsure,no pairs,0.050000,");
   EXPECT_EQ(rows[3].substr(rows[3].find(",1.000000,")),
             ",1.000000,0.997503,1.002503,12,same,,0.050000,");
-  const std::string table = FormatTable(TestContext(), cells);
+  const std::string table = FormatTable(DetailedContext(), cells);
   const std::vector<std::string> table_rows = Lines(table);
   const auto row_of = [&](const char* start) {
     for (const std::string& row : table_rows) {
@@ -589,8 +619,7 @@ TEST(SweepResults, ShowNoRatioForACellWithoutPairsAndLeaveItOutOfEveryMean) {
     }
     return std::string();
   };
-  EXPECT_NE(row_of("QorbStrLen1A             191").find("  - unsure (no pairs)"),
-            std::string::npos)
+  EXPECT_NE(row_of("QorbStrLen1A             191").find("  - unsure (no pairs)"), std::string::npos)
       << table;
   EXPECT_NE(row_of("QorbStrLen1A                        2").find("         -       0       0"),
             std::string::npos)
@@ -598,6 +627,8 @@ TEST(SweepResults, ShowNoRatioForACellWithoutPairsAndLeaveItOutOfEveryMean) {
   EXPECT_NE(row_of("StrSizeA                            1").find("    1.0000       0       0"),
             std::string::npos)
       << table;
+  const std::string narrow = FormatTable(TestContext(), cells);
+  EXPECT_NE(narrow.find("      - -           unsure (no pairs)\n"), std::string::npos) << narrow;
   const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
   EXPECT_TRUE(json["benchmarks"][0]["ratio"].is_null()) << json["benchmarks"][0];
   EXPECT_EQ(json["benchmarks"][0]["verdict"], "unsure");
@@ -679,8 +710,10 @@ TEST(SweepResults, RankAWorkloadsAlignedOnlyRoutinesApartFromTheOthers) {
   // the cheapest of all is aligned-only, and is no choice for the mix's
   // own starts.
   std::vector<CellResult> cells;
-  for (const auto& [routine, aligned, ticks] : {std::tuple{"Any", false, 12.0}, {"Other", false, 10.0},
-                                                {"Aligned", true, 4.0}, {"Pairs", true, 6.0}}) {
+  for (const auto& [routine, aligned, ticks] : {std::tuple{"Any", false, 12.0},
+                                                {"Other", false, 10.0},
+                                                {"Aligned", true, 4.0},
+                                                {"Pairs", true, 6.0}}) {
     CellResult cell = TestCells().front();
     cell.routine = routine;
     cell.workload = WorkloadKey{"spec2017", 16384, Dependence::Independent, aligned, 12.9};
@@ -697,39 +730,52 @@ TEST(SweepResults, RankAWorkloadsAlignedOnlyRoutinesApartFromTheOthers) {
   EXPECT_EQ(summary.fastest[1].next, "Pairs");
 }
 
-TEST(SweepResults, SayTheFastestIsNotBeyondPlacementWherePlacementMovesEitherByMoreThanTheMargin) {
-  // One workload, 10 ticks against 11 (20 and 22 cycles): a margin of 10 %, against the
-  // spread of the faster one's placements' floors.
-  for (const auto& [highest, within_placement] : {std::pair{10.5, false}, std::pair{12.5, true}}) {
+TEST(SweepResults, SayTheFastestIsAboutTheSameWhereItsMarginLiesWithinALevelOrPlacement) {
+  // One workload, the faster at 10 ticks (20 cycles), the next a margin
+  // above it, against the spread of the faster one's placements' floors.
+  struct Case {
+    double next_ticks;
+    double highest;  // of the faster's placements' floors, at 10 ticks
+    bool within_placement;
+    bool about_the_same;
+    const char* line;
+  };
+  const Case cases[] = {
+      {11.0, 10.5, false, false, " 20.00 1.10 times faster than Next\n"},
+      {11.0, 12.5, true, true, " 20.00 about the same as Next *\n"},
+      {10.2, 10.1, false, true, " 20.00 about the same as Next\n"},
+      {10.4, 10.1, false, false, " 20.00 1.04 times faster than Next\n"},
+  };
+  for (const Case& test : cases) {
     std::vector<CellResult> cells;
-    for (const auto& [routine, ticks] : {std::pair{"Faster", 10.0}, std::pair{"Next", 11.0}}) {
+    for (const auto& [routine, ticks] :
+         {std::pair{"Faster", 10.0}, std::pair{"Next", test.next_ticks}}) {
       CellResult cell = TestCells().front();
       cell.routine = routine;
       cell.workload = WorkloadKey{"spec2017", 16384, Dependence::Independent, false, 12.9};
       cell.judgement.summary.min = ticks;
       cell.fork_placements = {0, 1};
-      cell.placements = JudgePlacements(std::vector<double>{ticks, ticks * highest / 10},
+      cell.placements = JudgePlacements(std::vector<double>{ticks, ticks * test.highest / 10},
                                         cell.fork_placements);
       cells.push_back(cell);
     }
     const SweepSummary summary = SummarizeSweep(TestContext(), cells);
     ASSERT_EQ(summary.fastest.size(), 1u);
     EXPECT_EQ(summary.fastest[0].routine, "Faster");
-    EXPECT_EQ(summary.fastest[0].within_placement, within_placement) << highest;
-    EXPECT_NEAR(summary.fastest[0].placement_spread.value(), highest / 10 - 1, 1e-12);
+    EXPECT_EQ(summary.fastest[0].within_placement, test.within_placement) << test.line;
+    EXPECT_NEAR(summary.fastest[0].placement_spread.value(), test.highest / 10 - 1, 1e-12);
+    EXPECT_EQ(summary.fastest[0].about_the_same, test.about_the_same) << test.line;
     const std::string table = SummaryTable(summary);
-    EXPECT_NE(table.find(within_placement
-                             ? "20.00 cycles, 1.10 times faster than Next, not beyond placement "
-                               "(25 %)\n"
-                             : "20.00 cycles, 1.10 times faster than Next\n"),
-              std::string::npos)
+    EXPECT_NE(table.find(test.line), std::string::npos) << table;
+    EXPECT_EQ(table.find("about the same: less than 3 % apart") != std::string::npos,
+              test.about_the_same)
         << table;
   }
 }
 
 TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   const std::vector<CellResult> cells = TestCells();
-  const std::string table = FormatTable(TestContext(), cells);
+  const std::string table = FormatTable(DetailedContext(), cells);
   EXPECT_NE(table.find("0.500 ticks per core cycle, 2.0000 ticks per ns"), std::string::npos);
   EXPECT_NE(table.find("\na call that only returns: 2.50 ticks (stdcall); 4 measurements below "
                        "50 % of that refused as impossible\n"),
@@ -744,7 +790,7 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   const std::size_t summary_start = table.find("\nper routine: the fixed cost");
   ASSERT_NE(summary_start, std::string::npos);
   // QorbStrLen1A's shortest text: 76 ticks, two cycles a tick.
-  EXPECT_NE(table.find("QorbStrLen1A             152.00 cycles at 191"), std::string::npos)
+  EXPECT_NE(table.find("\nQorbStrLen1A   152.00     191    1.28    1024\n"), std::string::npos)
       << table;
   const std::vector<std::string> table_lines = Lines(table.substr(0, summary_start));
   ASSERT_GE(table_lines.size(), 3u);
@@ -761,7 +807,7 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
 
   // A sweep of three forks: how each fork ended, the rule of its floors,
   // and a cell's states with the forks' median.
-  SweepContext forked = TestContext();
+  SweepContext forked = DetailedContext();
   forked.forks = {forked.forks[0], forked.forks[0], forked.forks[0]};
   forked.forks[1].ended_settled = true;
   std::vector<CellResult> forked_cells = cells;
@@ -776,8 +822,7 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   forked_cells[1].fork_placements.clear();
   forked_cells[1].placements.reset();
   const std::string forked_table = FormatTable(forked, forked_cells);
-  for (const char* text :
-       {"ended at the time limit with", "a floor not found by 3 measurements"}) {
+  for (const char* text : {"ended at the time limit with", "a floor not found by 3 measurements"}) {
     EXPECT_EQ(forked_table.find(text), std::string::npos) << text;
   }
   for (const char* text :

@@ -266,6 +266,7 @@ TEST(SweepTexts, ResultsNameEachSourceInOneLineAndNoText) {
   context.forks = {ForkRun{}};
   context.calibration = {0.5, true, 2.0};
   context.texts = {source};
+  context.details = true;
   const std::string line = TextsSourceLine(source);
   EXPECT_EQ(line,
             "texts:odd: the lines of 'odd?name.txt', 12 texts, 4.50 bytes on average, the "

@@ -132,3 +132,12 @@ ForkedCell JudgeCellAcrossForks(std::span<const ForkCell> forks) {
   cell.states = across.states;
   return cell;
 }
+
+std::optional<double> FloorReach(const ForkedCell& cell) {
+  const double floor = cell.judgement.summary.min;
+  const std::vector<double>& floors =
+      cell.fork_floors.size() > 1 ? cell.fork_floors : cell.judgement.levels;
+  if (floors.size() < 2 || !(floor > 0)) return std::nullopt;
+  const auto [lowest, highest] = std::minmax_element(floors.begin(), floors.end());
+  return (*highest - *lowest) / 2 / floor;
+}

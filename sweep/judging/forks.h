@@ -85,6 +85,13 @@ struct ForkedCell {
   std::optional<PairedRatio> paired;
 };
 
+// How far a cell's floor may move from one sweep to the next, as a share
+// of the floor: half the range of its forks' floors (which hold the
+// placements the forks measured at, and the states each process met), or
+// of one process's levels. None where only one floor or level tells, or
+// there is no floor of any cost.
+std::optional<double> FloorReach(const ForkedCell& cell);
+
 // Whether most of a fork's measurements of a cell were impossible: then
 // the few that were not came from the same faulty reading, only less far
 // below a call, and the fork gives no floor of the cell. (Over 16 MiB,

@@ -11,6 +11,8 @@ double BandTop(double figure) { return figure + std::abs(figure) * kConfirmingBa
 
 }  // namespace
 
+bool MarginWithinLevel(double margin) { return margin - 1 < kLevelSeparation; }
+
 std::vector<Repetition> CountingOrAll(std::span<const Repetition> repetitions) {
   std::vector<Repetition> counting;
   for (const Repetition& repetition : repetitions) {

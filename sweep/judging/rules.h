@@ -48,6 +48,11 @@ inline constexpr double kConfirmingBand = 0.005;
 inline constexpr double kLevelSeparation = 0.03;
 inline constexpr double kLevelShare = 0.2;
 
+// Whether a ranking's `margin` (the next routine's cost over the
+// fastest's) lies within kLevelSeparation: two costs that close are one
+// level to the sweep, so it cannot call either the faster.
+bool MarginWithinLevel(double margin);
+
 // A measurement more than this above its cell's floor was disturbed (an
 // interrupt, a slow phase of the machine): the share of such measurements
 // tells how noisy the machine was.

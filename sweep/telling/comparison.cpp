@@ -1,6 +1,7 @@
 #include "sweep/telling/comparison.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -44,11 +45,38 @@ std::string ProcessorsLine(const std::vector<const SweepFile*>& sweeps) {
   return line + "\n";
 }
 
+// "QorbStrLen1A/len:191/offset:1" as it is; a workload's
+// "strlen/mix:spec2017/footprint:16384/chained" as "strlen spec2017 16K
+// chained": a cell's name as the narrow table writes it.
+std::string ShortCellName(const std::string& name) {
+  if (name.find("/mix:") == std::string::npos) return name;
+  std::string text;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    std::string part = name.substr(start, end - start);
+    if (part.rfind("mix:", 0) == 0) {
+      part.erase(0, 4);
+    } else if (part.rfind("footprint:", 0) == 0) {
+      std::size_t bytes = 0;
+      const char* digits = part.data() + 10;
+      const auto [end_of_number, error] = std::from_chars(digits, part.data() + part.size(), bytes);
+      if (error == std::errc() && end_of_number == part.data() + part.size()) {
+        part = FootprintText(bytes);
+      }
+    }
+    text += (text.empty() ? "" : " ") + part;
+    start = end + 1;
+  }
+  return text;
+}
+
 std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold,
-                  const Comparison& comparison) {
+                  const Comparison& comparison, bool details) {
   const std::span<const ComparedCell> cells = comparison.cells;
   std::string table = "strlen_sweep compare: " + new_sweep.path + " against " + old_sweep.path +
-                      Printed(": %zu cells in both, %zu left out, which only one of them holds\n",
+                      Printed("\n%zu cells in both, %zu left out, which only one of them holds\n",
                               cells.size(), comparison.left_out) +
                       ProcessorsLine({&old_sweep, &new_sweep}) +
                       Printed(
@@ -62,21 +90,49 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
                       "two sweeps meet the machine minutes apart: the sharper test of a change "
                       "is one sweep of both versions, one the baseline (--baseline), whose "
                       "measurements are taken in pairs\n\n";
-  // The names' column as wide as the longest name: a workload's are long.
-  int name_width = 44;
-  for (const ComparedCell& cell : cells) {
-    name_width = std::max(name_width, static_cast<int>(cell.name.size()));
-  }
-  table +=
-      Printed("%-*s %10s %10s %8s  %s\n", name_width, "cell", "old", "new", "ratio", "verdict");
-  for (const ComparedCell& cell : cells) {
-    const std::string reason = cell.change.reason != Reason::None
-                                   ? std::string(" (") + ReasonText(cell.change.reason) + ")"
-                                   : "";
+  if (!details) {
+    // Every line within 100 columns: the floors and the ratio, the verdict
+    // with its reason's label, each reason in words under the table.
+    table = Wrapped(table, 100);
+    int name_width = 4;
+    for (const ComparedCell& cell : cells) {
+      name_width = std::max(name_width, static_cast<int>(ShortCellName(cell.name).size()));
+    }
+    table += Printed("%-*s %8s %8s %6s %s\n", name_width, "cell", "old", "new", "ratio", "verdict");
+    std::vector<Reason> reasons;
+    for (const ComparedCell& cell : cells) {
+      table += Printed("%-*s %8.2f %8.2f %6s %s\n", name_width, ShortCellName(cell.name).c_str(),
+                       cell.old_floor, cell.new_floor,
+                       OptionalText(cell.change.ratio, "%.3f", "-").c_str(),
+                       VerdictLabel(cell.change).c_str());
+      if (cell.change.reason != Reason::None &&
+          std::find(reasons.begin(), reasons.end(), cell.change.reason) == reasons.end()) {
+        reasons.push_back(cell.change.reason);
+      }
+    }
+    std::sort(reasons.begin(), reasons.end());
+    std::string legend;
+    for (const Reason reason : reasons) {
+      legend += Printed("unsure (%s): %s\n", ReasonLabel(reason), ReasonMeaning(reason));
+    }
+    if (!legend.empty()) table += "\n" + Wrapped(legend, 100);
+  } else {
+    // The names' column as wide as the longest name: a workload's are long.
+    int name_width = 44;
+    for (const ComparedCell& cell : cells) {
+      name_width = std::max(name_width, static_cast<int>(cell.name.size()));
+    }
     table +=
-        Printed("%-*s %10.2f %10.2f %8s  %s%s\n", name_width, cell.name.c_str(), cell.old_floor,
-                cell.new_floor, OptionalText(cell.change.ratio, "%.4f", "-").c_str(),
-                VerdictName(cell.change.verdict), reason.c_str());
+        Printed("%-*s %10s %10s %8s  %s\n", name_width, "cell", "old", "new", "ratio", "verdict");
+    for (const ComparedCell& cell : cells) {
+      const std::string reason = cell.change.reason != Reason::None
+                                     ? std::string(" (") + ReasonText(cell.change.reason) + ")"
+                                     : "";
+      table +=
+          Printed("%-*s %10.2f %10.2f %8s  %s%s\n", name_width, cell.name.c_str(), cell.old_floor,
+                  cell.new_floor, OptionalText(cell.change.ratio, "%.4f", "-").c_str(),
+                  VerdictName(cell.change.verdict), reason.c_str());
+    }
   }
   table += Printed("\n%-22s %6s %9s %7s %7s %7s %7s\n", "routine", "cells", "geo mean", "faster",
                    "slower", "same", "unsure");
@@ -197,7 +253,7 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
   for (const SweepFile& sweep : sweeps) each.push_back(&sweep);
   std::string text = Printed(
       "strlen_sweep compare: how %zu sweeps repeat, their floors in core cycles across all of "
-      "them: %zu cells in all of them, %zu left out, which only some of them hold\n%s\n"
+      "them\n%zu cells in all of them, %zu left out, which only some of them hold\n%s\n"
       "%-22s %6s %10s %10s\n",
       sweeps.size(), shared.shared, shared.left_out, ProcessorsLine(each).c_str(), "routine",
       "cells", "within 1%", "within 3%");
@@ -215,7 +271,8 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
     }
     text += "\n";
   }
-  return text;
+  // Paths may be long: every line within 100 columns.
+  return Wrapped(text, 100);
 }
 
 Comparison CompareSweeps(const SweepFile& old_sweep, const SweepFile& new_sweep, double threshold) {
@@ -256,7 +313,7 @@ SharedCells CellsShared(std::span<const SweepFile> sweeps) {
 
 std::string FormatComparison(OutputFormat format, const SweepFile& old_sweep,
                              const SweepFile& new_sweep, double threshold,
-                             const Comparison& comparison) {
+                             const Comparison& comparison, bool details) {
   switch (format) {
     case OutputFormat::Csv:
       return Csv(comparison.cells);
@@ -265,5 +322,5 @@ std::string FormatComparison(OutputFormat format, const SweepFile& old_sweep,
     case OutputFormat::Table:
       break;
   }
-  return Table(old_sweep, new_sweep, threshold, comparison);
+  return Table(old_sweep, new_sweep, threshold, comparison, details);
 }

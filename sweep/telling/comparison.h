@@ -51,4 +51,4 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
 // faster, slower, same and unsure.
 std::string FormatComparison(OutputFormat format, const SweepFile& old_sweep,
                              const SweepFile& new_sweep, double threshold,
-                             const Comparison& comparison);
+                             const Comparison& comparison, bool details = false);

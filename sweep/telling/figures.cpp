@@ -77,3 +77,72 @@ std::string StatesText(const std::vector<State>& states, std::size_t forks, cons
   }
   return text;
 }
+
+const char* ReasonLabel(Reason reason) {
+  switch (reason) {
+    case Reason::None:
+      return "";
+    case Reason::NoCost:
+      return "no cost";
+    case Reason::Unconfirmed:
+      return "unconfirmed";
+    case Reason::Unsettled:
+      return "unsettled";
+    case Reason::LevelsOverlap:
+      return "levels";
+    case Reason::TooFewForks:
+      return "few forks";
+    case Reason::ForksOverlap:
+      return "overlap";
+    case Reason::MachinesApart:
+      return "machines";
+    case Reason::ProcessorsApart:
+      return "processors";
+    case Reason::NoPairs:
+      return "no pairs";
+    case Reason::ForksDisagree:
+      return "disagree";
+    case Reason::NearThreshold:
+      return "near";
+    case Reason::NoisyTwin:
+      return "noisy twin";
+    case Reason::Placement:
+      break;
+  }
+  return "placement";
+}
+
+const char* ReasonMeaning(Reason reason) {
+  return reason == Reason::Placement
+             ? "the same code at two of its placements (addresses) lay farther apart than the "
+               "threshold, and as far as the change"
+             : ReasonText(reason);
+}
+
+std::string VerdictLabel(const Change& change) {
+  std::string text = VerdictName(change.verdict);
+  if (change.reason != Reason::None) text += std::string(" (") + ReasonLabel(change.reason) + ")";
+  return text;
+}
+
+std::string Wrapped(const std::string& text, std::size_t width) {
+  std::string wrapped;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    while (line.size() > width) {
+      std::size_t cut = line.rfind(' ', width);
+      if (cut == std::string_view::npos || cut == 0) cut = line.find(' ', width);
+      if (cut == std::string_view::npos) break;
+      wrapped.append(line.substr(0, cut));
+      wrapped += '\n';
+      line.remove_prefix(cut + 1);
+    }
+    wrapped.append(line);
+    if (end < text.size()) wrapped += '\n';
+    start = end + 1;
+  }
+  return wrapped;
+}

@@ -59,6 +59,21 @@ std::string BaselineText(const CellResult& cell);
 // The ratio of `paired` and its interval, "1.023 [1.018-1.027]", or "-".
 std::string PairedRatioText(const std::optional<PairedRatio>& paired);
 
+// A reason a cell is unsure in a word or two, for a narrow table whose
+// legend gives ReasonText: "near", "placement", "noisy twin"; "" for none.
+const char* ReasonLabel(Reason reason);
+
+// What a reason means, for a legend under a narrow table: ReasonText, or
+// for a placement what it was.
+const char* ReasonMeaning(Reason reason);
+
+// A change's verdict with its reason's label: "same", "unsure (near)".
+std::string VerdictLabel(const Change& change);
+
+// `text` with every line longer than `width` broken at its last space
+// within `width` (a word longer than that stands alone on its line).
+std::string Wrapped(const std::string& text, std::size_t width);
+
 // "3.8 (4 of 6) / 4.7 (2 of 6)" (`format` "%.1f", `separator` " / ") or
 // "3.800:4;4.700:2" (`format` "%.3f", `separator` ";", `counts` ":%zu"):
 // the states, each floor in `format` followed by its forks in

@@ -243,7 +243,8 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
          {"next", best.next},
          {"times_faster_than_next", best.margin},
          {"placement_spread", best.placement_spread ? Json(*best.placement_spread) : Json(nullptr)},
-         {"within_placement", best.within_placement}});
+         {"within_placement", best.within_placement},
+         {"about_the_same", best.about_the_same}});
   }
   Json baseline = Json::array();
   for (const BaselineCounts& counts : summary.baseline) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "sweep/judging/placements.h"
+#include "sweep/judging/rules.h"
 #include "sweep/telling/figures.h"
 #include "sweep/telling/tallies.h"
 
@@ -86,6 +87,7 @@ void AddFastest(const std::string& where,
                                              SpreadOver(groups.at(best.next), common)};
     best.placement_spread = WidestSpread(spreads);
     best.within_placement = PlacementCoversMargin(best.margin, spreads);
+    best.about_the_same = best.within_placement || MarginWithinLevel(best.margin);
   }
   fastest.push_back(std::move(best));
 }
@@ -160,35 +162,73 @@ SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellRes
 
 std::string SummaryTable(const SweepSummary& summary) {
   std::string text;
+  int name_width = 7;
+  for (const RoutineCosts& costs : summary.routines) {
+    name_width = std::max(name_width, static_cast<int>(costs.routine.size()));
+  }
+  for (const Fastest& best : summary.fastest) {
+    name_width = std::max(name_width, static_cast<int>(best.routine.size()));
+  }
   if (!summary.routines.empty()) {
-    text +=
-        "\nper routine: the fixed cost (the floor at the shortest text, offset 0) and the "
-        "throughput (bytes per core cycle at the longest)\n";
+    text += Printed(
+        "\nper routine: the fixed cost (the floor at the shortest text, offset 0) and the\n"
+        "throughput (bytes per core cycle at the longest)\n%-*s %8s %7s %7s %7s\n",
+        name_width, "routine", "cycles", "at", "B/cyc", "at");
     for (const RoutineCosts& costs : summary.routines) {
-      text += Printed("%-22s %8.2f cycles at %zu, %6.2f bytes per cycle at %zu\n",
-                      costs.routine.c_str(), costs.fixed_cost, costs.shortest,
-                      costs.bytes_per_cycle, costs.longest);
+      text += Printed("%-*s %8.2f %7zu %7.2f %7zu\n", name_width, costs.routine.c_str(),
+                      costs.fixed_cost, costs.shortest, costs.bytes_per_cycle, costs.longest);
     }
   }
   if (!summary.fastest.empty()) {
-    text +=
-        "\nthe fastest (geometric mean of the floors in core cycles over the texts all "
-        "measured), and by how much\n";
+    int where_width = 5;
+    bool any_the_same = false;
+    bool any_placement = false;
     for (const Fastest& best : summary.fastest) {
-      text += Printed("%-34s %-22s %8.2f cycles", best.where.c_str(), best.routine.c_str(),
-                      best.cycles);
-      if (!best.next.empty()) {
-        text += Printed(", %.2f times faster than %s", best.margin, best.next.c_str());
+      where_width = std::max(where_width, static_cast<int>(best.where.size()));
+      any_the_same = any_the_same || best.about_the_same;
+      any_placement = any_placement || best.within_placement;
+    }
+    text += Printed(
+        "\nthe fastest: the geometric mean of the floors in core cycles over the texts all\n"
+        "measured, against the next fastest\n%-*s %-*s %6s %s\n",
+        where_width, "texts", name_width, "fastest", "cycles", "against the next");
+    for (const Fastest& best : summary.fastest) {
+      std::string row = Printed("%-*s %-*s %6.2f", where_width, best.where.c_str(), name_width,
+                                best.routine.c_str(), best.cycles);
+      std::string against;
+      if (best.about_the_same) {
+        against =
+            Printed("about the same as %s%s", best.next.c_str(), best.within_placement ? " *" : "");
+      } else if (!best.next.empty()) {
+        against = Printed("%.2f times faster than %s", best.margin, best.next.c_str());
       }
-      if (best.within_placement) {
-        text += Printed(", not beyond placement (%.0f %%)", *best.placement_spread * 100);
+      // A long workload's name and a long routine's: the comparison on a
+      // line of its own, under its column, so that no line passes 100.
+      if (against.empty()) {
+        text += row + "\n";
+      } else if (row.size() + 1 + against.size() <= 100) {
+        text += row + " " + against + "\n";
+      } else {
+        const std::size_t indent =
+            against.size() < 100 ? std::min(row.size() + 1, 100 - against.size()) : 0;
+        text += row + "\n" + std::string(indent, ' ') + against + "\n";
       }
-      text += "\n";
+    }
+    if (any_the_same) {
+      text +=
+          Printed("about the same: less than %.0f %% apart, which the sweep takes for one cost%s\n",
+                  kLevelSeparation * 100, any_placement ? ", or (*) no farther" : "");
+    }
+    if (any_placement) {
+      text += "apart than the same code at other addresses (placements) moved either of them\n";
     }
   }
   if (!summary.baseline.empty()) {
-    text += Printed("\nagainst the baseline: %-8s %9s %7s %7s %7s %7s\n", "cells", "geo mean",
-                    "faster", "slower", "same", "unsure");
+    text += Printed(
+        "\nagainst the baseline, each routine's cells: how many, the geometric mean of their\n"
+        "ratios to the baseline's, and how many of them each verdict\n"
+        "%-30s %6s %9s %7s %7s %7s %7s\n",
+        "routine", "cells", "geo mean", "faster", "slower", "same", "unsure");
     for (const BaselineCounts& counts : summary.baseline) {
       text += TallyRow(counts.routine, 30, counts.changes);
     }

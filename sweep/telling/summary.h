@@ -42,6 +42,9 @@ struct Fastest {
   // clearly faster, whichever lay where.
   std::optional<double> placement_spread{};
   bool within_placement = false;
+  // Whether the sweep cannot call the fastest the faster: its margin lies
+  // within one level (MarginWithinLevel) or within placement.
+  bool about_the_same = false;
 };
 
 struct BaselineCounts {

@@ -67,6 +67,7 @@ struct SweepContext {
   // With a baseline: the threshold of a change asked for (a cell's twin
   // may raise its own).
   std::optional<double> threshold;
+  bool details = false;  // the table with every figure of each cell
   // Where the workloads of a user's texts came from, if any did.
   std::vector<TextsSource> texts{};
 };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "sweep/judging/forks.h"
 #include "sweep/judging/rules.h"
@@ -83,9 +84,8 @@ std::string NoiseLine(const SweepContext& context) {
       context.noise.cells, context.noise.noisy_measurements * 100, kNoisyExcess * 100);
 }
 
-}  // namespace
-
-std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells) {
+// The table with every figure of each cell: rows wider than 100 columns.
+std::string DetailedTable(const SweepContext& context, std::span<const CellResult> cells) {
   const bool workloads = !cells.empty() && cells.front().workload.has_value();
   std::string table = "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
                       ProcessorText(context.processor, context.processor_signature) + "), " +
@@ -196,4 +196,188 @@ std::string FormatTable(const SweepContext& context, std::span<const CellResult>
     }
   }
   return table + SummaryTable(SummarizeSweep(context, cells));
+}
+
+// What a narrow row's one-character notes mean, in the order the legend
+// gives them.
+struct Note {
+  char code;
+  std::string meaning;
+};
+
+std::vector<Note> NotesOf(const SweepContext& context) {
+  return {
+      {'?', "unconfirmed: " + (context.forks.size() > 1
+                                   ? Printed("no %zu forks' floors met within %.0f %%",
+                                             kForksToConfirm, kLevelSeparation * 100)
+                                   : Printed("no %zu measurements met the floor within %.1f %%",
+                                             kConfirmingRepetitions, kConfirmingBand * 100))},
+      {'!', std::string(kNoFloorMark)},
+      {'~', "unsettled: the floor still fell when the time ran out"},
+      {'w', Printed("wide: the middle half of the measurements spread over more than %.0f %% "
+                    "of their median",
+                    kWideSpread * 100)},
+      {'s', "states: the forks' floors gather at several costs (--details gives them)"},
+      {'l', "levels: the process met several steady costs (--details gives them)"},
+      {'a', "aligned: the routine takes aligned texts only, all measured at offset 0"},
+      {'n',
+       "noise: the baseline's twin scattered beyond the threshold, which judged at its "
+       "noise (--details)"},
+      {'o', "one address: the system's own function, measured where the system put it"},
+  };
+}
+
+// The notes of `cell` as one-character codes (NotesOf).
+std::string NoteCodes(const SweepContext& context, const CellResult& cell) {
+  std::string codes;
+  if (cell.fork_floors.empty() && cell.measurements != 0) {
+    codes += '!';
+  } else if (!cell.judgement.confirmed) {
+    codes += '?';
+  } else if (!cell.settled) {
+    codes += '~';
+  }
+  if (IsWideSpread(cell.judgement.summary)) codes += 'w';
+  if (context.forks.size() > 1 ? cell.states.size() > 1 : cell.judgement.levels.size() > 1) {
+    codes += context.forks.size() > 1 ? 's' : 'l';
+  }
+  if (cell.workload && cell.workload->aligned_starts) codes += 'a';
+  if (cell.versus_baseline && cell.versus_baseline->judged_at_noise) codes += 'n';
+  if (context.forks.size() > 1 && cell.fork_placements.empty()) codes += 'o';
+  return codes;
+}
+
+// "2.9 %", or "-" where the sweep has nothing to tell it by (FloorReach).
+std::string ReachText(const CellResult& cell) {
+  const std::optional<double> reach = FloorReach(cell);
+  return reach ? Printed("%.1f%%", *reach * 100) : std::string("-");
+}
+
+// "spec2017 16K chained": a workload as the narrow table names it.
+std::string WorkloadText(const WorkloadKey& key) {
+  return key.mix + " " + FootprintText(key.footprint) + " " + DependenceName(key.dependence);
+}
+
+// The table a user reads at a glance, every line within 100 columns: per
+// cell the floor in core cycles, how far it may move, bytes per core cycle
+// (without a baseline) or else the ratio, its interval and the verdict,
+// and notes in one character each, explained once under the table.
+std::string NarrowTable(const SweepContext& context, std::span<const CellResult> cells) {
+  const bool workloads = !cells.empty() && cells.front().workload.has_value();
+  const bool baseline = HasBaseline(cells);
+  std::string heading = "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
+                        ProcessorText(context.processor, context.processor_signature) + "), " +
+                        context.date + "\n" + NoiseLine(context) + "\n";
+  heading += context.forks.size() > 1
+                 ? Printed(
+                       "per call: the floor (the lowest cost %zu of the %zu forks found) in core "
+                       "cycles; +/-: half the range of the forks' floors (each fork measured the "
+                       "code at one of its placements), as a share of the floor",
+                       kForksToConfirm, context.forks.size())
+                 : std::string(
+                       "per call: the floor (the lowest cost measured again) in core cycles; "
+                       "+/-: half the range of the process's levels, '-' where it met one: "
+                       "one process measures one address of each routine and cannot say "
+                       "how far a figure moves (run forks for that)");
+  heading += baseline ? "" : "; B/cyc: bytes per core cycle";
+  heading += "\n";
+  if (context.threshold) {
+    heading += Printed(
+        "ratio: to the baseline's cell of the same texts, measured in pairs, with the interval "
+        "that holds it at %.0f %%; verdict: same where the interval lies within %.1f %%, "
+        "faster or slower where it lies beyond it, else unsure (why, under the table)\n",
+        (1 - kPairedSignificance) * 100, *context.threshold * 100);
+  }
+  for (const TextsSource& source : context.texts) {
+    heading += TextsSourceLine(source) + "; each text at any start offset 0-15 alike\n";
+  }
+  heading +=
+      "--details: ticks, ns, quartiles, states, placements and the twin's noise; CSV and JSON "
+      "hold them all\n\n";
+  std::string table = Wrapped(heading, 100);
+
+  int name_width = 7;
+  for (const CellResult& cell : cells) {
+    name_width = std::max(name_width, static_cast<int>(cell.routine.size()));
+  }
+  const std::string place = workloads ? "" : Printed(" %6s %6s", "length", "offset");
+  table += Printed("%-*s%s %8s %6s", name_width, "routine", place.c_str(), "cycles", "+/-");
+  table += baseline ? Printed(" %6s %-11s %-19s", "ratio", "interval", "verdict")
+                    : Printed(" %6s", "B/cyc");
+  table += " notes\n";
+  std::vector<Reason> reasons;
+  std::string codes_used;
+  const auto row_of = [&](const CellResult& cell) {
+    const double floor = cell.judgement.summary.min;
+    const double cycles = CoreCycles(context, floor);
+    const std::string where =
+        cell.workload ? std::string() : Printed(" %6zu %6zu", cell.length, cell.offset);
+    std::string row =
+        Printed("%-*.*s%s %8.2f %6s", name_width, static_cast<int>(cell.routine.size()),
+                cell.routine.data(), where.c_str(), cycles, ReachText(cell).c_str());
+    if (baseline) {
+      const std::string interval =
+          cell.paired ? Printed("%.3f-%.3f", cell.paired->low, cell.paired->high) : "-";
+      std::string verdict;
+      if (cell.is_baseline) {
+        verdict = kBaselineMark;
+      } else if (cell.versus_baseline) {
+        const Change& change = cell.versus_baseline->change;
+        verdict = VerdictLabel(change);
+        if (change.reason != Reason::None &&
+            std::find(reasons.begin(), reasons.end(), change.reason) == reasons.end()) {
+          reasons.push_back(change.reason);
+        }
+      }
+      row += Printed(" %6s %-11s %-19s",
+                     cell.paired ? Printed("%.3f", cell.paired->ratio).c_str() : "-",
+                     interval.c_str(), verdict.c_str());
+    } else {
+      const double length =
+          cell.workload ? cell.workload->mean_length : static_cast<double>(cell.length);
+      row += cycles > 0 && length > 0 ? Printed(" %6.2f", length / cycles) : Printed(" %6s", "-");
+    }
+    const std::string codes = NoteCodes(context, cell);
+    for (const char code : codes) {
+      if (codes_used.find(code) == std::string::npos) codes_used += code;
+    }
+    row += " " + codes;
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row + "\n";
+  };
+  if (workloads) {
+    // Each workload's routines together, under the workload's name, in
+    // the order the workloads came.
+    std::vector<std::string> order;
+    for (const CellResult& cell : cells) {
+      const std::string where = WorkloadText(*cell.workload);
+      if (std::find(order.begin(), order.end(), where) == order.end()) order.push_back(where);
+    }
+    for (const std::string& where : order) {
+      table += (&where == &order.front() ? "" : "\n") + where + "\n";
+      for (const CellResult& cell : cells) {
+        if (WorkloadText(*cell.workload) == where) table += row_of(cell);
+      }
+    }
+  } else {
+    for (const CellResult& cell : cells) table += row_of(cell);
+  }
+  std::string legend;
+  for (const Note& note : NotesOf(context)) {
+    if (codes_used.find(note.code) != std::string::npos) {
+      legend += Printed("%c %s\n", note.code, note.meaning.c_str());
+    }
+  }
+  std::sort(reasons.begin(), reasons.end());
+  for (const Reason reason : reasons) {
+    legend += Printed("unsure (%s): %s\n", ReasonLabel(reason), ReasonMeaning(reason));
+  }
+  if (!legend.empty()) table += "\n" + Wrapped(legend, 100);
+  return table + SummaryTable(SummarizeSweep(context, cells));
+}
+
+}  // namespace
+
+std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells) {
+  return context.details ? DetailedTable(context, cells) : NarrowTable(context, cells);
 }
