@@ -17,8 +17,10 @@
 #   verdicts  strlen_sweep compare on two fixture sweeps (FIXTURES/compare):
 #             cells paired by name, row 1's two names with each other, each
 #             with its ratio and verdict; exit code 1 when some cell is
-#             slower, 0 when none is, 2 with one line for a file that is not
-#             a sweep's; with three files, how well they repeat
+#             slower, 0 when none is, 4 when none could be judged (every
+#             cell unsure between machines whose call cost lies apart), 2
+#             with one line for a file that is not a sweep's; with three
+#             files, how well they repeat
 #   user_routines
 #             the sweep built over a user's folder of routines (the test
 #             fixture) measures them after the eight, each at the offsets
