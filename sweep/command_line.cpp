@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 #include "sweep/basics/number_text.h"
 #include "sweep/judging/pairs.h"
@@ -137,6 +139,19 @@ std::vector<std::size_t> ParseNumberList(std::string_view list, std::size_t larg
 
 namespace {
 
+// The flags that measure workloads instead of the grid, and the words
+// "--mix, --texts or --texts0" that name them in the help and in errors.
+constexpr const char* kWorkloadFlags[] = {"--mix", "--texts", "--texts0"};
+
+std::string WorkloadFlagsText() {
+  std::string text;
+  for (std::size_t i = 0; i < std::size(kWorkloadFlags); ++i) {
+    text += (i == 0 ? "" : i + 1 == std::size(kWorkloadFlags) ? " or " : ", ");
+    text += kWorkloadFlags[i];
+  }
+  return text;
+}
+
 // The flags' texts as given, before they are resolved into SweepOptions.
 struct FlagTexts {
   std::string fork;
@@ -203,17 +218,19 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
       ->type_name("FILE")
       ->allow_extra_args(false);
   app.add_option("--footprint", texts.footprints,
-                 "With --mix: the bytes the texts are spread over, comma-separated, with K and M "
-                 "suffixes (default: 16K)")
+                 "With workloads (" + WorkloadFlagsText() +
+                     "): the bytes the texts are spread over, comma-separated, with K and M "
+                     "suffixes (default: 16K)")
       ->type_name("SIZE,...");
   app.add_option("--dependence", texts.dependence,
-                 "With --mix: independent calls (throughput), chained ones (each waits for the "
-                 "result before: latency) or both (default)")
+                 "With workloads (" + WorkloadFlagsText() +
+                     "): independent calls (throughput), chained ones (each waits for the result "
+                     "before: latency) or both (default)")
       ->type_name("KIND")
       ->check(CLI::IsMember({"independent", "chained", "both"}));
   app.add_option("--repetitions", options.repetitions,
                  "The fewest measurements of each cell in all forks, each fork's in passes over "
-                 "the whole grid, at least " +
+                 "all the cells, at least " +
                      std::to_string(kConfirmingRepetitions) +
                      " in each; cells whose floor has not settled are measured on, within the "
                      "time limit (default: " +
@@ -228,10 +245,12 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
       ->type_name("N")
       ->check(ForkCountThatDecides());
   app.add_option("--jobs", options.jobs,
-                 "Forks side by side, after the first (which sizes the cells) has run alone, "
-                 "each pinned to processors of its own: each fork measures for longer in the "
-                 "same time limit, its figures a little less like those of forks one after "
-                 "another (default: 1)")
+                 "Forks side by side, J at a time after the first (which sizes the cells) has run "
+                 "alone, each pinned to processors of its own, at most one a processor: each "
+                 "fork measures for longer in the same time limit; on a host with processors to "
+                 "spare, their floors repeated from sweep to sweep more often than those of "
+                 "forks one after another, and agreed with those as well as those with each "
+                 "other (default: 1)")
       ->type_name("J")
       ->check(CLI::Range(1, static_cast<int>(kMostForks)));
   // How the sweep starts its own forks; no one else gives it.
@@ -239,7 +258,7 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
   app.add_option("--time-limit", options.time_limit_seconds,
                  "The most seconds the sweep takes, unless its fewest repetitions take longer "
                  "(default: " +
-                     NumberText(kGridTimeLimitSeconds) + ", with --mix " +
+                     NumberText(kGridTimeLimitSeconds) + ", with workloads " +
                      NumberText(kWorkloadTimeLimitSeconds) + ")")
       ->type_name("SECONDS")
       ->check(FiniteNumberFrom(0.001, 1e6));
@@ -261,7 +280,7 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
 
 // The first flag given that measures workloads, or nullptr for a grid.
 const char* WorkloadFlag(const CLI::App& app) {
-  for (const char* flag : {"--mix", "--texts", "--texts0"}) {
+  for (const char* flag : kWorkloadFlags) {
     if (app.count(flag) != 0) return flag;
   }
   return nullptr;
@@ -272,9 +291,8 @@ const char* WorkloadFlag(const CLI::App& app) {
 void CheckOneKindOfRun(const CLI::App& app) {
   if (WorkloadFlag(app) == nullptr) {
     if (app.count("--footprint") != 0 || app.count("--dependence") != 0) {
-      throw UsageError(
-          "--footprint and --dependence describe workloads: give them with --mix, --texts or "
-          "--texts0");
+      throw UsageError("--footprint and --dependence describe workloads: give them with " +
+                       WorkloadFlagsText());
     }
     if (app.count("--save-mix") != 0) {
       throw UsageError("--save-mix writes the mix of --texts or --texts0: give one");
@@ -489,8 +507,10 @@ std::optional<SweepOptions> ParseCommandLine(int argc, const char* const* argv,
                                              std::ostream& help) {
   CLI::App app{
       "Measures string-length routines over text lengths and start offsets, or on workloads of "
-      "texts drawn from a mix, each cell repeatedly until its floor is confirmed, and gives "
-      "each cell's floor, median and quartiles in time-stamp-counter ticks, core cycles and "
+      "texts drawn from a mix, each cell repeatedly, in several processes, until its floor "
+      "settles or the time limit ends the sweep, whose results count the floors it could not "
+      "confirm; and gives each cell's floor, median and quartiles in ticks (counts of the "
+      "time-stamp counter), core cycles (the processor's own clock, found by calibration) and "
       "nanoseconds per call.",
       "strlen_sweep"};
   FlagTexts texts;

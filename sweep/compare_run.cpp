@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "sweep/basics/number_text.h"
 #include "sweep/basics/usage_error.h"
 #include "sweep/command_line.h"
+#include "sweep/judging/rules.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/telling/comparison.h"
 #include "sweep/telling/formats.h"
@@ -17,9 +19,11 @@
 int RunCompare(int argc, const char* const* argv, std::ostream& help) {
   CLI::App app{
       "Compares two sweeps' JSON cell by cell: the ratio of the new floor to the old, in core "
-      "cycles, and a verdict (faster, slower, same, unsure). Exit code 1 when some cell is "
-      "slower, 4 when no cell could be judged. A sweep that measures both routines in pairs "
-      "(--baseline) is the sharper test.",
+      "cycles, and a verdict (faster, slower, same, unsure); every cell is unsure where the two "
+      "ran on different processors, or a call that only returns cost them more than " +
+          NumberText(kCallCostBand * 100) +
+          " % apart. Exit code 1 when some cell is slower, 4 when no cell could be judged. A "
+          "sweep that measures both routines in pairs (--baseline) is the sharper test.",
       "strlen_sweep compare"};
   app.get_formatter()->column_width(34);
   // Paths like /tmp/sweep.json are files, not Windows-style options.

@@ -17,8 +17,10 @@
 #   verdicts  strlen_sweep compare on two fixture sweeps (FIXTURES/compare):
 #             cells paired by name, row 1's two names with each other, each
 #             with its ratio and verdict; exit code 1 when some cell is
-#             slower, 0 when none is, 2 with one line for a file that is not
-#             a sweep's; with three files, how well they repeat
+#             slower, 0 when none is, 4 when none could be judged (every
+#             cell unsure between machines whose call cost lies apart), 2
+#             with one line for a file that is not a sweep's; with three
+#             files, how well they repeat
 #   user_routines
 #             the sweep built over a user's folder of routines (the test
 #             fixture) measures them after the eight, each at the offsets
@@ -274,6 +276,26 @@ quorv_szlen/len:640/offset:0,quorv_szlen,80.0000,95.0000,1.187500,unsure,unsettl
   run_sweep(compare ${old} ${old})
   if(NOT exit_code STREQUAL "0" OR NOT output MATCHES "_strlen +2 +1.0000 +0 +0 +2 +0")
     message(FATAL_ERROR "compare with itself: exit code ${exit_code}, ${errors}\n${output}")
+  endif()
+  # The same floors on machines whose call that only returns cost 4 and 6
+  # core cycles: nothing of the code can be told, so no cell is `same`
+  # either (that would pass a slower build on a faster machine), whatever
+  # its verdict on one machine would have been (one is unconfirmed), and
+  # compare says it judged nothing.
+  file(READ ${old} old_json)
+  foreach(probe_ticks IN ITEMS 2 3)
+    string(REPLACE "\"context\": {" "\"context\": {\"call_probe_ticks\": {\"stdcall\": ${probe_ticks}},"
+           probed "${old_json}")
+    file(WRITE ${WORK_DIR}/old_probe_${probe_ticks}.json "${probed}")
+  endforeach()
+  run_sweep(compare old_probe_2.json old_probe_3.json --format csv)
+  string(REGEX MATCHALL "\n[^\n]*,unsure,a call cost the two sweeps' machines apart" apart
+         "${output}")
+  list(LENGTH apart apart_cells)
+  expect_one_line_error("the same floors on machines apart"
+                        "^strlen_sweep: no cell could be judged: all 8 are unsure \\(8 a call cost the two sweeps' machines apart\\)\n$")
+  if(NOT exit_code STREQUAL "4" OR NOT apart_cells EQUAL 8)
+    message(FATAL_ERROR "the same floors on machines apart: exit code ${exit_code}\n${output}")
   endif()
   # Three files: how well they repeat. old against itself agrees in all
   # its cells; new shares seven of them.

@@ -75,9 +75,10 @@ TEST(SweepVerdicts, CompareCallsNoChangeBetweenSweepsOfMachinesApart) {
   // Six forks a side, the new sweep's floors `factor` times the old's in
   // every fork: slower or the same, unless a call that only returns cost
   // the two sweeps more than 10 % apart (the host's other work slowed the
-  // whole second sweep: no faster or slower), whichever conventions only
-  // one of them measured, or they ran on different processors (no verdict
-  // at all); a sweep that does not name its processor is taken at its word.
+  // whole second sweep), whichever conventions only one of them measured,
+  // or they ran on different processors: then no verdict at all, `same`
+  // neither, which would pass a slower build measured on a faster machine.
+  // A sweep that does not name its processor is taken at its word.
   const ProcessorSignature family_25{25, 17, 1}, family_26{26, 2, 1};
   const auto sweep = [](const char* path, double factor, std::map<std::string, double> probes,
                         std::optional<ProcessorSignature> processor) {
@@ -101,7 +102,9 @@ TEST(SweepVerdicts, CompareCallsNoChangeBetweenSweepsOfMachinesApart) {
       {1.3, {{"stdcall", 3.5}, {"cdecl", 9}}, family_26, Verdict::Unsure, Reason::MachinesApart},
       {1.3, {{"cdecl", 9}}, family_26, Verdict::Slower, Reason::None},
       {1.3, {}, family_26, Verdict::Slower, Reason::None},
-      {1.01, {{"stdcall", 4.74}}, family_26, Verdict::Same, Reason::None},
+      {1.01, {{"stdcall", 4.74}}, family_26, Verdict::Unsure, Reason::MachinesApart},
+      {1.0, {{"stdcall", 5.85}}, family_26, Verdict::Unsure, Reason::MachinesApart},
+      {1.01, {{"stdcall", 4.25}}, family_26, Verdict::Same, Reason::None},
       {1.3, {{"stdcall", 3.9}}, family_25, Verdict::Unsure, Reason::ProcessorsApart},
       {1.01, {{"stdcall", 3.9}}, family_25, Verdict::Unsure, Reason::ProcessorsApart},
       {1.01,

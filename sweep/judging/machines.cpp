@@ -20,12 +20,6 @@ Reason WhyMachinesApart(const MachineEvidence& old_machine, const MachineEvidenc
 }
 
 Change ForMachinesApart(Change change, Reason why) {
-  const bool stands = change.verdict == Verdict::Unsure ||
-                      (why == Reason::MachinesApart && change.verdict == Verdict::Same) ||
-                      why == Reason::None;
-  if (!stands) {
-    change.verdict = Verdict::Unsure;
-    change.reason = why;
-  }
-  return change;
+  if (why == Reason::None) return change;
+  return {change.ratio, Verdict::Unsure, why};
 }

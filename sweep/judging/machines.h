@@ -33,9 +33,11 @@ struct MachineEvidence {
 // whole machine ran at another speed); else Reason::None.
 Reason WhyMachinesApart(const MachineEvidence& old_machine, const MachineEvidence& new_machine);
 
-// `change` between two sweeps whose machines lay apart for `why`. On
-// different processors no verdict stands: a `same` would say the code kept
-// its speed where only the processors were compared. At another call cost
-// no `faster` or `slower` stands, and a `same` does: the floors met within
-// the threshold even so.
+// `change` between two sweeps whose machines lay apart for `why` (none:
+// `change` as it is). Between machines apart no verdict of the code
+// stands, `same` neither: on different processors, or with the whole
+// machine at another speed, floors that met within the threshold may be a
+// slower build on a faster machine, and a `same` would pass it. So the
+// cell is unsure for `why`, whatever it was judged on its floors, the
+// machines' reason standing before any other a cell may be unsure for.
 Change ForMachinesApart(Change change, Reason why);
