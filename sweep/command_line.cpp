@@ -483,10 +483,11 @@ void AddFormatFlag(CLI::App& app, SharedFlags& flags) {
       ->check(CLI::IsMember(
           std::vector<std::string>(kOutputFormatNames.begin(), kOutputFormatNames.end())));
   app.add_flag("--details", flags.details,
-               "With the table: every figure of each cell (ticks, ns, median and quartiles, "
+               "The table with every figure of each cell (ticks, ns, median and quartiles, "
                "states, placements, the twin's noise) and every reason in words, in rows wider "
-               "than 100 columns; CSV and JSON hold them all (default: the floor, how far it may "
-               "move and the verdict)");
+               "than 100 columns; refused beside --format csv or json, which hold them all "
+               "(default: the table within 100 columns: the floor, how far it may move and the "
+               "verdict)");
 }
 
 void AddOutputFlag(CLI::App& app, SharedFlags& flags, const std::string& help) {
