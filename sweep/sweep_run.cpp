@@ -17,11 +17,11 @@
 #include "sweep/measured/workload.h"
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/processor.h"
-#include "sweep/telling/cell_result.h"
+#include "sweep/results/cell_result.h"
+#include "sweep/results/sweep_context.h"
 #include "sweep/telling/fork_report.h"
 #include "sweep/telling/formats.h"
 #include "sweep/telling/progress_line.h"
-#include "sweep/telling/sweep_context.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "sweep/judging/rules.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/measured/placements.h"
-#include "sweep/telling/cell_result.h"
+#include "sweep/results/cell_result.h"
 #include "sweep/telling/fork_report.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "sweep/judging/statistics.h"
 #include "sweep/judging/pairs.h"
 #include "sweep/judging/verdict.h"
-#include "sweep/telling/cell_result.h"
+#include "sweep/results/cell_result.h"
 #include "sweep/telling/comparison.h"
 #include "sweep/telling/formats.h"
 #include "sweep/telling/results_file.h"

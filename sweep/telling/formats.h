@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sweep/telling/cell_result.h"
-#include "sweep/telling/sweep_context.h"
+#include "sweep/results/cell_result.h"
+#include "sweep/results/sweep_context.h"
 
 enum class OutputFormat { Table, Csv, Json };
 

@@ -1,4 +1,4 @@
-#include "sweep/telling/cell_result.h"
+#include "sweep/results/cell_result.h"
 
 #include <map>
 #include <tuple>
