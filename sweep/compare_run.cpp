@@ -9,7 +9,7 @@
 #include "sweep/command_line.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/telling/comparison.h"
-#include "sweep/telling/formats.h"
+#include "sweep/telling/output_format.h"
 #include "sweep/telling/results_file.h"
 #include "sweep/telling/sweep_file.h"
 #include "sweep/telling/tallies.h"

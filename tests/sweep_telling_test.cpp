@@ -28,6 +28,7 @@
 #include "sweep/telling/results_file.h"
 #include "sweep/telling/summary.h"
 #include "sweep/telling/sweep_file.h"
+#include "sweep/telling/table.h"
 #include "tests/support/sweep_fixtures.h"
 
 namespace {

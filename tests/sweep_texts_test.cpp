@@ -20,7 +20,9 @@
 #include "sweep/measured/texts.h"
 #include "sweep/measured/texts_mix.h"
 #include "sweep/telling/formats.h"
+#include "sweep/telling/table.h"
 #include "sweep/telling/texts_input.h"
+#include "sweep/telling/texts_source.h"
 #include "tests/support/sweep_fixtures.h"
 
 namespace {
