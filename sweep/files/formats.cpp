@@ -1,4 +1,4 @@
-#include "sweep/telling/formats.h"
+#include "sweep/files/formats.h"
 
 #include "sweep/telling/table.h"
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "sweep/files/formats.h"
 #include "sweep/telling/figures.h"
-#include "sweep/telling/formats.h"
 #include "sweep/telling/summary.h"
 #include "sweep/telling/tallies.h"
 

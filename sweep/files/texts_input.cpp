@@ -1,4 +1,4 @@
-#include "sweep/telling/texts_input.h"
+#include "sweep/files/texts_input.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "platform/machine.h"
+#include "sweep/files/results_file.h"
 #include "sweep/telling/figures.h"
 #include "sweep/telling/progress_line.h"
-#include "sweep/telling/results_file.h"
 #include "sweep/telling/texts_source.h"
 
 TextsMix ReadTextsShowingProgress(std::string_view flag, const std::string& path, TextEnd end,

@@ -1,7 +1,7 @@
 #include <string>
 
+#include "sweep/files/formats.h"
 #include "sweep/telling/figures.h"
-#include "sweep/telling/formats.h"
 
 std::string FormatCsv(const SweepContext& context, std::span<const CellResult> cells) {
   const bool workloads = !cells.empty() && cells.front().workload.has_value();
