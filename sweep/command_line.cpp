@@ -9,9 +9,9 @@
 #include <string>
 
 #include "sweep/basics/number_text.h"
+#include "sweep/files/texts_input.h"
 #include "sweep/judging/pairs.h"
 #include "sweep/measured/grid.h"
-#include "sweep/telling/texts_input.h"
 #include "sweep/texts_flags.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "sweep/measured/routine_table.h"
 #include "sweep/measured/texts_mix.h"
 #include "sweep/measured/workload.h"
-#include "sweep/telling/formats.h"
+#include "sweep/telling/output_format.h"
 
 // The default time limits: long enough for a default grid, and for a
 // default workload run, to confirm its cells on a quiet machine.

@@ -8,12 +8,12 @@
 #include "sweep/basics/number_text.h"
 #include "sweep/basics/usage_error.h"
 #include "sweep/command_line.h"
+#include "sweep/files/results_file.h"
+#include "sweep/files/sweep_file.h"
 #include "sweep/judging/rules.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/telling/comparison.h"
-#include "sweep/telling/formats.h"
-#include "sweep/telling/results_file.h"
-#include "sweep/telling/sweep_file.h"
+#include "sweep/telling/output_format.h"
 #include "sweep/telling/tallies.h"
 
 int RunCompare(int argc, const char* const* argv, std::ostream& help) {

@@ -12,7 +12,7 @@
 
 #include "platform/machine.h"
 #include "sweep/command_line.h"
-#include "sweep/telling/fork_report.h"
+#include "sweep/files/fork_report.h"
 
 // A fork that failed: what to say, and how the parent ends, as the fork
 // did (its exit code, or on POSIX the signal that ended it).

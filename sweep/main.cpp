@@ -19,14 +19,14 @@
 #include "sweep/basics/write_error.h"
 #include "sweep/command_line.h"
 #include "sweep/compare_run.h"
+#include "sweep/files/fork_report.h"
+#include "sweep/files/results_file.h"
+#include "sweep/files/texts_input.h"
 #include "sweep/fork_run.h"
 #include "sweep/measured/placements.h"
 #include "sweep/measured/routine_table.h"
 #include "sweep/sweep_run.h"
-#include "sweep/telling/fork_report.h"
-#include "sweep/telling/results_file.h"
 #include "sweep/telling/tallies.h"
-#include "sweep/telling/texts_input.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
     include_direction_check.py PROJECT_ROOT
 
 The sweep's rooms, from the ground up: sweep/basics, sweep/judging,
-sweep/measuring, sweep/measured, sweep/telling, then the files directly in
-sweep/ (the command line, the run, main). A file may include a header of its
+sweep/measuring, sweep/measured, sweep/results, sweep/telling,
+sweep/files, then the files directly in sweep/ (the command line, the
+run, main). A file may include a header of its
 own room or of a room below, never one above; the folders below the sweep
 (harness, routines, platform, console) include nothing of it; and no chain
 of includes comes back to where it started. Prints every wrong include and
@@ -14,7 +15,7 @@ import os
 import re
 import sys
 
-ROOMS = ["basics", "judging", "measuring", "measured", "telling"]
+ROOMS = ["basics", "judging", "measuring", "measured", "results", "telling", "files"]
 TOP = len(ROOMS)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 

@@ -21,7 +21,7 @@
 #include "sweep/measured/mix.h"
 #include "sweep/measured/texts.h"
 #include "sweep/measured/workload.h"
-#include "sweep/telling/formats.h"
+#include "sweep/telling/output_format.h"
 #include "tests/support/sweep_fixtures.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "sweep/files/fork_report.h"
 #include "sweep/fork_run.h"
 #include "sweep/judging/forks.h"
 #include "sweep/judging/pairs.h"
@@ -19,8 +20,7 @@
 #include "sweep/judging/rules.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/measured/placements.h"
-#include "sweep/telling/cell_result.h"
-#include "sweep/telling/fork_report.h"
+#include "sweep/results/cell_result.h"
 
 namespace {
 

@@ -339,18 +339,18 @@ TEST(SweepPairs, CallAChangeOnlyBeyondTheThresholdAndTheTwinsNoiseWhereTheForksA
        {1.0, 1.06, 0.98, 1.0, 1.01, 1.0}, Verdict::Slower, Reason::None},
   };
   for (const Case& test : cases) {
-    const std::optional<PairedRatio> twin =
-        test.twin.empty() ? std::nullopt : JudgePairs(ForksAt(test.twin));
+    const std::optional<double> twin_noise =
+        test.twin.empty() ? std::nullopt : TwinNoise(JudgePairs(ForksAt(test.twin)));
     const PairedChange judged =
-        JudgePairedChange(JudgePairs(ForksAt(test.forks)), test.threshold, twin);
+        JudgePairedChange(JudgePairs(ForksAt(test.forks)), test.threshold, twin_noise);
     EXPECT_EQ(judged.change.verdict, test.verdict)
         << test.what << " (" << ReasonText(judged.change.reason) << ")";
     EXPECT_EQ(judged.change.reason, test.reason)
         << test.what << " (" << ReasonText(judged.change.reason) << ")";
   }
-  const PairedChange raised = JudgePairedChange(JudgePairs(ForksAt({1.04, 1.04, 1.04, 1.04, 1.04,
-                                                                      1.04})),
-                                                0.01, JudgePairs(ForksAt({1.0, 1.06, 0.98})));
+  const PairedChange raised =
+      JudgePairedChange(JudgePairs(ForksAt({1.04, 1.04, 1.04, 1.04, 1.04, 1.04})), 0.01,
+                        TwinNoise(JudgePairs(ForksAt({1.0, 1.06, 0.98}))));
   EXPECT_NEAR(raised.noise.value_or(0), 0.06, 1e-6);
   EXPECT_NEAR(raised.threshold, 0.06, 1e-6);
   const PairedChange none = JudgePairedChange(std::nullopt, 0.05, std::nullopt);
@@ -374,10 +374,10 @@ TEST(SweepPairs, CallTwinsApartSeldomAndFindASmallChangeInMostCells) {
     int found = 0;
     int wrong_way = 0;
     for (int cell = 0; cell < kCells; ++cell) {
-      const std::optional<PairedRatio> twin = draw(1);
-      const Verdict identical = JudgePairedChange(draw(1), threshold, twin).change.verdict;
+      const std::optional<double> twin_noise = TwinNoise(draw(1));
+      const Verdict identical = JudgePairedChange(draw(1), threshold, twin_noise).change.verdict;
       twins_apart += identical == Verdict::Faster || identical == Verdict::Slower;
-      const Verdict changed = JudgePairedChange(draw(1.03), threshold, twin).change.verdict;
+      const Verdict changed = JudgePairedChange(draw(1.03), threshold, twin_noise).change.verdict;
       found += changed == Verdict::Slower;
       wrong_way += changed == Verdict::Faster;
     }

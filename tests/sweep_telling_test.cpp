@@ -18,16 +18,17 @@
 
 #include "sweep/basics/usage_error.h"
 #include "sweep/basics/write_error.h"
+#include "sweep/files/formats.h"
+#include "sweep/files/results_file.h"
+#include "sweep/files/sweep_file.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/judging/pairs.h"
 #include "sweep/judging/statistics.h"
 #include "sweep/judging/verdict.h"
-#include "sweep/telling/cell_result.h"
+#include "sweep/results/cell_result.h"
 #include "sweep/telling/comparison.h"
-#include "sweep/telling/formats.h"
-#include "sweep/telling/results_file.h"
 #include "sweep/telling/summary.h"
-#include "sweep/telling/sweep_file.h"
+#include "sweep/telling/table.h"
 #include "tests/support/sweep_fixtures.h"
 
 namespace {
@@ -544,6 +545,12 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs)
   EXPECT_FALSE(cells[2].is_baseline);
   EXPECT_TRUE(cells[3].is_baseline);
   EXPECT_FALSE(cells[3].versus_baseline.has_value());
+  // Each of the baseline's cells holds its twin's noise, and the cell of
+  // the same text is judged at that one, not at another length's.
+  EXPECT_NEAR(cells[3].twin_noise.value_or(0), 0.002503, 1e-6);
+  EXPECT_EQ(cells[0].versus_baseline->noise, cells[3].twin_noise);
+  EXPECT_EQ(cells[1].versus_baseline->noise, cells[4].twin_noise);
+  EXPECT_FALSE(cells[0].twin_noise.has_value());
 
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   EXPECT_EQ(rows[0].substr(rows[0].find(",ratio,")),

@@ -16,11 +16,13 @@
 
 #include "sweep/basics/usage_error.h"
 #include "sweep/command_line.h"
+#include "sweep/files/formats.h"
+#include "sweep/files/texts_input.h"
 #include "sweep/measured/mix.h"
 #include "sweep/measured/texts.h"
 #include "sweep/measured/texts_mix.h"
-#include "sweep/telling/formats.h"
-#include "sweep/telling/texts_input.h"
+#include "sweep/telling/table.h"
+#include "sweep/telling/texts_source.h"
 #include "tests/support/sweep_fixtures.h"
 
 namespace {

@@ -100,15 +100,15 @@ double SignTestPValue(std::span<const double> log_ratios) {
   return std::min(1.0, 2 * BinomialAtMost(above + below, std::min(above, below)));
 }
 
-double TwinNoise(const PairedRatio& twin) {
-  return std::max({twin.high - 1, 1 / twin.low - 1, 0.0});
+std::optional<double> TwinNoise(const std::optional<PairedRatio>& twin) {
+  if (!twin) return std::nullopt;
+  return std::max({twin->high - 1, 1 / twin->low - 1, 0.0});
 }
 
 PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double threshold,
-                               const std::optional<PairedRatio>& twin) {
-  PairedChange judged{{std::nullopt, Verdict::Unsure, Reason::NoPairs}, threshold, std::nullopt};
-  if (twin) {
-    judged.noise = TwinNoise(*twin);
+                               std::optional<double> twin_noise) {
+  PairedChange judged{{std::nullopt, Verdict::Unsure, Reason::NoPairs}, threshold, twin_noise};
+  if (twin_noise) {
     judged.judged_at_noise = *judged.noise > threshold;
     judged.threshold = std::max(threshold, *judged.noise);
   }

@@ -99,13 +99,15 @@ struct PairedChange {
   bool judged_at_noise = false;
 };
 
-// The noise the baseline's twin shows in a cell: how far the farther end
-// of its interval lies from 1 (the larger of high - 1 and 1 / low - 1).
-double TwinNoise(const PairedRatio& twin);
+// The noise the baseline's twin shows in a cell (the baseline's own cell,
+// whose pairs are the baseline measured beside itself): how far the
+// farther end of its interval lies from 1 (the larger of high - 1 and
+// 1 / low - 1); none where the twin made no pairs.
+std::optional<double> TwinNoise(const std::optional<PairedRatio>& twin);
 
-// The change `paired` shows with `threshold`, against the twin (the
-// baseline against itself in the same cell, where it was measured),
-// decided in this order: `unsure` without pairs; `unsure` when the units
+// The change `paired` shows with `threshold`, against `twin_noise` (the
+// twin's in the same cell, TwinNoise, where it was measured), decided in
+// this order: `unsure` without pairs; `unsure` when the units
 // are too few for the interval; `same` when the whole interval lies within
 // the threshold of 1 (the higher over the lower, less 1, as with floors)
 // and so does the twin's noise; beyond the threshold and the twin's noise,
@@ -115,4 +117,4 @@ double TwinNoise(const PairedRatio& twin);
 // threshold, the units lie on both sides of 1, or the change lies near the
 // threshold.
 PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double threshold,
-                               const std::optional<PairedRatio>& twin);
+                               std::optional<double> twin_noise);

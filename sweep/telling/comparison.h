@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sweep/judging/verdict.h"
-#include "sweep/telling/formats.h"
-#include "sweep/telling/sweep_file.h"
+#include "sweep/results/saved_sweep.h"
+#include "sweep/telling/output_format.h"
 
 struct ComparedCell {
   std::string name;  // the new sweep's name for it

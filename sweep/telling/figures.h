@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sweep/telling/cell_result.h"
-#include "sweep/telling/sweep_context.h"
+#include "sweep/results/cell_result.h"
+#include "sweep/results/sweep_context.h"
 
 // printf-style formatting into a std::string.
 template <class... Values>

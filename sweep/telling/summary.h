@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "sweep/judging/verdict.h"
-#include "sweep/telling/cell_result.h"
-#include "sweep/telling/sweep_context.h"
+#include "sweep/results/cell_result.h"
+#include "sweep/results/sweep_context.h"
 
 struct RoutineCosts {
   std::string routine;

@@ -5,10 +5,10 @@
 #include "sweep/judging/forks.h"
 #include "sweep/judging/rules.h"
 #include "sweep/telling/figures.h"
-#include "sweep/telling/formats.h"
 #include "sweep/telling/summary.h"
+#include "sweep/telling/table.h"
 #include "sweep/telling/table_marks.h"
-#include "sweep/telling/texts_input.h"
+#include "sweep/telling/texts_source.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sweep/telling/fork_report.h"
+#include "sweep/files/fork_report.h"
 
 #include <cerrno>
 #include <charconv>

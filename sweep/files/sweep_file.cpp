@@ -1,4 +1,4 @@
-#include "sweep/telling/sweep_file.h"
+#include "sweep/files/sweep_file.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,10 +1,6 @@
-#include "sweep/telling/formats.h"
+#include "sweep/files/formats.h"
 
-OutputFormat OutputFormatNamed(std::string_view name) {
-  return name == "csv"    ? OutputFormat::Csv
-         : name == "json" ? OutputFormat::Json
-                          : OutputFormat::Table;
-}
+#include "sweep/telling/table.h"
 
 std::string FormatResults(OutputFormat format, const SweepContext& context,
                           std::span<const CellResult> cells, bool all_repetitions) {

@@ -1,29 +1,15 @@
-// A sweep's results as a readable table, CSV, or JSON in Google
-// Benchmark's layout.
+// A sweep's results as CSV, or JSON in Google Benchmark's layout, for
+// programs to read; or in whichever format was asked for, the readable
+// table among them.
 #pragma once
 
-#include <array>
 #include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "sweep/telling/cell_result.h"
-#include "sweep/telling/sweep_context.h"
+#include "sweep/results/cell_result.h"
+#include "sweep/results/sweep_context.h"
+#include "sweep/telling/output_format.h"
 
-enum class OutputFormat { Table, Csv, Json };
-
-// The names a --format flag takes, for its check. An array of views, not a
-// vector of strings: a header's variable that needs constructing is built
-// in every file that includes it, and the Windows linker finds their
-// copies unlike.
-inline constexpr std::array<std::string_view, 3> kOutputFormatNames = {"table", "csv", "json"};
-
-// The format a --format flag names: one of kOutputFormatNames (the caller
-// has checked it is one of them).
-OutputFormat OutputFormatNamed(std::string_view name);
-
-std::string FormatTable(const SweepContext& context, std::span<const CellResult> cells);
 std::string FormatCsv(const SweepContext& context, std::span<const CellResult> cells);
 
 // Google Benchmark's JSON: a "context" with the machine and the

@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "sweep/files/formats.h"
 #include "sweep/telling/figures.h"
-#include "sweep/telling/formats.h"
 #include "sweep/telling/summary.h"
 #include "sweep/telling/tallies.h"
 
@@ -207,7 +207,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
           entry["verdict"] = "baseline";
           // The baseline against itself in the same pairs: the noise.
           Json twin = PairedEntry(cell.paired);
-          twin["noise"] = cell.paired ? Json(TwinNoise(*cell.paired)) : Json(nullptr);
+          twin["noise"] = cell.twin_noise ? Json(*cell.twin_noise) : Json(nullptr);
           entry["twin"] = std::move(twin);
         } else if (cell.versus_baseline) {
           const PairedChange& change = *cell.versus_baseline;

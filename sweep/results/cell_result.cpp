@@ -1,4 +1,4 @@
-#include "sweep/telling/cell_result.h"
+#include "sweep/results/cell_result.h"
 
 #include <map>
 #include <tuple>
@@ -64,17 +64,19 @@ CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
 void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseline,
                          double threshold) {
   std::map<WhatMeasured, const CellResult*> baseline_cells;
-  for (const CellResult& cell : cells) {
-    if (cell.routine == baseline) baseline_cells[WhatItMeasured(cell)] = &cell;
-  }
   for (CellResult& cell : cells) {
     cell.is_baseline = cell.routine == baseline;
+    if (!cell.is_baseline) continue;
+    // The baseline's measurements were taken beside its own twin.
+    cell.twin_noise = TwinNoise(cell.paired);
+    baseline_cells[WhatItMeasured(cell)] = &cell;
+  }
+  for (CellResult& cell : cells) {
     if (cell.is_baseline) continue;
     const auto found = baseline_cells.find(WhatItMeasured(cell));
     if (found != baseline_cells.end()) {
-      // Each of its measurements was taken beside one of the baseline's,
-      // and the baseline's beside its own twin.
-      cell.versus_baseline = JudgePairedChange(cell.paired, threshold, found->second->paired);
+      // Each of its measurements was taken beside one of the baseline's.
+      cell.versus_baseline = JudgePairedChange(cell.paired, threshold, found->second->twin_noise);
       const std::optional<double> spreads[] = {SpreadOf(cell), SpreadOf(*found->second)};
       cell.versus_baseline->change =
           WithPlacement(cell.versus_baseline->change, threshold, spreads);

@@ -36,10 +36,12 @@ struct CellResult : ForkedCell {
   std::size_t offset = 0;
   std::optional<WorkloadKey> workload;  // ...or a workload's
   uint32_t calls = 0;                   // per measurement
-  // With a baseline: whether this is the baseline's own cell, or else its
-  // change against the baseline's cell of the same text or workload, if
-  // the baseline measured one.
+  // With a baseline: whether this is the baseline's own cell, and then the
+  // noise its twin shows (its pairs are the baseline beside itself); or
+  // else its change against the baseline's cell of the same text or
+  // workload, if the baseline measured one.
   bool is_baseline = false;
+  std::optional<double> twin_noise;
   std::optional<PairedChange> versus_baseline;
   // Where its routine's code lay: the placement each fork measured it at
   // (none for the system's function, which lies where the system put it),
@@ -68,10 +70,11 @@ CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
                                 std::span<const ForkFigures> forks,
                                 std::span<const std::size_t> fork_placements = {});
 
-// Sets every cell's change against the cell of `baseline` (a routine of
-// the cells) that measured the same length and offset, or the same
-// workload on texts of the same kind of start, judged by their pairs with
-// `threshold` and the baseline's twin in that cell (JudgePairedChange).
+// Sets the twin's noise of every cell of `baseline` (a routine of the
+// cells), and every other cell's change against the baseline's cell that
+// measured the same length and offset, or the same workload on texts of
+// the same kind of start, judged by their pairs with `threshold` and that
+// twin's noise (JudgePairedChange).
 void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseline,
                          double threshold);
 

@@ -1,6 +1,6 @@
-// A sweep's workloads of a user's own texts as it reads and tells them: the
-// reading, with its progress on standard error, each source described in
-// one line, and the mixes it derived written to files for --mix.
+// A sweep's workloads of a user's own texts as it reads them, with its
+// progress on standard error, and the mixes it derived written to files
+// for --mix.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +16,6 @@
 // there the bytes and texts read so far, and clears the line at the end.
 TextsMix ReadTextsShowingProgress(std::string_view flag, const std::string& path, TextEnd end,
                                   std::size_t footprint);
-
-// "texts:words: the lines of '/usr/share/dict/words', 104334 texts, 9.57
-// bytes on average, the longest 23 bytes": where a workload's texts came from,
-// the file's name with any control character in it shown as '?', so that
-// the line stays one line.
-std::string TextsSourceLine(const TextsSource& source);
 
 // Writes each derived mix to its file, `paths[i]` the file of the mix
 // named `sources[i].mix` of `mixes`, in the mix file format with a comment

@@ -1,4 +1,4 @@
-#include "sweep/telling/sweep_context.h"
+#include "sweep/results/sweep_context.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "sweep/telling/results_file.h"
+#include "sweep/files/results_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "sweep/telling/texts_input.h"
+#include "sweep/files/texts_input.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,21 +6,10 @@
 #include <optional>
 
 #include "platform/machine.h"
+#include "sweep/files/results_file.h"
 #include "sweep/telling/figures.h"
 #include "sweep/telling/progress_line.h"
-#include "sweep/telling/results_file.h"
-
-namespace {
-
-// `text` with every control character shown as '?'.
-std::string OneLine(std::string text) {
-  std::replace_if(
-      text.begin(), text.end(),
-      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, '?');
-  return text;
-}
-
-}  // namespace
+#include "sweep/telling/texts_source.h"
 
 TextsMix ReadTextsShowingProgress(std::string_view flag, const std::string& path, TextEnd end,
                                   std::size_t footprint) {
@@ -37,15 +26,6 @@ TextsMix ReadTextsShowingProgress(std::string_view flag, const std::string& path
     progress->Status(Printed("%.1f MB, %llu texts so far", static_cast<double>(bytes) / 1e6,
                              static_cast<unsigned long long>(texts)));
   });
-}
-
-std::string TextsSourceLine(const TextsSource& source) {
-  const std::string kind = source.end == TextEnd::Line ? "the lines" : "the NUL-separated texts";
-  const std::string file = source.path == "-" ? "standard input" : "'" + source.path + "'";
-  return OneLine(Printed("%s: %s of %s, %llu texts, %.2f bytes on average, the longest %llu bytes",
-                         source.mix.c_str(), kind.c_str(), file.c_str(),
-                         static_cast<unsigned long long>(source.texts), source.mean_length,
-                         static_cast<unsigned long long>(source.longest)));
 }
 
 void SaveDerivedMixes(const std::vector<Mix>& mixes, const std::vector<TextsSource>& sources,

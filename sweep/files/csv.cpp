@@ -1,7 +1,7 @@
 #include <string>
 
+#include "sweep/files/formats.h"
 #include "sweep/telling/figures.h"
-#include "sweep/telling/formats.h"
 
 std::string FormatCsv(const SweepContext& context, std::span<const CellResult> cells) {
   const bool workloads = !cells.empty() && cells.front().workload.has_value();
@@ -58,8 +58,7 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
                               paired->pairs)
                     : std::string(",,,,");
       if (cell.is_baseline) {
-        csv += ",baseline,,,";
-        if (paired) csv += Printed("%.6f", TwinNoise(*paired));
+        csv += ",baseline,,," + OptionalText(cell.twin_noise, "%.6f", "");
       } else if (cell.versus_baseline) {
         const PairedChange& change = *cell.versus_baseline;
         csv += Printed(",%s,%s,%.6f,%s", VerdictName(change.change.verdict),
