@@ -18,43 +18,51 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
+# The one line a sweep writes on standard error when the host was too busy
+# for its figures to repeat: every sweep's sample keeps it.
+WARNING = r"^strlen_sweep: warning"
+
 # name: (command, lines to keep, what the sample shows)
 SAMPLES = {
+    "first": (
+        "scripts/benchmark sweep --routines strlen,_strlen,StrSizeA,StringLength_Mmx_Min "
+        "--lengths 8,64,1024 --offsets 0",
+        [r"^strlen_sweep on ", WARNING, r"^routine ", r"^[A-Za-z_0-9]+ +[0-9]+ +0 ", r"^[a-z?!~] ",
+         r"^the fastest", r"^measured, against", r"^texts ", r"^(0-16|17-64|65-256|257-1024|1025-) ",
+         r"^about the same", r"^apart than"],
+        "a small grid: four routines on texts of 8, 64 and 1,024 bytes",
+    ),
     "grid": (
         "scripts/benchmark sweep",
-        [r"^strlen_sweep on ", r"^the fastest", r"^(0-16|17-64|65-256|257-1024|1025-) "],
+        [r"^strlen_sweep on ", WARNING, r"^the fastest", r"^measured, against", r"^texts ",
+         r"^(0-16|17-64|65-256|257-1024|1025-) ", r"^about the same", r"^apart than"],
         "the default grid's summary: the fastest routine per band of lengths, aligned and not",
     ),
     "texts": (
         "find /usr/include -name '*.h' | scripts/benchmark sweep --texts - "
-        "--routines strlen,_strlen,StrSizeA,StringLength_Mmx_Min --baseline strlen "
-        "--dependence independent",
-        [r"^texts:", r"^routine ", r"^(strlen|_strlen|StringLength_Mmx_Min|StrSizeA) +texts",
-         r"^the fastest", r"^texts:stdin 16K", r"^against the baseline", r"^(_strlen|StringLength_Mmx_Min) +[0-9]"],
+        "--routines strlen,_strlen,StrSizeA,StringLength_Mmx_Min --dependence independent",
+        [WARNING, r"^texts:", r"^routine ", r"^(strlen|_strlen|StringLength_Mmx_Min|StrSizeA) +[0-9]",
+         r"^the fastest", r"^measured, against", r"^texts ", r"^texts:stdin 16K", r"^about the same",
+         r"^apart than"],
         "a workload of your own texts: the paths of /usr/include's headers, one a line",
-    ),
-    "mix": (
-        "scripts/benchmark sweep --mix docs/mixes/c-names.mix --baseline strlen",
-        [r"^routine ", r"^strlen +c-names", r"^_strlen +c-names", r"^StrSizeA +c-names",
-         r"^the fastest", r"^c-names", r"^against the baseline", r"^[A-Za-z_0-9]+ +[0-9]+ +[0-9.]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+$"],
-        "a workload of a mix file: the lengths of the identifiers in /usr/include's headers",
     ),
     "paired": (
         "STRLEN_EXTRA_ROUTINES=tests/fixtures/twin_routines scripts/benchmark sweep "
         "--routines TwinBlocksA,TwinBlocksB,TwinBlocksPlus --lengths 16,64,256,1024 --offsets 0 "
         "--baseline TwinBlocksA; echo \"exit code $?\"",
-        [r"^routine ", r"^Twin[A-Za-z]+ +[0-9]", r"^against the baseline", r"^exit code"],
+        [WARNING, r"^routine ", r"^Twin[A-Za-z]+ +[0-9]", r"^[a-z?!~] ", r"^unsure \(",
+         r"^against the baseline", r"^ratios to the", r"^routine +cells", r"^Twin[A-Za-z]+ +[0-9]+ +[0-9.]+ ",
+         r"^exit code"],
         "two versions of a routine in one sweep, the old as the baseline: "
         "TwinBlocksB is TwinBlocksA's twin, TwinBlocksPlus does one block step more a call",
     ),
-    "placement": (
-        "STRLEN_EXTRA_ROUTINES=tests/fixtures/twin_routines scripts/benchmark sweep "
-        "--routines ByteHeadWordsA,ByteHeadWordsB --lengths 1-7 --offsets 0,1 "
-        "--baseline ByteHeadWordsA; echo \"exit code $?\"",
-        [r"^routine ", r"^ByteHeadWords[AB] +[0-9]", r"^against the baseline",
-         r"^ByteHeadWordsB +[0-9]+ +[0-9.]+", r"^exit code"],
-        "one routine under two names, a branchy byte head whose cost depends on where its code "
-        "lies, the one the baseline of the other",
+    "compare": (
+        "for build in old new; do scripts/benchmark sweep --routines _strlen,StrSizeA "
+        "--lengths 16,256,1024 --offsets 0 --format json --output $build.json; done; "
+        "build/linux-i686-run/strlen_sweep compare old.json new.json; echo \"exit code $?\"",
+        [WARNING, r"^strlen_sweep compare", r"cells in both", r"^processors", r"^cell ",
+         r"^[A-Za-z_]+/len", r"^unsure \(", r"^routine ", r"^[A-Za-z_]+ +[0-9]+ +[0-9.]+ ", r"^exit code"],
+        "compare of two sweeps, each into a file, of one build: what no change looks like",
     ),
     "repeat": (
         "for run in a b c; do scripts/benchmark sweep --format json --output $run.json; done; "
@@ -99,6 +107,31 @@ def trimmed(output, keep):
     return lines
 
 
+def wrapped(command, width=92):
+    """The command as lines of at most `width` characters, each but the
+    last ending in a backslash, broken at spaces outside quotes."""
+    words, word, quote = [], "", None
+    for char in command:
+        if quote:
+            quote = None if char == quote else quote
+        elif char in "'\"":
+            quote = char
+        elif char == " ":
+            words.append(word)
+            word = ""
+            continue
+        word += char
+    words.append(word)
+    lines, line = [], ""
+    for word in words:
+        if line and len(line) + 1 + len(word) + 2 > width:
+            lines.append(line + " \\")
+            line = "  " + word
+        else:
+            line = f"{line} {word}" if line else word
+    return lines + [line]
+
+
 def main(argv):
     names = argv[1:] or list(SAMPLES)
     for name in names:
@@ -114,10 +147,14 @@ def main(argv):
         shown = shown.replace("build/linux-i686-run", os.path.join(ROOT, "build", "linux-i686-run"))
         taken = machine()
         done = subprocess.run(shown, shell=True, cwd=work, capture_output=True, text=True)
+        warned = re.search(WARNING, done.stderr, re.MULTILINE) is not None
+        quiet = "" if "sweep" not in command else \
+            ("; the sweep's warning shown" if warned else "; no warning on standard error")
         print(f"<!-- sample {name}: {what} -->")
-        print(f"Taken {taken}:")
+        print(f"Taken {taken}{quiet}:")
         print()
-        print(f"    $ {command}")
+        for number, line in enumerate(wrapped(command)):
+            print(f"    {'$' if number == 0 else ' '} {line}")
         for line in trimmed(done.stdout + done.stderr, keep):
             print(f"    {line}" if line else "")
         print()
