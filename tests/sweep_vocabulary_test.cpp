@@ -1,8 +1,10 @@
 // The reference of the sweep's outputs (docs/formats.md) lists exactly the
-// table marks, verdicts, reasons and exit codes the program has, both ways.
+// table marks and the narrow table's notes, verdicts, reasons and their
+// labels, and exit codes the program has, both ways.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -10,6 +12,7 @@
 
 #include "sweep/basics/exit_codes.h"
 #include "sweep/judging/verdict.h"
+#include "sweep/telling/figures.h"
 #include "sweep/telling/table_marks.h"
 
 namespace {
@@ -43,13 +46,31 @@ TEST(SweepReference, ListsEveryMarkVerdictReasonAndExitCodeTheProgramHas) {
   for (const Verdict verdict : kVerdicts) verdicts.insert(VerdictName(verdict));
   std::set<std::string> reasons;
   for (const Reason reason : kUnsureReasons) reasons.insert(ReasonText(reason));
+  std::set<std::string> labels;
+  for (const Reason reason : kUnsureReasons) labels.insert(ReasonLabel(reason));
+  std::set<std::string> notes;
+  for (const NoteCode& note : kNoteCodes) notes.insert(std::string(1, note.code));
   std::set<std::string> codes;
   for (const int code : kExitCodes) codes.insert(std::to_string(code));
   const std::map<std::string, std::set<std::string>> has = {
-      {"table marks", marks}, {"verdicts", verdicts}, {"reasons", reasons}, {"exit codes", codes}};
+      {"table marks", marks}, {"verdicts", verdicts},     {"reasons", reasons},
+      {"exit codes", codes},  {"reason labels", labels}, {"table notes", notes}};
   for (const auto& [name, items] : has) {
     ASSERT_EQ(lists.count(name), 1u) << name;
     EXPECT_EQ(lists.at(name), items) << name;
+  }
+  // Each note beside the mark it stands for, each label beside its reason.
+  std::ifstream formats(STRLEN_BENCH_FORMATS_MD);
+  const std::string text{std::istreambuf_iterator<char>(formats), {}};
+  for (const NoteCode& note : kNoteCodes) {
+    const std::string row = "| `" + std::string(1, note.code) + "` | `" + std::string(note.mark) +
+                            "` |\n";
+    EXPECT_NE(text.find(row), std::string::npos) << row;
+  }
+  for (const Reason reason : kUnsureReasons) {
+    const std::string row =
+        "| `" + std::string(ReasonLabel(reason)) + "` | " + ReasonText(reason) + " |\n";
+    EXPECT_NE(text.find(row), std::string::npos) << row;
   }
 }
 

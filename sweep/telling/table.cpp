@@ -198,52 +198,63 @@ std::string DetailedTable(const SweepContext& context, std::span<const CellResul
   return table + SummaryTable(SummarizeSweep(context, cells));
 }
 
-// What a narrow row's one-character notes mean, in the order the legend
-// gives them.
-struct Note {
-  char code;
-  std::string meaning;
-};
-
-std::vector<Note> NotesOf(const SweepContext& context) {
-  return {
-      {'?', "unconfirmed: " + (context.forks.size() > 1
-                                   ? Printed("no %zu forks' floors met within %.0f %%",
-                                             kForksToConfirm, kLevelSeparation * 100)
-                                   : Printed("no %zu measurements met the floor within %.1f %%",
-                                             kConfirmingRepetitions, kConfirmingBand * 100))},
-      {'!', std::string(kNoFloorMark)},
-      {'~', "unsettled: the floor still fell when the time ran out"},
-      {'w', Printed("wide: the middle half of the measurements spread over more than %.0f %% "
-                    "of their median",
-                    kWideSpread * 100)},
-      {'s', "states: the forks' floors gather at several costs (--details gives them)"},
-      {'l', "levels: the process met several steady costs (--details gives them)"},
-      {'a', "aligned: the routine takes aligned texts only, all measured at offset 0"},
-      {'n',
-       "noise: the baseline's twin scattered beyond the threshold, which judged at its "
-       "noise (--details)"},
-      {'o', "one address: the system's own function, measured where the system put it"},
-  };
+// What each narrow row's note means, by its mark (kNoteCodes).
+std::string NoteMeaning(const SweepContext& context, std::string_view mark) {
+  if (mark == kUnconfirmedMark) {
+    return "unconfirmed: " +
+           (context.forks.size() > 1
+                ? Printed("no %zu forks' floors met within %.0f %%", kForksToConfirm,
+                          kLevelSeparation * 100)
+                : Printed("no %zu measurements met the floor within %.1f %%",
+                          kConfirmingRepetitions, kConfirmingBand * 100));
+  }
+  if (mark == kUnsettledMark) return "unsettled: the floor still fell when the time ran out";
+  if (mark == kWideMark) {
+    return Printed(
+        "wide: the middle half of the measurements spread over more than %.0f %% of their median",
+        kWideSpread * 100);
+  }
+  if (mark == kStatesMark) {
+    return "states: the forks' floors gather at several costs (--details gives them)";
+  }
+  if (mark == kLevelsMark) {
+    return "levels: the process met several steady costs (--details gives them)";
+  }
+  if (mark == kAlignedMark) {
+    return "aligned: the routine takes aligned texts only, all measured at offset 0";
+  }
+  if (mark == kNoiseMark) {
+    return "noise: the baseline's twin scattered beyond the threshold, the verdict judged at "
+           "its noise (--details)";
+  }
+  if (mark == kOneAddressMark) {
+    return "one address: the system's own function, measured where the system put it";
+  }
+  return std::string(mark);
 }
 
-// The notes of `cell` as one-character codes (NotesOf).
+// The marks of `cell` the narrow table notes, as their codes.
 std::string NoteCodes(const SweepContext& context, const CellResult& cell) {
   std::string codes;
   if (cell.fork_floors.empty() && cell.measurements != 0) {
-    codes += '!';
+    codes += NoteCodeOf(kNoFloorMark);
   } else if (!cell.judgement.confirmed) {
-    codes += '?';
+    codes += NoteCodeOf(kUnconfirmedMark);
   } else if (!cell.settled) {
-    codes += '~';
+    codes += NoteCodeOf(kUnsettledMark);
   }
-  if (IsWideSpread(cell.judgement.summary)) codes += 'w';
-  if (context.forks.size() > 1 ? cell.states.size() > 1 : cell.judgement.levels.size() > 1) {
-    codes += context.forks.size() > 1 ? 's' : 'l';
+  if (IsWideSpread(cell.judgement.summary)) codes += NoteCodeOf(kWideMark);
+  if (context.forks.size() > 1 && cell.states.size() > 1) codes += NoteCodeOf(kStatesMark);
+  if (context.forks.size() <= 1 && cell.judgement.levels.size() > 1) {
+    codes += NoteCodeOf(kLevelsMark);
   }
-  if (cell.workload && cell.workload->aligned_starts) codes += 'a';
-  if (cell.versus_baseline && cell.versus_baseline->judged_at_noise) codes += 'n';
-  if (context.forks.size() > 1 && cell.fork_placements.empty()) codes += 'o';
+  if (cell.workload && cell.workload->aligned_starts) codes += NoteCodeOf(kAlignedMark);
+  if (cell.versus_baseline && cell.versus_baseline->judged_at_noise) {
+    codes += NoteCodeOf(kNoiseMark);
+  }
+  if (context.forks.size() > 1 && cell.fork_placements.empty()) {
+    codes += NoteCodeOf(kOneAddressMark);
+  }
   return codes;
 }
 
@@ -363,9 +374,9 @@ std::string NarrowTable(const SweepContext& context, std::span<const CellResult>
     for (const CellResult& cell : cells) table += row_of(cell);
   }
   std::string legend;
-  for (const Note& note : NotesOf(context)) {
+  for (const NoteCode& note : kNoteCodes) {
     if (codes_used.find(note.code) != std::string::npos) {
-      legend += Printed("%c %s\n", note.code, note.meaning.c_str());
+      legend += Printed("%c %s\n", note.code, NoteMeaning(context, note.mark).c_str());
     }
   }
   std::sort(reasons.begin(), reasons.end());

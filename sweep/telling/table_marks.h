@@ -21,6 +21,30 @@ inline constexpr std::string_view kBaselineMark = "baseline";  // the baseline's
 inline constexpr std::string_view kPlacedMark = "placed";
 inline constexpr std::string_view kOneAddressMark = "one address";
 
+// The narrow table's notes: each of these marks as one character after the
+// row, explained under the table where a row has it.
+struct NoteCode {
+  char code;
+  std::string_view mark;
+};
+inline constexpr std::array<NoteCode, 9> kNoteCodes = {{{'?', kUnconfirmedMark},
+                                                        {'!', kNoFloorMark},
+                                                        {'~', kUnsettledMark},
+                                                        {'w', kWideMark},
+                                                        {'s', kStatesMark},
+                                                        {'l', kLevelsMark},
+                                                        {'a', kAlignedMark},
+                                                        {'n', kNoiseMark},
+                                                        {'o', kOneAddressMark}}};
+
+// The code of `mark` among kNoteCodes.
+constexpr char NoteCodeOf(std::string_view mark) {
+  for (const NoteCode& note : kNoteCodes) {
+    if (note.mark == mark) return note.code;
+  }
+  return ' ';
+}
+
 inline constexpr std::array<std::string_view, 12> kTableMarks = {
     kWideMark,   kAlignedMark, kNoFloorMark, kUnconfirmedMark, kUnsettledMark, kStatesMark,
     kMedianMark, kLevelsMark,  kNoiseMark,   kBaselineMark,    kPlacedMark,    kOneAddressMark};
