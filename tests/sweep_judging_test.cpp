@@ -309,8 +309,16 @@ TEST(SweepPairs, CallAChangeOnlyBeyondTheThresholdAndTheTwinsNoiseWhereTheForksA
     Reason reason;
   };
   const Case cases[] = {
-      {"within the threshold", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05, {}, Verdict::Same,
-       Reason::None},
+      {"within the threshold", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05,
+       {1.0, 1.001, 0.999, 1.0, 1.002, 1.0}, Verdict::Same, Reason::None},
+      // No twin, or one of five forks, vouches for no `same`; one stray
+      // fork of the twin's six sets its noise.
+      {"within the threshold, no twin", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05, {},
+       Verdict::Unsure, Reason::NoTwin},
+      {"within the threshold, a thin twin", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05,
+       {1.0, 1.001, 0.999, 1.0, 1.002}, Verdict::Unsure, Reason::NoTwin},
+      {"within the threshold, one stray twin fork", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003},
+       0.05, {1.0, 1.001, 0.999, 1.0, 1.002, 1.30}, Verdict::Unsure, Reason::NoisyTwin},
       {"every fork ten percent slower", {1.10, 1.11, 1.09, 1.10, 1.12, 1.10}, 0.05, {},
        Verdict::Slower, Reason::None},
       {"the mirror", {0.90, 0.91, 0.89, 0.90, 0.92, 0.90}, 0.05, {}, Verdict::Faster,
@@ -350,7 +358,7 @@ TEST(SweepPairs, CallAChangeOnlyBeyondTheThresholdAndTheTwinsNoiseWhereTheForksA
   }
   const PairedChange raised =
       JudgePairedChange(JudgePairs(ForksAt({1.04, 1.04, 1.04, 1.04, 1.04, 1.04})), 0.01,
-                        TwinNoise(JudgePairs(ForksAt({1.0, 1.06, 0.98}))));
+                        TwinNoise(JudgePairs(ForksAt({1.0, 1.06, 0.98, 1.0, 1.01, 1.0}))));
   EXPECT_NEAR(raised.noise.value_or(0), 0.06, 1e-6);
   EXPECT_NEAR(raised.threshold, 0.06, 1e-6);
   const PairedChange none = JudgePairedChange(std::nullopt, 0.05, std::nullopt);

@@ -616,11 +616,13 @@ TEST(SweepResults, ShowNoRatioForACellWithoutPairsAndLeaveItOutOfEveryMean) {
     cells.push_back(baseline);
   }
   CompareWithBaseline(cells, "_strlen", kDefaultThreshold);
-  // QorbStrLen1A's cells made no pair: no ratio; StrSizeA's 1.
+  // QorbStrLen1A's cells made no pair: no ratio; StrSizeA's 1, within
+  // the threshold, but the baseline made no pairs beside itself there:
+  // no twin vouches for `same`.
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   EXPECT_EQ(rows[1].substr(rows[1].find(",,,,,unsure")), ",,,,,unsure,no pairs,0.050000,");
   EXPECT_EQ(rows[3].substr(rows[3].find(",1.000000,")),
-            ",1.000000,0.997503,1.002503,12,same,,0.050000,");
+            ",1.000000,0.997503,1.002503,12,unsure,no twin to judge the noise by,0.050000,");
   const std::string table = FormatTable(DetailedContext(), cells);
   const std::vector<std::string> table_rows = Lines(table);
   const auto row_of = [&](const char* start) {

@@ -101,7 +101,7 @@ double SignTestPValue(std::span<const double> log_ratios) {
 }
 
 std::optional<double> TwinNoise(const std::optional<PairedRatio>& twin) {
-  if (!twin) return std::nullopt;
+  if (!twin || twin->unit_log_ratios.size() < kFewestUnitsToDecide) return std::nullopt;
   return std::max({twin->high - 1, 1 / twin->low - 1, 0.0});
 }
 
@@ -130,7 +130,10 @@ PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double 
   const double asked = threshold;
   if (Apart(paired->low, 1) <= asked && Apart(paired->high, 1) <= asked &&
       judged.threshold <= asked) {
-    judged.change = {ratio, Verdict::Same, Reason::None};
+    // Without a twin nothing says how far identical code scatters here:
+    // the interval alone does not make two cells the same.
+    judged.change = twin_noise ? Change{ratio, Verdict::Same, Reason::None}
+                               : Change{ratio, Verdict::Unsure, Reason::NoTwin};
     return judged;
   }
   const bool beyond = Apart(ratio, 1) > judged.threshold;

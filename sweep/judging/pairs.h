@@ -102,7 +102,9 @@ struct PairedChange {
 // The noise the baseline's twin shows in a cell (the baseline's own cell,
 // whose pairs are the baseline measured beside itself): how far the
 // farther end of its interval lies from 1 (the larger of high - 1 and
-// 1 / low - 1); none where the twin made no pairs.
+// 1 / low - 1); none where the twin made no pairs, or gave fewer units
+// than kFewestUnitsToDecide, too few for an interval that says how far
+// identical code scatters.
 std::optional<double> TwinNoise(const std::optional<PairedRatio>& twin);
 
 // The change `paired` shows with `threshold`, against `twin_noise` (the
@@ -110,7 +112,8 @@ std::optional<double> TwinNoise(const std::optional<PairedRatio>& twin);
 // this order: `unsure` without pairs; `unsure` when the units
 // are too few for the interval; `same` when the whole interval lies within
 // the threshold of 1 (the higher over the lower, less 1, as with floors)
-// and so does the twin's noise; beyond the threshold and the twin's noise,
+// and so does the twin's noise, but `unsure` (no twin) where there is no
+// twin's noise to vouch for it; beyond the threshold and the twin's noise,
 // `unsure` when the units other than 1 are too few for the sign test,
 // `faster` or `slower` when the sign test of the units finds it at
 // kPairedSignificance; otherwise `unsure`: the twin's noise lay above the

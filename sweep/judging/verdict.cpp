@@ -99,6 +99,8 @@ const char* ReasonText(Reason reason) {
       return "near the threshold";
     case Reason::NoisyTwin:
       return "the twin's noise above the threshold";
+    case Reason::NoTwin:
+      return "no twin to judge the noise by";
     case Reason::Placement:
       break;
   }

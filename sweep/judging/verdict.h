@@ -75,6 +75,7 @@ enum class Reason {
   ForksDisagree,  // the units' ratios lie on both sides of 1
   NearThreshold,  // beyond 1, but not clearly beyond the threshold nor within it
   NoisyTwin,      // within the threshold, but the baseline's twin scattered beyond it
+  NoTwin,         // within the threshold, but no twin (or one too thin) to vouch for it
   // Identical code at two of its placements differed by more than the
   // threshold, and the change lies within that (sweep/judging/placements.h).
   Placement,
@@ -85,7 +86,7 @@ inline constexpr Reason kUnsureReasons[] = {
     Reason::NoCost,      Reason::Unconfirmed,   Reason::Unsettled,     Reason::LevelsOverlap,
     Reason::TooFewForks, Reason::ForksOverlap,  Reason::MachinesApart, Reason::ProcessorsApart,
     Reason::NoPairs,     Reason::ForksDisagree, Reason::NearThreshold, Reason::NoisyTwin,
-    Reason::Placement};
+    Reason::NoTwin,      Reason::Placement};
 
 // "a floor of no cost or below", ..., "" for Reason::None.
 const char* ReasonText(Reason reason);

@@ -106,6 +106,8 @@ const char* ReasonLabel(Reason reason) {
       return "near";
     case Reason::NoisyTwin:
       return "noisy twin";
+    case Reason::NoTwin:
+      return "no twin";
     case Reason::Placement:
       break;
   }
