@@ -19,7 +19,11 @@
         ("interval/..."); no id twice; and the words "(aligned texts only)"
         after the name of each routine that takes aligned texts only (its
         workload cells say so, or a grid measured it at offset 0 alone),
-        and of no other
+        and of no other.
+        No unconfirmed floor looks like a result: a grid's ring is hollow
+        and light; a workload's bar, in each view, is grey and hatched and
+        its figure written "unconfirmed 1.74" ("unconfirmed/cost/..." and
+        "unconfirmed/bytes-per-cycle/..."), and no confirmed one is
 
 Prints each fault it finds and exits 1 if there is any."""
 
@@ -35,9 +39,14 @@ GRID_CELL = re.compile(r"^(?P<routine>[^/]+)/len:(?P<length>\d+)/offset:(?P<offs
 MATH_TEXT = re.compile(r"^\$\\mathdefault\{(?P<text>.*)\}\$$")
 PLAIN_NUMBER = re.compile(r"^[0-9]+(\.[0-9]+)?$")
 # The ids of what the marks check counts: lines by their points, the rest
-# by their marks.
+# by their marks, a workload's "unconfirmed/" label by its words.
 LINES = ("cost/", "bytes-per-cycle/", "ratio/")
 COUNTED = LINES + ("unconfirmed/", "unsure/", "states/", "lone-states/", "interval/")
+# The most an unconfirmed floor's ring shows of its colour.
+MOST_UNCONFIRMED_OPACITY = 0.6
+# The grey of an unconfirmed bar: a light one, red, green and blue alike.
+COLOUR = re.compile(r"^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$")
+LIGHTEST_RESULT_GREY = 0xc0
 
 
 def read_svg(path):
@@ -77,22 +86,38 @@ def tick_faults(svg, axes):
     return faults
 
 
-def marks(group):
+def drawn_shapes(group):
     """The marks drawn in a group: each <use> of a shape and each <path>
     outside the group's definitions."""
-    def count(node):
+    def walk(node):
         if node.tag == f"{SVG}defs":
-            return 0
-        own = 1 if node.tag in (f"{SVG}use", f"{SVG}path") else 0
-        return own + sum(count(child) for child in node)
+            return []
+        own = [node] if node.tag in (f"{SVG}use", f"{SVG}path") else []
+        return own + [shape for child in node for shape in walk(child)]
 
-    return sum(count(child) for child in group)
+    return [shape for child in group for shape in walk(child)]
+
+
+def marks(group):
+    return len(drawn_shapes(group))
 
 
 def points(group):
     """The points a line's path runs through: its moves and lines."""
     path = group.find(f"{SVG}path")
     return len(re.findall(r"[ML] ", path.get("d"))) if path is not None else 0
+
+
+def cells_of(document):
+    """The cells of `document`, each (name, its floor's or ratio's entry),
+    and whether they are ratios."""
+    if "cells" in document:
+        return [(entry["name"], entry) for entry in document["cells"]], True
+    entries = [(entry["run_name"], entry) for entry in document["benchmarks"]
+               if entry.get("aggregate_name") == "min"]
+    ratios = any(entry.get("verdict") == "baseline" for _, entry in entries) \
+        and all(GRID_CELL.match(name) for name, _ in entries)
+    return entries, ratios
 
 
 def expected_marks(document, lowest, longest):
@@ -106,14 +131,7 @@ def expected_marks(document, lowest, longest):
     def add(name, count=1):
         expected[name] = expected.get(name, 0) + count
 
-    if "cells" in document:
-        entries = [(entry["name"], entry) for entry in document["cells"]]
-        ratios = True
-    else:
-        entries = [(entry["run_name"], entry) for entry in document["benchmarks"]
-                   if entry.get("aggregate_name") == "min"]
-        ratios = any(entry.get("verdict") == "baseline" for _, entry in entries) \
-            and all(GRID_CELL.match(name) for name, _ in entries)
+    entries, ratios = cells_of(document)
     several_forks = document.get("context", {}).get("forks", 1) > 1
     for name, entry in entries:
         cell = GRID_CELL.match(name)
@@ -142,8 +160,9 @@ def expected_marks(document, lowest, longest):
             add(f"VIEW/{line}", entry.get("confirmed", True))
             add(f"unconfirmed/{line}", not entry.get("confirmed", True))
         else:
-            add(f"cost/{line}")
-            add(f"bytes-per-cycle/{line}")
+            for view in ("cost", "bytes-per-cycle"):
+                add(f"{view}/{line}")
+                add(f"unconfirmed/{view}/{line}", not entry.get("confirmed", True))
         states = [state for state in entry.get("states", []) if state["ticks"] > 0]
         if len(entry.get("states", [])) > 1:
             for state in states:
@@ -161,12 +180,66 @@ def texts(root):
     return "\n".join(node.text.strip() for node in root.iter() if node.tag is ElementTree.Comment)
 
 
+def style_of(node):
+    """The members of a node's style attribute: {"fill": "none", ...}."""
+    return dict(tuple(part.strip() for part in member.split(":", 1))
+                for member in node.get("style", "").split(";") if ":" in member)
+
+
+def is_result_grey(colour):
+    """A light grey (#e6e6e6): the face of a bar that is no result."""
+    found = COLOUR.match(colour or "")
+    return bool(found) and len(set(found.groups())) == 1 \
+        and int(found[1], 16) >= LIGHTEST_RESULT_GREY
+
+
+def looks_unconfirmed(bar, root):
+    """Whether a workload's bar is drawn as no result: hatched on a light
+    grey face."""
+    path = bar.find(f"{SVG}path")
+    fill = style_of(path).get("fill", "") if path is not None else ""
+    hatch = re.fullmatch(r"url\(#(.+)\)", fill)
+    if not hatch:
+        return False
+    for pattern in root.iter(f"{SVG}pattern"):
+        if pattern.get("id") == hatch[1]:
+            face = pattern.find(f"{SVG}rect")
+            return face is not None and is_result_grey(face.get("fill"))
+    return False
+
+
+def unconfirmed_look_faults(document, root):
+    """Whether each unconfirmed floor, and no other, is drawn as no result."""
+    faults = []
+    for group in groups(root, r"unconfirmed/[^/]+/offset:\d+"):
+        for shape in drawn_shapes(group):
+            look = style_of(shape)
+            opacity = float(look.get("stroke-opacity", 1)) * float(look.get("opacity", 1))
+            if look.get("fill", "none") != "none" or opacity > MOST_UNCONFIRMED_OPACITY:
+                faults.append(f"{group.get('id')}: a ring drawn as a result (fill "
+                              f"{look.get('fill', 'none')}, opacity {opacity:g})")
+                break
+    bars = {group.get("id"): group for group in groups(root, r"(cost|bytes-per-cycle)/.+")}
+    for name, entry in cells_of(document)[0]:
+        if GRID_CELL.match(name) or entry["ticks"] <= 0:
+            continue
+        confirmed = entry.get("confirmed", True)
+        for view in ("cost", "bytes-per-cycle"):
+            bar = bars.get(f"{view}/{name}")
+            if bar is not None and looks_unconfirmed(bar, root) == confirmed:
+                faults.append(f"{view}/{name}: " + (
+                    "a confirmed floor's bar drawn grey and hatched, as no result" if confirmed
+                    else "an unconfirmed floor's bar drawn as a result"))
+    return faults
+
+
 def marks_faults(sweep, svg, lengths):
     lowest, longest = map(int, lengths.split("-")) if lengths else (0, float("inf"))
     with open(sweep, encoding="utf-8") as file:
-        expected, ratios, routines, offsets = expected_marks(json.load(file), lowest, longest)
+        document = json.load(file)
     root = read_svg(svg)
-    faults = []
+    expected, ratios, routines, offsets = expected_marks(document, lowest, longest)
+    faults = unconfirmed_look_faults(document, root)
     words = texts(root)
     for routine, aligned in sorted(routines.items()):
         said = re.search(r"(^|\n)\u200b?" + re.escape(routine) + r"[ \n]\(aligned texts only\)",
@@ -180,8 +253,13 @@ def marks_faults(sweep, svg, lengths):
         if name in drawn:
             faults.append(f"{name}: the id of two groups")
         # A grid's or a ratio's line counts its points; a workload's bar is
-        # one mark.
-        drawn[name] = points(group) if name.startswith(LINES) and offsets else marks(group)
+        # one mark, and its unconfirmed label one where it says so.
+        if name.startswith(LINES) and offsets:
+            drawn[name] = points(group)
+        elif name.startswith("unconfirmed/") and not offsets:
+            drawn[name] = int(re.match(r"unconfirmed( |$)", texts(group)) is not None)
+        else:
+            drawn[name] = marks(group)
     views = {name.split("/")[0] for name in drawn if name.startswith(("cost/", "bytes-per-cycle/"))}
     if any(name.startswith("VIEW/") for name in expected):
         if len(views) != 1:

@@ -5,8 +5,9 @@ The short texts (to 64 bytes) and the long ones are drawn apart, each in the
 figure that reads best there: the short ones' cost per call in core cycles
 (lines "cost/ROUTINE/offset:N"), the long ones' bytes per core cycle (lines
 "bytes-per-cycle/ROUTINE/offset:N"). A line runs through the confirmed
-floors alone; an unconfirmed floor is a ring off it
-("unconfirmed/ROUTINE/offset:N"). The quartiles are a light band where they
+floors alone; an unconfirmed floor, a lone reading and no result, is a small
+light ring off it ("unconfirmed/ROUTINE/offset:N"), never a mark that reads
+as a routine's best. The quartiles are a light band where they
 are wide enough to see. Where a cell's forks settled at several costs, each
 cost is a dot as large as the forks that found it ("states/ROUTINE/offset:N"),
 or a cross where one fork alone found it ("lone-states/ROUTINE/offset:N")."""
@@ -60,8 +61,8 @@ def draw(grid, part, lowest, longest, offsets):
             axis.plot(line, [shown(x, points[x].min) for x in line], **looks.line(len(line)),
                       gid=f"{view_id}/{routine}/offset:{offset}")
             doubtful = [x for x in xs if not points[x].confirmed]
-            style.draw_doubt(axis, doubtful, [shown(x, points[x].min) for x in doubtful],
-                             looks.colour, gid=f"unconfirmed/{routine}/offset:{offset}")
+            style.draw_unconfirmed(axis, doubtful, [shown(x, points[x].min) for x in doubtful],
+                                   looks.colour, gid=f"unconfirmed/{routine}/offset:{offset}")
             # Where the forks settled at several costs: a mark at each (a cost
             # of no ticks or below has none).
             several, lone = [], []
@@ -106,7 +107,7 @@ def draw(grid, part, lowest, longest, offsets):
     if "band" in drawn:
         entries.append(style.band_handle("quartiles of the measurements, where wide"))
     if "doubt" in drawn:
-        entries.append(style.doubt_handle("floor not confirmed, off the line"))
+        entries.append(style.unconfirmed_handle("floor not confirmed: no result, off the line"))
     if "states" in drawn:
         entries += style.state_handles(forks)
     if "lone" in drawn:
