@@ -16,7 +16,12 @@
 #              several states (one cell of the grid and one of the workload
 #              run made to have three, one of them one fork's alone, another
 #              cell one), a mark for each in its line's or bar's group, those
-#              one fork alone found apart, and none elsewhere; the routines
+#              one fork alone found apart, and none elsewhere, but that the
+#              short texts' picture marks none above its fast band (one
+#              state made far above it) and not the floor's own; that
+#              picture's fast band linear, at least half a panel high and
+#              each floor in it in its place, beneath a routine made far
+#              slower than the others at 64 bytes; the routines
 #              that take aligned texts only labelled so; the grid also as a
 #              sweep from before forks wrote it; in each ratio picture one
 #              cell's ratio is null, which is no point to draw; where cells
@@ -208,6 +213,13 @@ if(MODE STREQUAL "picture")
   file(READ ${WORK_DIR}/sweep.json json)
   string(REPLACE "\"confirmed\": false" "\"confirmed\": true" json "${json}")
   file(WRITE ${WORK_DIR}/sweep.json "${json}")
+  # One routine far slower than the others at 64 bytes, as a byte loop is:
+  # the short texts' fast band stays readable beneath it.
+  index_of(cell "${json}" run_name quorv_szlen/len:64/offset:0)
+  json_with_member(sweep.json sweep.json "benchmarks;${cell};ticks" 40)
+  json_with_member(sweep.json sweep.json "benchmarks;${cell};states"
+                   "[{\"ticks\": 40, \"core_cycles\": 70, \"forks\": 6}]")
+  file(READ ${WORK_DIR}/sweep.json json)
 
   # PNG pictures beside the JSON, named after it: a grid's and a comparison's
   # texts of up to 64 bytes apart from the longer ones.
@@ -241,9 +253,12 @@ if(MODE STREQUAL "picture")
   # The grid as it is, one cell of each picture (short texts and long ones)
   # made to have three states (one of them one fork's alone), another one
   # state, and one an unconfirmed floor, the lowest of its states and below
-  # every other floor, as a lone fork's low floor is: the machine's own
-  # states are its draw in so short a sweep.
-  set_states(sweep.json _strlen/len:2/offset:1 "${three_states}" _strlen/len:3/offset:1)
+  # every other floor, as a lone fork's low floor is, with a fourth state
+  # that one fork met far above the others: the machine's own states are
+  # its draw in so short a sweep.
+  string(REGEX REPLACE "]$" ", {\"ticks\": 120, \"core_cycles\": 209, \"forks\": 1}]"
+         four_states "${three_states}")
+  set_states(sweep.json _strlen/len:2/offset:1 "${four_states}" _strlen/len:3/offset:1)
   set_states(sweep.json _strlen/len:191/offset:1 "${three_states}" _strlen/len:64/offset:1)
   file(READ ${WORK_DIR}/sweep.json json)
   index_of(cell "${json}" run_name _strlen/len:2/offset:1)

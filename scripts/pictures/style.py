@@ -64,6 +64,11 @@ UNCONFIRMED_WORDS = "unconfirmed"
 # words in the legend.
 ALIGNED_HATCH = "////"
 
+# The short texts' axis: shaded above its fast band, a dashed line at the
+# band's top, where the scale turns logarithmic.
+ABOVE_BAND_ALPHA = 0.05
+BAND_TOP_LINE = dict(color="black", linewidth=0.8, linestyle=(0, (4, 3)), alpha=0.6, zorder=1)
+
 # Sizes: the figure's width in inches (990 pixels at destination's 110
 # dots per inch), a panel's height, and the type of each text in points.
 FIGURE_WIDTH, PANEL_HEIGHT = 9, 3.1
@@ -74,6 +79,8 @@ COLUMNS, PANELS_PER_PICTURE = 2, 4
 
 # Words of the axes.
 COST_WORDS = "cost per call, core cycles\n(log scale; lower is faster)"
+LINEAR_COST_WORDS = "cost per call, core cycles\n(linear scale; lower is faster)"
+FAST_BAND_WORDS = "cost per call, core cycles\n(lower is faster)"
 BYTES_WORDS = "bytes per core cycle\n(log scale; higher is faster)"
 RATIO_WORDS = "ratio of the floors\n(log scale; lower is faster)"
 SHORT_LENGTH_WORDS = "text length (bytes)"
@@ -249,6 +256,11 @@ def unconfirmed_handle(words):
                    markersize=math.sqrt(UNCONFIRMED_RING["area"]),
                    markeredgewidth=UNCONFIRMED_RING["width"],
                    alpha=UNCONFIRMED_RING["alpha"] + 0.2, linestyle="none"), words)
+
+
+def above_band_handle():
+    return (Patch(facecolor="black", alpha=ABOVE_BAND_ALPHA * 2, linewidth=0),
+            "beyond twice the fastest cost: log scale, no marks of states")
 
 
 def aligned_handle():
