@@ -10,11 +10,18 @@
 #              every routine's line (a workload run's: every bar) drawn,
 #              found by the id the plot gives it, and every panel's ticks
 #              labelled in plain numbers; every line through its confirmed
-#              floors alone, each unconfirmed one ringed; where a cell has
+#              floors alone, each unconfirmed one ringed small and light, and
+#              a workload run's unconfirmed bar (the run's fastest, made so)
+#              grey, hatched and labelled, no other; where a cell has
 #              several states (one cell of the grid and one of the workload
 #              run made to have three, one of them one fork's alone, another
 #              cell one), a mark for each in its line's or bar's group, those
-#              one fork alone found apart, and none elsewhere; the routines
+#              one fork alone found apart, and none elsewhere, but that the
+#              short texts' picture marks none above its fast band (one
+#              state made far above it) and not the floor's own; that
+#              picture's fast band linear, at least half a panel high and
+#              each floor in it in its place, beneath a routine made far
+#              slower than the others at 64 bytes; the routines
 #              that take aligned texts only labelled so; the grid also as a
 #              sweep from before forks wrote it; in each ratio picture one
 #              cell's ratio is null, which is no point to draw; where cells
@@ -206,6 +213,13 @@ if(MODE STREQUAL "picture")
   file(READ ${WORK_DIR}/sweep.json json)
   string(REPLACE "\"confirmed\": false" "\"confirmed\": true" json "${json}")
   file(WRITE ${WORK_DIR}/sweep.json "${json}")
+  # One routine far slower than the others at 64 bytes, as a byte loop is:
+  # the short texts' fast band stays readable beneath it.
+  index_of(cell "${json}" run_name quorv_szlen/len:64/offset:0)
+  json_with_member(sweep.json sweep.json "benchmarks;${cell};ticks" 40)
+  json_with_member(sweep.json sweep.json "benchmarks;${cell};states"
+                   "[{\"ticks\": 40, \"core_cycles\": 70, \"forks\": 6}]")
+  file(READ ${WORK_DIR}/sweep.json json)
 
   # PNG pictures beside the JSON, named after it: a grid's and a comparison's
   # texts of up to 64 bytes apart from the longer ones.
@@ -238,13 +252,18 @@ if(MODE STREQUAL "picture")
 
   # The grid as it is, one cell of each picture (short texts and long ones)
   # made to have three states (one of them one fork's alone), another one
-  # state, and one an unconfirmed floor: the machine's own states are its
-  # draw in so short a sweep.
-  set_states(sweep.json _strlen/len:2/offset:1 "${three_states}" _strlen/len:3/offset:1)
+  # state, and one an unconfirmed floor, the lowest of its states and below
+  # every other floor, as a lone fork's low floor is, with a fourth state
+  # that one fork met far above the others: the machine's own states are
+  # its draw in so short a sweep.
+  string(REGEX REPLACE "]$" ", {\"ticks\": 120, \"core_cycles\": 209, \"forks\": 1}]"
+         four_states "${three_states}")
+  set_states(sweep.json _strlen/len:2/offset:1 "${four_states}" _strlen/len:3/offset:1)
   set_states(sweep.json _strlen/len:191/offset:1 "${three_states}" _strlen/len:64/offset:1)
   file(READ ${WORK_DIR}/sweep.json json)
   index_of(cell "${json}" run_name _strlen/len:2/offset:1)
   json_with_member(sweep.json sweep.json "benchmarks;${cell};confirmed" false)
+  json_with_member(sweep.json sweep.json "benchmarks;${cell};ticks" 2.2)
   plot_to(sweep.json "sweep-short.svg;sweep-long.svg" --output sweep.svg)
   expect_drawn(sweep-short.svg ${cost_lines})
   expect_drawn(sweep-long.svg ${bytes_lines})
@@ -268,6 +287,14 @@ if(MODE STREQUAL "picture")
   endforeach()
   set_states(workloads.json _strlen/mix:uniform:0-20/footprint:4096/chained "${three_states}"
              _strlen/mix:uniform:0-20/footprint:8192/chained)
+  # Every floor of the run confirmed but one, made the fastest of all, as a
+  # lone fork's low floor is: no longer the machine's draw.
+  file(READ ${WORK_DIR}/workloads.json json)
+  string(REPLACE "\"confirmed\": false" "\"confirmed\": true" json "${json}")
+  file(WRITE ${WORK_DIR}/workloads.json "${json}")
+  index_of(cell "${json}" run_name _strlen/mix:uniform:0-20/footprint:8192/independent)
+  json_with_member(workloads.json workloads.json "benchmarks;${cell};confirmed" false)
+  json_with_member(workloads.json workloads.json "benchmarks;${cell};ticks" 1)
   plot_to(workloads.json workloads.svg --output workloads.svg)
   expect_drawn(workloads.svg ${bars})
   expect_plain_ticks(workloads.svg x)

@@ -49,12 +49,25 @@ STATE_AREA_PER_FORK, STATE_ALPHA = 9, 0.4
 # A state one fork alone found, which no other confirmed: a thin cross,
 # lighter still, as it is the least sure of all.
 LONE_MARK = dict(marker="x", size=3.6, width=0.8, alpha=0.6)
-# A floor or a verdict in doubt (unconfirmed, unsure): hollow, a ring on a
-# line's point, a dashed outline round a bar.
+# A verdict in doubt (unsure): hollow, a ring on a line's point.
 DOUBT_RING_AREA = 42
+# A floor no two forks found (unconfirmed) is no result: a ring smaller and
+# lighter than a line's markers, so that a lone low reading never looks like
+# a routine's best; a workload's bar of one grey and cross-hatched whatever
+# its routine, never in the routine's colour, its figure written in words
+# that say so.
+UNCONFIRMED_RING = dict(area=14, width=0.8, alpha=0.45)
+UNCONFIRMED_FACE, UNCONFIRMED_EDGE, UNCONFIRMED_HATCH = "#e6e6e6", "#9a9a9a", "xxx"
+UNCONFIRMED_TEXT = "#444444"
+UNCONFIRMED_WORDS = "unconfirmed"
 # A routine that takes aligned texts only: a hatch across its bars and its
 # words in the legend.
 ALIGNED_HATCH = "////"
+
+# The short texts' axis: shaded above its fast band, a dashed line at the
+# band's top, where the scale turns logarithmic.
+ABOVE_BAND_ALPHA = 0.05
+BAND_TOP_LINE = dict(color="black", linewidth=0.8, linestyle=(0, (4, 3)), alpha=0.6, zorder=1)
 
 # Sizes: the figure's width in inches (990 pixels at destination's 110
 # dots per inch), a panel's height, and the type of each text in points.
@@ -66,6 +79,8 @@ COLUMNS, PANELS_PER_PICTURE = 2, 4
 
 # Words of the axes.
 COST_WORDS = "cost per call, core cycles\n(log scale; lower is faster)"
+LINEAR_COST_WORDS = "cost per call, core cycles\n(linear scale; lower is faster)"
+FAST_BAND_WORDS = "cost per call, core cycles\n(lower is faster)"
 BYTES_WORDS = "bytes per core cycle\n(log scale; higher is faster)"
 RATIO_WORDS = "ratio of the floors\n(log scale; lower is faster)"
 SHORT_LENGTH_WORDS = "text length (bytes)"
@@ -204,6 +219,14 @@ def draw_doubt(axis, xs, ys, colour, gid=None):
                      linewidths=1.1, zorder=3, gid=gid)
 
 
+def draw_unconfirmed(axis, xs, ys, colour, gid=None):
+    """A small light ring at each (x, y): a floor no two forks found."""
+    if xs:
+        axis.scatter(xs, ys, facecolors="none", edgecolors=colour, s=UNCONFIRMED_RING["area"],
+                     linewidths=UNCONFIRMED_RING["width"], alpha=UNCONFIRMED_RING["alpha"],
+                     zorder=1.6, gid=gid)
+
+
 def state_handles(forks):
     """The legend's entry of the state dots: their sizes for a few counts of
     forks, side by side."""
@@ -224,6 +247,20 @@ def lone_handle():
 def doubt_handle(words):
     return (Line2D([], [], color="black", marker="o", markerfacecolor="none",
                    markersize=math.sqrt(DOUBT_RING_AREA), linestyle="none"), words)
+
+
+def unconfirmed_handle(words):
+    """The legend's entry of an unconfirmed floor's ring, a little darker
+    than the rings, so that it shows at the legend's size."""
+    return (Line2D([], [], color="black", marker="o", markerfacecolor="none",
+                   markersize=math.sqrt(UNCONFIRMED_RING["area"]),
+                   markeredgewidth=UNCONFIRMED_RING["width"],
+                   alpha=UNCONFIRMED_RING["alpha"] + 0.2, linestyle="none"), words)
+
+
+def above_band_handle():
+    return (Patch(facecolor="black", alpha=ABOVE_BAND_ALPHA * 2, linewidth=0),
+            "beyond twice the fastest cost: log scale, no marks of states")
 
 
 def aligned_handle():

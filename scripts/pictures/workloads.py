@@ -4,7 +4,11 @@ panels, each routine's cost per call in core cycles (bars
 over that cost (bars "bytes-per-cycle/CELLNAME"), independent calls beside
 chained ones, each panel on its own scale and each bar with its figure
 written at its end. A routine whose texts all start on 16 bytes is hatched
-and named so. An unconfirmed floor's bar is hollow, its outline dashed.
+and named so. An unconfirmed floor's bar is grey and cross-hatched, whatever
+its routine, its figure written "unconfirmed 5.7" ("unconfirmed/cost/CELLNAME"
+and "unconfirmed/bytes-per-cycle/CELLNAME"), and the panel's scale is its
+confirmed bars': a lone reading is no result, and must not read as the
+panel's best.
 Where a cell's forks settled at several costs, each cost several forks found
 is a tick across the cost bar, as long as the share of the forks that found
 it ("states/CELLNAME"), and each that one fork alone found a cross
@@ -21,6 +25,10 @@ from . import style
 # dependence's place beside the routine's and its bar's thickness.
 PLACES = (("independent", -0.2), ("chained", 0.2))
 BAR_HEIGHT = 0.38
+# The room a panel leaves at its right for the bars' figures, as a factor of
+# the longest result's bar, and where an unconfirmed floor's longer words
+# are written there.
+FIGURES_ROOM, UNCONFIRMED_FIGURES_ROOM = 1.2, 1.45
 # A chained bar's colour, lighter than its routine's.
 CHAINED_ALPHA = 0.45
 # The most characters of a line of a panel's title.
@@ -69,7 +77,10 @@ def draw(run, workloads):
     for row, (mix, footprint) in enumerate(workloads):
         for column, (value, words, view_id, written) in enumerate(VIEWS):
             axis = axes[2 * row + column]
-            ends = []
+            # Where the bars and marks end, of confirmed floors and of the
+            # others: the panel's scale is the results', and an unconfirmed
+            # bar longer than they runs to its edge.
+            ends = {True: [], False: []}
             for position, routine in enumerate(routines):
                 looks = styles[routine]
                 dependences = run.cells.get((routine, mix, footprint), {})
@@ -87,19 +98,31 @@ def draw(run, workloads):
                     axis.barh(y, end, height=BAR_HEIGHT, gid=f"{view_id}/{name}",
                               **bar_look(looks, dependence, cell.confirmed))
                     # The figure in a column at the panel's right, clear of
-                    # the bar and of the marks on it.
-                    axis.text(0.99, y, written(end), va="center", ha="right",
-                              transform=axis.get_yaxis_transform(),
-                              fontsize=style.TICK_POINTS - 1)
-                    ends.append(end)
+                    # the bar and of the marks on it; an unconfirmed floor's
+                    # in grey, saying what it is, over a bar that may run
+                    # beneath it.
+                    if cell.confirmed:
+                        axis.text(0.99, y, written(end), va="center", ha="right",
+                                  transform=axis.get_yaxis_transform(),
+                                  fontsize=style.TICK_POINTS - 1)
+                    else:
+                        axis.text(0.99, y, f"{style.UNCONFIRMED_WORDS} {written(end)}",
+                                  va="center", ha="right", transform=axis.get_yaxis_transform(),
+                                  fontsize=style.TICK_POINTS - 1, fontstyle="italic",
+                                  color=style.UNCONFIRMED_TEXT, zorder=4,
+                                  bbox=dict(facecolor="white", linewidth=0, pad=0.5),
+                                  gid=f"unconfirmed/{view_id}/{name}")
+                    ends[cell.confirmed].append(end)
                     drawn.add(dependence)
                     if looks.aligned_only:
                         drawn.add("aligned")
                     if not cell.confirmed:
                         drawn.add("doubt")
                     if column == 0:
-                        ends += draw_states(axis, cell, y, figure_of, forks, name, drawn)
-            axis.set_xlim(0, max(ends, default=1) * 1.2)
+                        ends[cell.confirmed] += draw_states(axis, cell, y, figure_of, forks,
+                                                            name, drawn)
+            axis.set_xlim(0, max(ends[True] or ends[False], default=1)
+                          * (FIGURES_ROOM if not ends[False] else UNCONFIRMED_FIGURES_ROOM))
             style.mark_plainly(axis.xaxis, style.even_ticks)
             axis.set_xlabel(words, fontsize=style.LABEL_POINTS)
             # The panel's measure is its axis's words; its title names the
@@ -117,8 +140,8 @@ def draw(run, workloads):
     if "aligned" in drawn:
         entries.append(style.aligned_handle())
     if "doubt" in drawn:
-        entries.append((Patch(facecolor="none", edgecolor="black", linestyle="--"),
-                        "floor not confirmed"))
+        entries.append((Patch(**bar_look(None, "independent", False)),
+                        "floor not confirmed: no result"))
     if "states" in drawn:
         entries.append((Line2D([], [], color="black", marker="|", markersize=10,
                                markeredgewidth=1.6, linestyle="none"),
@@ -138,14 +161,16 @@ def label(routine, looks):
 
 def bar_look(looks, dependence, confirmed):
     """The keywords of a routine's bar: full colour for independent calls,
-    lighter for chained ones, hatched for aligned texts only, hollow with a
-    dashed outline for an unconfirmed floor."""
+    lighter for chained ones, hatched for aligned texts only; an
+    unconfirmed floor's, whatever the routine, grey and cross-hatched, no
+    result to choose by."""
+    if not confirmed:
+        return dict(facecolor=style.UNCONFIRMED_FACE, edgecolor=style.UNCONFIRMED_EDGE,
+                    hatch=style.UNCONFIRMED_HATCH, linewidth=0)
     look = dict(facecolor=looks.colour, edgecolor=looks.colour, linewidth=0,
                 alpha=1 if dependence == "independent" else CHAINED_ALPHA)
     if looks.aligned_only:
         look.update(hatch=style.ALIGNED_HATCH, edgecolor="white")
-    if not confirmed:
-        look.update(facecolor="none", edgecolor=looks.colour, linestyle="--", linewidth=1.1)
     return look
 
 
