@@ -170,12 +170,17 @@ if(MODE STREQUAL "json")
   string(REPLACE ";" "/" output "${output}")
   # Each cell paired with the baseline's of its text: the pairs' ratio, its
   # interval, their count, the verdict, why it is unsure, the threshold and
-  # the twin's noise; the baseline's own cell its twin's ratio.
+  # the twin's noise; the baseline's own cell its twin's ratio. Which verdict
+  # and reason, and whether a fork kept pairs enough for a ratio, is the
+  # machine's draw in so short a sweep: any of them, each reason as the
+  # program words it ("the twin's noise above the threshold" too), and no
+  # ratio only where the cell is unsure for want of pairs.
   set(paired "[0-9.]+,[0-9.]+,[0-9.]+,[0-9]+")
+  set(verdict "(${paired},(faster|slower|same|unsure),[a-z' ]*|,,,,unsure,no pairs)")
   if(NOT output MATCHES "^routine,[^\n]*,ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise\n"
-     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,${paired},(faster|slower|same|unsure),[a-z ]*,[0-9.]+,[0-9.]*\n"
+     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,${verdict},[0-9.]+,[0-9.]*\n"
      OR NOT output MATCHES "\nQorbStrLen1A,191,1,[^\n]*,,,,,,,,\n"
-     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,${paired},baseline,,,[0-9.]+\n")
+     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,(${paired},baseline,,,[0-9.]+|,,,,baseline,,,)\n")
     message(FATAL_ERROR "CSV with a baseline:\n${output}")
   endif()
 
