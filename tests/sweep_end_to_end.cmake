@@ -33,8 +33,9 @@
 #             the grid and in a workload: exit code 1, one line, an existing
 #             output file left as it was
 #   forks     a sweep of five forks into JSON: each cell with the floors of
-#             all, the states they gather at, and the context with every
-#             fork's processor and clock
+#             all (but of a fork whose measurements of it were mostly
+#             impossible), the states they gather at, and the context with
+#             every fork's processor and clock
 #   paired    the sweep built over the twin fixtures, against a baseline: each
 #             routine's cells measured beside the baseline's in pairs, the
 #             grid's and a workload's, with their ratios, intervals, pairs,
@@ -447,13 +448,15 @@ minimums = [entry for entry in sweep['benchmarks'] if entry.get('aggregate_name'
 assert len(minimums) == 6, [entry['run_name'] for entry in minimums]
 for entry in minimums:
     floors = sorted(entry['fork_floors'])
-    assert len(floors) == 5, entry
-    assert sum(state['forks'] for state in entry['states']) == 5, entry
+    # A fork most of whose measurements of a cell the machine made
+    # impossible gives it no floor: every fork's floor where none was.
+    assert len(floors) == 5 or entry['impossible_measurements'] > 0, entry
+    assert sum(state['forks'] for state in entry['states']) == len(floors), entry
     # The lowest state two forks found, confirmed; the least floor where
-    # no two forks agree.
+    # no two forks agree; none where no fork gave one.
     shared = [state for state in entry['states'] if state['forks'] >= 2]
     assert entry['confirmed'] == bool(shared), entry
-    assert entry['ticks'] == (shared[0]['ticks'] if shared else floors[0]), entry
+    assert entry['ticks'] == (shared[0]['ticks'] if shared else floors[0] if floors else 0), entry
 " ${WORK_DIR}/forks.json RESULT_VARIABLE check_result ERROR_VARIABLE check_errors)
   if(NOT check_result EQUAL 0)
     message(FATAL_ERROR "the JSON of five forks:\n${check_errors}")
