@@ -463,9 +463,21 @@ for entry in minimums:
   endif()
 
 elseif(MODE STREQUAL "paired")
+  # Each fork measures every cell in thirty passes at least (180
+  # repetitions over six forks), so that each fork's ratio is of the
+  # second-lowest of thirty measurements or more on each side of its pairs,
+  # and its floor the lowest of thirty: what the machine does to the
+  # processor moves neither unless it disturbs nearly every measurement of
+  # one side. With the three passes a loaded machine leaves a sweep this
+  # short, two disturbed measurements of one side of the twin in one fork
+  # gave the twin a noise beyond the byte loop's change, and a fork whose
+  # three measurements of a cell were all disturbed a placement spread
+  # beyond it: the byte loop's cells were unsure, not slower, and the
+  # sweep's exit code 4.
   foreach(cells IN ITEMS "--lengths;64,1024;--offsets;0" "--mix;uniform:200-400;--footprint;4K")
     run_sweep_program(${TWINS_SWEEP} --routines TwinBlocksA,TwinBlocksB,ByteSteps ${cells}
-                      --baseline TwinBlocksA --time-limit 1.5 --format json --output paired.json)
+                      --baseline TwinBlocksA --repetitions 180 --time-limit 1.5 --format json
+                      --output paired.json)
     string(REGEX REPLACE "^strlen_sweep: warning: [^\n]*figures may not repeat[^\n]*\n" ""
            other_errors "${errors}")
     if(NOT exit_code STREQUAL "1" OR NOT other_errors STREQUAL "")
