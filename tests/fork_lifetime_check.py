@@ -5,7 +5,9 @@
 Starts a long sweep (SWEEP, under EMULATOR when given) in WORK_DIR with its
 results to a file there, waits until one of its forks measures, and ends
 the sweep with SIGKILL, then another with SIGTERM and one with SIGHUP (a
-closed terminal). A second later no fork of it may be alive, and no
+closed terminal). Its forks must end soon after (within ENDS_WITHIN
+seconds, however long the machine takes to run their end: a fork left
+behind would measure on for its share of the sweep, far longer), and no
 partial results file may be left beside the results: a sweep killed
 outright cannot remove one, so none may be there while it measures.
 """
@@ -17,9 +19,13 @@ import sys
 import time
 
 # How long a fork may take to appear (Wine starts slowly the first time),
-# and to end after its sweep did.
+# and to end after its sweep did: looked for every tenth of a second until
+# then, since how soon a fork that was signalled gets to end is the
+# machine's to say. The sweep's time limit gives a fork left behind a share
+# of 50 s, far beyond that.
 APPEARS_WITHIN = 60
-ENDS_WITHIN = 1.0
+ENDS_WITHIN = 10
+TIME_LIMIT = 300
 
 
 def processes_naming(marker):
@@ -44,7 +50,7 @@ def processes_naming(marker):
 def check(work_dir, command, how):
     marker = f"lifetime-{how.name}-{os.getpid()}.json"
     sweep = subprocess.Popen(
-        command + ["--routines", "_strlen", "--lengths", "1-64", "--time-limit", "60",
+        command + ["--routines", "_strlen", "--lengths", "1-64", "--time-limit", str(TIME_LIMIT),
                    "--output", marker],
         cwd=work_dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     problems = []
@@ -58,8 +64,11 @@ def check(work_dir, command, how):
             return [f"{how.name}: no fork of the sweep appeared (exit code {sweep.poll()})"]
         sweep.send_signal(how)
         sweep.wait(timeout=10)
-        time.sleep(ENDS_WITHIN)
+        deadline = time.monotonic() + ENDS_WITHIN
         alive = processes_naming(marker)
+        while alive and time.monotonic() < deadline:
+            time.sleep(0.1)
+            alive = processes_naming(marker)
         if alive:
             problems.append(f"{how.name}: forks {alive} still alive {ENDS_WITHIN} s after the sweep")
         left = [name for name in os.listdir(work_dir) if name.startswith(marker)]

@@ -340,6 +340,11 @@ if(MODE STREQUAL "picture")
   expect_plain_ticks(baseline-short.svg xy)
 
 elseif(MODE STREQUAL "bad_files")
+  # The first cell's forks' floors and states, which members below spoil,
+  # made here: a fork most of whose measurements of a cell the machine made
+  # impossible gives it no floor, and a cell no fork gave one has no state.
+  json_with_member(sweep.json sweep.json "benchmarks;0;fork_floors" "[2.2, 2.2, 2.2, 2.7, 2.7, 3.4]")
+  json_with_member(sweep.json sweep.json "benchmarks;0;states" "${three_states}")
   file(READ ${WORK_DIR}/sweep.json sweep)
   string(LENGTH "${sweep}" length)
   math(EXPR half "${length} / 2")

@@ -35,8 +35,9 @@
 #             the grid and in a workload: exit code 1, one line, an existing
 #             output file left as it was
 #   forks     a sweep of five forks into JSON: each cell with the floors of
-#             all, the states they gather at, and the context with every
-#             fork's processor and clock
+#             all (but of a fork whose measurements of it were mostly
+#             impossible), the states they gather at, and the context with
+#             every fork's processor and clock
 #   paired    the sweep built over the twin fixtures, against a baseline: each
 #             routine's cells measured beside the baseline's in pairs, the
 #             grid's and a workload's, with their ratios, intervals, pairs,
@@ -176,12 +177,17 @@ if(MODE STREQUAL "json")
   string(REPLACE ";" "/" output "${output}")
   # Each cell paired with the baseline's of its text: the pairs' ratio, its
   # interval, their count, the verdict, why it is unsure, the threshold and
-  # the twin's noise; the baseline's own cell its twin's ratio.
+  # the twin's noise; the baseline's own cell its twin's ratio. Which verdict
+  # and reason, and whether a fork kept pairs enough for a ratio, is the
+  # machine's draw in so short a sweep: any of them, each reason as the
+  # program words it ("the twin's noise above the threshold" too), and no
+  # ratio only where the cell is unsure for want of pairs.
   set(paired "[0-9.]+,[0-9.]+,[0-9.]+,[0-9]+")
+  set(verdict "(${paired},(faster|slower|same|unsure),[a-z' ]*|,,,,unsure,no pairs)")
   if(NOT output MATCHES "^routine,[^\n]*,ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise\n"
-     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,${paired},(faster|slower|same|unsure),[a-z ]*,[0-9.]+,[0-9.]*\n"
+     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,${verdict},[0-9.]+,[0-9.]*\n"
      OR NOT output MATCHES "\nQorbStrLen1A,191,1,[^\n]*,,,,,,,,\n"
-     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,${paired},baseline,,,[0-9.]+\n")
+     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,(${paired},baseline,,,[0-9.]+|,,,,baseline,,,)\n")
     message(FATAL_ERROR "CSV with a baseline:\n${output}")
   endif()
 
@@ -468,22 +474,36 @@ minimums = [entry for entry in sweep['benchmarks'] if entry.get('aggregate_name'
 assert len(minimums) == 6, [entry['run_name'] for entry in minimums]
 for entry in minimums:
     floors = sorted(entry['fork_floors'])
-    assert len(floors) == 5, entry
-    assert sum(state['forks'] for state in entry['states']) == 5, entry
+    # A fork most of whose measurements of a cell the machine made
+    # impossible gives it no floor: every fork's floor where none was.
+    assert len(floors) == 5 or entry['impossible_measurements'] > 0, entry
+    assert sum(state['forks'] for state in entry['states']) == len(floors), entry
     # The lowest state two forks found, confirmed; the least floor where
-    # no two forks agree.
+    # no two forks agree; none where no fork gave one.
     shared = [state for state in entry['states'] if state['forks'] >= 2]
     assert entry['confirmed'] == bool(shared), entry
-    assert entry['ticks'] == (shared[0]['ticks'] if shared else floors[0]), entry
+    assert entry['ticks'] == (shared[0]['ticks'] if shared else floors[0] if floors else 0), entry
 " ${WORK_DIR}/forks.json RESULT_VARIABLE check_result ERROR_VARIABLE check_errors)
   if(NOT check_result EQUAL 0)
     message(FATAL_ERROR "the JSON of five forks:\n${check_errors}")
   endif()
 
 elseif(MODE STREQUAL "paired")
+  # Each fork measures every cell in thirty passes at least (180
+  # repetitions over six forks), so that each fork's ratio is of the
+  # second-lowest of thirty measurements or more on each side of its pairs,
+  # and its floor the lowest of thirty: what the machine does to the
+  # processor moves neither unless it disturbs nearly every measurement of
+  # one side. With the three passes a loaded machine leaves a sweep this
+  # short, two disturbed measurements of one side of the twin in one fork
+  # gave the twin a noise beyond the byte loop's change, and a fork whose
+  # three measurements of a cell were all disturbed a placement spread
+  # beyond it: the byte loop's cells were unsure, not slower, and the
+  # sweep's exit code 4.
   foreach(cells IN ITEMS "--lengths;64,1024;--offsets;0" "--mix;uniform:200-400;--footprint;4K")
     run_sweep_program(${TWINS_SWEEP} --routines TwinBlocksA,TwinBlocksB,ByteSteps ${cells}
-                      --baseline TwinBlocksA --time-limit 1.5 --format json --output paired.json)
+                      --baseline TwinBlocksA --repetitions 180 --time-limit 1.5 --format json
+                      --output paired.json)
     string(REGEX REPLACE "^strlen_sweep: warning: [^\n]*figures may not repeat[^\n]*\n" ""
            other_errors "${errors}")
     if(NOT exit_code STREQUAL "1" OR NOT other_errors STREQUAL "")

@@ -9,8 +9,10 @@ aggregates min, q1, median, q3 and max; the minimum is the least of the
 iterations and no more than any aggregate, and no more repetitions count than
 measurements were made; every entry has its figure in ns, ticks and core
 cycles, and each minimum says whether it is confirmed and settled and lists its
-levels, the first of them the minimum itself. Prints what is wrong and exits 1,
-or exits 0."""
+levels, the first of them the minimum itself; a cell no fork gave a floor (most
+of each fork's measurements of it impossible: the machine's draw) has none of
+these, no figure and its impossible measurements counted. Prints what is wrong
+and exits 1, or exits 0."""
 
 import json
 import sys
@@ -49,6 +51,18 @@ def problems(sweep, cells):
             continue
         minimum = aggregates[0]
         repetitions = minimum.get("repetitions", 0)
+        seen.append(cell)
+        if minimum.get("fork_floors") == [] and not iterations:
+            # No fork gave the cell a floor: the machine made most of each
+            # fork's measurements of it impossible. It has no figure then,
+            # and says so.
+            if repetitions != 0 or minimum.get("levels") != [] or minimum.get("confirmed") \
+                    or not minimum.get("impossible_measurements", 0) > 0 \
+                    or any(entry["ticks"] != 0 for entry in aggregates):
+                yield f"{cell}: no fork's floor, yet repetitions {repetitions}, " \
+                      f"levels {minimum.get('levels')}, confirmed {minimum.get('confirmed')}, " \
+                      f"impossible {minimum.get('impossible_measurements')}"
+            continue
         if (iterations and repetitions != iterations) or repetitions < 1 \
                 or repetitions > minimum.get("measurements", 0):
             yield f"{cell}: {iterations} iterations, repetitions {repetitions}, " \
@@ -63,7 +77,6 @@ def problems(sweep, cells):
                 or levels[0] != minimum["ticks"] or levels != sorted(levels):
             yield f"{cell}: confirmed {minimum.get('confirmed')}, levels {levels}, " \
                   f"minimum {minimum['ticks']}"
-        seen.append(cell)
     if seen != cells:
         yield f"cells {seen}, expected {cells}"
 
