@@ -521,7 +521,10 @@ for entry in minimums:
         twin = entry['twin']
         assert entry['verdict'] == 'baseline' and twin['pairs'] > 0, entry
         assert twin['ratio_low'] <= twin['ratio'] <= twin['ratio_high'], twin
-        assert 0.5 < twin['ratio'] < 2 and twin['noise'] >= 0, twin
+        assert 0.5 < twin['ratio'] < 2, twin
+        # A twin of fewer forks than the sign test needs vouches for nothing.
+        whole = len(twin['fork_ratios']) == 6
+        assert twin['noise'] >= 0 if whole else twin['noise'] is None, twin
         continue
     assert entry['pairs'] > 0 and len(entry['fork_ratios']) == 6, entry
     assert entry['ratio_low'] <= entry['ratio'] <= entry['ratio_high'], entry
