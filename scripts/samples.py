@@ -27,7 +27,8 @@ SAMPLES = {
     "first": (
         "scripts/benchmark sweep --routines strlen,_strlen,StrSizeA,StringLength_Mmx_Min "
         "--lengths 8,64,1024 --offsets 0",
-        [r"^strlen_sweep on ", WARNING, r"^routine ", r"^[A-Za-z_0-9]+ +[0-9]+ +0 ", r"^[a-z?!~] ",
+        [r"^strlen_sweep on ", WARNING, r"^routine +length", r"^[A-Za-z_0-9]+ +[0-9]+ +0 ",
+         r"^[a-z?!~] ",
          r"^the fastest", r"^measured, against", r"^texts ", r"^(0-16|17-64|65-256|257-1024|1025-) ",
          r"^about the same", r"^apart than"],
         "a small grid: four routines on texts of 8, 64 and 1,024 bytes",
@@ -50,9 +51,9 @@ SAMPLES = {
         "STRLEN_EXTRA_ROUTINES=tests/fixtures/twin_routines scripts/benchmark sweep "
         "--routines TwinBlocksA,TwinBlocksB,TwinBlocksPlus --lengths 16,64,256,1024 --offsets 0 "
         "--baseline TwinBlocksA; echo \"exit code $?\"",
-        [WARNING, r"^routine ", r"^Twin[A-Za-z]+ +[0-9]", r"^[a-z?!~] ", r"^unsure \(",
-         r"^against the baseline", r"^ratios to the", r"^routine +cells", r"^Twin[A-Za-z]+ +[0-9]+ +[0-9.]+ ",
-         r"^exit code"],
+        [WARNING, r"^routine +length", r"^Twin[A-Za-z]+ +[0-9]+ +0 ", r"^[a-z?!~] ", r"^unsure \(",
+         r"^against the baseline", r"^ratios to the", r"^routine +cells",
+         r"^Twin[A-Za-z]+ +[0-9]+ +[0-9]\.[0-9]{4} ", r"^exit code"],
         "two versions of a routine in one sweep, the old as the baseline: "
         "TwinBlocksB is TwinBlocksA's twin, TwinBlocksPlus does one block step more a call",
     ),

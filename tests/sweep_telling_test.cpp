@@ -581,7 +581,7 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs)
   for (const char* text :
        {" 1.267 1.264-1.270 slower\n", " 1.001 0.999-1.004 unsure (noisy twin) ln\n",
         " 1.000 0.998-1.003 baseline\n",
-        "\nn noise: the baseline's twin scattered beyond the threshold",
+        "\nn noise: the twin scattered beyond the threshold",
         "\nunsure (noisy twin): the twin's noise above the threshold\n"}) {
     EXPECT_NE(narrow.find(text), std::string::npos) << text << "\n" << narrow;
   }

@@ -116,8 +116,7 @@ const char* ReasonLabel(Reason reason) {
 
 const char* ReasonMeaning(Reason reason) {
   return reason == Reason::Placement
-             ? "the same code at two of its placements (addresses) lay farther apart than the "
-               "threshold, and as far as the change"
+             ? "its placements differed beyond the threshold, by as much as the change"
              : ReasonText(reason);
 }
 

@@ -224,8 +224,8 @@ std::string NoteMeaning(const SweepContext& context, std::string_view mark) {
     return "aligned: the routine takes aligned texts only, all measured at offset 0";
   }
   if (mark == kNoiseMark) {
-    return "noise: the baseline's twin scattered beyond the threshold, the verdict judged at "
-           "its noise (--details)";
+    return "noise: the twin scattered beyond the threshold: the verdict was judged at its noise "
+           "(--details)";
   }
   if (mark == kOneAddressMark) {
     return "one address: the system's own function, measured where the system put it";
