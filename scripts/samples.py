@@ -35,40 +35,36 @@ SAMPLES = {
     ),
     "grid": (
         "scripts/benchmark sweep",
-        [r"^strlen_sweep on ", WARNING, r"^the fastest", r"^measured, against", r"^texts ",
-         r"^(0-16|17-64|65-256|257-1024|1025-) ", r"^about the same", r"^apart than"],
+        [WARNING, r"^texts +fastest", r"^(0-16|17-64|65-256|257-1024|1025-) "],
         "the default grid's summary: the fastest routine per band of lengths, aligned and not",
     ),
     "texts": (
         "find /usr/include -name '*.h' | scripts/benchmark sweep --texts - "
         "--routines strlen,_strlen,StrSizeA,StringLength_Mmx_Min --dependence independent",
-        [WARNING, r"^texts:", r"^routine ", r"^(strlen|_strlen|StringLength_Mmx_Min|StrSizeA) +[0-9]",
-         r"^the fastest", r"^measured, against", r"^texts ", r"^texts:stdin 16K", r"^about the same",
-         r"^apart than"],
+        [WARNING, r"^routine ", r"^(strlen|_strlen|StringLength_Mmx_Min|StrSizeA) +[0-9]",
+         r"^texts:stdin 16K independent +_"],
         "a workload of your own texts: the paths of /usr/include's headers, one a line",
     ),
     "paired": (
         "STRLEN_EXTRA_ROUTINES=tests/fixtures/twin_routines scripts/benchmark sweep "
-        "--routines TwinBlocksA,TwinBlocksB,TwinBlocksPlus --lengths 16,64,256,1024 --offsets 0 "
+        "--routines TwinBlocksA,TwinBlocksPlus --lengths 16,64,256,1024 --offsets 0 "
         "--baseline TwinBlocksA; echo \"exit code $?\"",
-        [WARNING, r"^routine +length", r"^Twin[A-Za-z]+ +[0-9]+ +0 ", r"^[a-z?!~] ", r"^unsure \(",
-         r"^against the baseline", r"^ratios to the", r"^routine +cells",
-         r"^Twin[A-Za-z]+ +[0-9]+ +[0-9]\.[0-9]{4} ", r"^exit code"],
+        [WARNING, r"^routine +length", r"^TwinBlocksPlus +[0-9]+ +0 ", r"^routine +cells",
+         r"^TwinBlocksPlus +[0-9]+ +[0-9]\.[0-9]{4} ", r"^exit code"],
         "two versions of a routine in one sweep, the old as the baseline: "
-        "TwinBlocksB is TwinBlocksA's twin, TwinBlocksPlus does one block step more a call",
+        "TwinBlocksPlus does one block step more a call than TwinBlocksA",
     ),
     "compare": (
-        "for build in old new; do scripts/benchmark sweep --routines _strlen,StrSizeA "
+        "for build in old new; do scripts/benchmark sweep --routines _strlen "
         "--lengths 16,256,1024 --offsets 0 --format json --output $build.json; done; "
         "build/linux-i686-run/strlen_sweep compare old.json new.json; echo \"exit code $?\"",
-        [WARNING, r"^strlen_sweep compare", r"cells in both", r"^processors", r"^cell ",
-         r"^[A-Za-z_]+/len", r"^unsure \(", r"^routine ", r"^[A-Za-z_]+ +[0-9]+ +[0-9.]+ ", r"^exit code"],
+        [WARNING, r"^cell ", r"^[A-Za-z_]+/len", r"^exit code"],
         "compare of two sweeps, each into a file, of one build: what no change looks like",
     ),
     "repeat": (
         "for run in a b c; do scripts/benchmark sweep --format json --output $run.json; done; "
         "build/linux-i686-run/strlen_sweep compare a.json b.json c.json",
-        [r".*"],
+        [WARNING, r"^routine ", r"^all ", r"^verdicts between", r"\.json -> "],
         "three default sweeps back to back, and how well their floors repeat",
     ),
     "report": ("scripts/benchmark", [r".*"], "the report"),

@@ -3,7 +3,8 @@
     readme_width_check.py README_MD
 
 Every line of an indented block of README_MD (the commands and their
-output) is at most 100 characters long. Prints each longer line with its
+output) is at most 100 characters long, the four spaces that make it a
+block not counted. Prints each longer line with its
 number and exits 1, or exits 0."""
 
 import sys
@@ -16,8 +17,8 @@ def main():
     with open(sys.argv[1], encoding="utf-8") as readme:
         for number, line in enumerate(readme, 1):
             line = line.rstrip("\n")
-            if line.startswith("    ") and len(line) > WIDTH:
-                faults.append(f"{sys.argv[1]}:{number}: {len(line)} characters: {line}")
+            if line.startswith("    ") and len(line) - 4 > WIDTH:
+                faults.append(f"{sys.argv[1]}:{number}: {len(line) - 4} characters: {line}")
     print("\n".join(faults))
     return 1 if faults else 0
 
