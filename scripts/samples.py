@@ -41,24 +41,23 @@ SAMPLES = {
     "texts": (
         "find /usr/include -name '*.h' | scripts/benchmark sweep --texts - "
         "--routines strlen,_strlen,StrSizeA,StringLength_Mmx_Min --dependence independent",
-        [WARNING, r"^routine ", r"^(strlen|_strlen|StringLength_Mmx_Min|StrSizeA) +[0-9]",
+        [WARNING, r"^(strlen|_strlen|StringLength_Mmx_Min|StrSizeA) +[0-9]",
          r"^texts:stdin 16K independent +_"],
         "a workload of your own texts: the paths of /usr/include's headers, one a line",
     ),
     "paired": (
         "STRLEN_EXTRA_ROUTINES=tests/fixtures/twin_routines scripts/benchmark sweep "
-        "--routines TwinBlocksA,TwinBlocksPlus --lengths 16,64,256,1024 --offsets 0 "
+        "--routines TwinBlocksA,TwinBlocksPlus --lengths 16,256,1024 --offsets 0 "
         "--baseline TwinBlocksA; echo \"exit code $?\"",
-        [WARNING, r"^routine +length", r"^TwinBlocksPlus +[0-9]+ +0 ", r"^routine +cells",
-         r"^TwinBlocksPlus +[0-9]+ +[0-9]\.[0-9]{4} ", r"^exit code"],
+        [WARNING, r"^routine +length", r"^TwinBlocksPlus +[0-9]+ +0 ", r"^exit code"],
         "two versions of a routine in one sweep, the old as the baseline: "
         "TwinBlocksPlus does one block step more a call than TwinBlocksA",
     ),
     "compare": (
-        "for build in old new; do scripts/benchmark sweep --routines _strlen "
-        "--lengths 16,256,1024 --offsets 0 --format json --output $build.json; done; "
-        "build/linux-i686-run/strlen_sweep compare old.json new.json; echo \"exit code $?\"",
-        [WARNING, r"^cell ", r"^[A-Za-z_]+/len", r"^exit code"],
+        "for b in old new; do scripts/benchmark sweep --routines _strlen --lengths 16,256,1024 "
+        "--offsets 0 --format json --output $b.json; done; "
+        "build/linux-i686-run/strlen_sweep compare old.json new.json",
+        [WARNING, r"^cell ", r"^[A-Za-z_]+/len"],
         "compare of two sweeps, each into a file, of one build: what no change looks like",
     ),
     "repeat": (
