@@ -47,14 +47,14 @@ SAMPLES = {
     ),
     "paired": (
         "STRLEN_EXTRA_ROUTINES=tests/fixtures/twin_routines scripts/benchmark sweep "
-        "--routines TwinBlocksA,TwinBlocksPlus --lengths 16,256,1024 --offsets 0 "
-        "--baseline TwinBlocksA; echo \"exit code $?\"",
-        [WARNING, r"^routine +length", r"^TwinBlocksPlus +[0-9]+ +0 ", r"^exit code"],
+        "--routines TwinBlocksA,TwinBlocksPlus --lengths 16,64,256,1024 --offsets 0 "
+        "--baseline TwinBlocksA",
+        [WARNING, r"^routine +length", r"^TwinBlocksPlus +[0-9]+ +0 "],
         "two versions of a routine in one sweep, the old as the baseline: "
         "TwinBlocksPlus does one block step more a call than TwinBlocksA",
     ),
     "compare": (
-        "for b in old new; do scripts/benchmark sweep --routines _strlen --lengths 16,256,1024 "
+        "for b in old new; do scripts/benchmark sweep --routines _strlen --lengths 16,1024 "
         "--offsets 0 --format json --output $b.json; done; "
         "build/linux-i686-run/strlen_sweep compare old.json new.json",
         [WARNING, r"^cell ", r"^[A-Za-z_]+/len"],
