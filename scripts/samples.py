@@ -57,7 +57,7 @@ SAMPLES = {
         "for b in old new; do scripts/benchmark sweep --routines _strlen --lengths 16,1024 "
         "--offsets 0 --format json --output $b.json; done; "
         "build/linux-i686-run/strlen_sweep compare old.json new.json",
-        [WARNING, r"^cell ", r"^[A-Za-z_]+/len"],
+        [WARNING, r"^cell ", r"^[A-Za-z_]+/len", r"^unsure \("],
         "compare of two sweeps, each into a file, of one build: what no change looks like",
     ),
     "repeat": (
