@@ -262,7 +262,12 @@ void DeclareFlags(CLI::App& app, std::span<const SweepRoutine> routines, FlagTex
                      NumberText(kWorkloadTimeLimitSeconds) + ")")
       ->type_name("SECONDS")
       ->check(FiniteNumberFrom(0.001, 1e6));
-  AddFormatFlag(app, texts.shared);
+  AddFormatFlag(app, texts.shared,
+                "The table with every figure of each cell (ticks, ns, median and quartiles, "
+                "states, placements, the twin's noise) and every reason in words, in rows wider "
+                "than 100 columns; refused beside --format csv or json, which hold them all "
+                "(default: the table within 100 columns: the floor, how far it may move and the "
+                "verdict)");
   app.add_option("--baseline", texts.baseline,
                  "A routine of the run with which every other routine's cells are measured in "
                  "pairs, back to back, and against itself as its twin: each cell gets its ratio "
@@ -477,17 +482,12 @@ void AddThresholdFlag(CLI::App& app, SharedFlags& flags, const std::string& lead
       ->check(FiniteNumberFrom(0.01, 1000));
 }
 
-void AddFormatFlag(CLI::App& app, SharedFlags& flags) {
+void AddFormatFlag(CLI::App& app, SharedFlags& flags, const std::string& details_help) {
   app.add_option("--format", flags.format, "Output format: table (default), csv or json")
       ->type_name("FORMAT")
       ->check(CLI::IsMember(
           std::vector<std::string>(kOutputFormatNames.begin(), kOutputFormatNames.end())));
-  app.add_flag("--details", flags.details,
-               "The table with every figure of each cell (ticks, ns, median and quartiles, "
-               "states, placements, the twin's noise) and every reason in words, in rows wider "
-               "than 100 columns; refused beside --format csv or json, which hold them all "
-               "(default: the table within 100 columns: the floor, how far it may move and the "
-               "verdict)");
+  app.add_flag("--details", flags.details, details_help);
 }
 
 void AddOutputFlag(CLI::App& app, SharedFlags& flags, const std::string& help) {

@@ -103,8 +103,8 @@ struct SharedFlags {
 // --baseline: the").
 void AddThresholdFlag(CLI::App& app, SharedFlags& flags, const std::string& lead);
 
-// Adds --format and --details to `app`.
-void AddFormatFlag(CLI::App& app, SharedFlags& flags);
+// Adds --format to `app`, and --details with `details_help` as its help.
+void AddFormatFlag(CLI::App& app, SharedFlags& flags, const std::string& details_help);
 
 // Adds --output to `app`, with `help` as its help.
 void AddOutputFlag(CLI::App& app, SharedFlags& flags, const std::string& help);

@@ -36,7 +36,10 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
       ->required()
       ->expected(2, 1000);
   AddThresholdFlag(app, flags, "The");
-  AddFormatFlag(app, flags);
+  AddFormatFlag(app, flags,
+                "The comparison of two sweeps with its ratios to four digits and every reason in "
+                "words, in rows wider than 100 columns; refused beside --format csv or json, and "
+                "with three sweeps or more (default: the table within 100 columns)");
   AddOutputFlag(app, flags,
                 "Write the comparison to FILE (default: standard output), as the sweep writes "
                 "its results");
@@ -49,6 +52,10 @@ int RunCompare(int argc, const char* const* argv, std::ostream& help) {
     throw UsageError(error.what());
   }
   CheckOutputFlags(app, flags);
+  if (flags.details && files.size() >= 3) {
+    throw UsageError("--details widens the comparison of two sweeps; of three or more, the table "
+                     "is the one there is");
+  }
   const OutputFormat output_format = OutputFormatNamed(flags.format);
   const double threshold = flags.threshold_percent / 100;
   const std::string& output_path = flags.output_path;

@@ -187,7 +187,7 @@ if(MODE STREQUAL "json")
   if(NOT output MATCHES "^routine,[^\n]*,ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise\n"
      OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,${verdict},[0-9.]+,[0-9.]*\n"
      OR NOT output MATCHES "\nQorbStrLen1A,191,1,[^\n]*,,,,,,,,\n"
-     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,(${paired},baseline,,,[0-9.]+|,,,,baseline,,,)\n")
+     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,(${paired},baseline,,,[0-9.]*|,,,,baseline,,,)\n")
     message(FATAL_ERROR "CSV with a baseline:\n${output}")
   endif()
 

@@ -312,6 +312,39 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
   EXPECT_EQ(ReadForkReport(WriteForkFailure(255, "it went wrong"), 2).exit_code, 255);
 }
 
+TEST(SweepForks, SayHowFarAFloorMayMoveByTheRangeOfTheForksFloorsOrOfOneProcesssLevels) {
+  struct Case {
+    const char* what;
+    double floor;
+    std::vector<double> fork_floors;
+    std::vector<double> levels;
+    std::optional<double> reach;
+  };
+  const Case cases[] = {
+      {"forks' floors 10-12", 10, {10, 12, 11}, {10}, 0.1},
+      {"their range, not the levels", 10, {10, 10.4}, {10, 15}, 0.02},
+      {"one process's levels", 10, {}, {10, 13}, 0.15},
+      {"one fork's floor and one level", 10, {10}, {10}, std::nullopt},
+      {"a floor of no cost", 0, {0, 2}, {0}, std::nullopt},
+  };
+  for (const Case& test : cases) {
+    ForkedCell cell;
+    cell.judgement.summary.min = test.floor;
+    cell.fork_floors = test.fork_floors;
+    cell.judgement.levels = test.levels;
+    const std::optional<double> reach = FloorReach(cell);
+    ASSERT_EQ(reach.has_value(), test.reach.has_value()) << test.what;
+    if (reach) EXPECT_NEAR(*reach, *test.reach, 1e-12) << test.what;
+  }
+  // A margin within the two routines' reaches added may be passed in the
+  // next sweep; none where neither says how far it moves.
+  const std::optional<double> reaches[] = {0.04, 0.07};
+  EXPECT_TRUE(MarginWithinReach(1.10, reaches));
+  EXPECT_FALSE(MarginWithinReach(1.12, reaches));
+  const std::optional<double> none[] = {std::nullopt, std::nullopt};
+  EXPECT_FALSE(MarginWithinReach(1.0, none));
+}
+
 }  // namespace
 
 namespace {

@@ -26,6 +26,7 @@
 #include "sweep/judging/statistics.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/results/cell_result.h"
+#include "sweep/telling/figures.h"
 #include "sweep/telling/comparison.h"
 #include "sweep/telling/summary.h"
 #include "sweep/telling/table.h"
@@ -69,6 +70,10 @@ TEST(SweepVerdicts, ComparisonTableKeepsItsColumnsForLongWorkloadNames) {
       }
     }
     EXPECT_EQ(ratio_ends.size(), 1u) << table;
+    // The narrow table names a workload's cell as a user writes it.
+    EXPECT_EQ(table.find("StringLength_Mmx_Min spec2017 16K independent ") != std::string::npos,
+              !details)
+        << table;
   }
 }
 
@@ -742,21 +747,25 @@ TEST(SweepResults, RankAWorkloadsAlignedOnlyRoutinesApartFromTheOthers) {
   EXPECT_EQ(summary.fastest[1].next, "Pairs");
 }
 
-TEST(SweepResults, SayTheFastestIsAboutTheSameWhereItsMarginLiesWithinALevelOrPlacement) {
+TEST(SweepResults, SayTheFastestIsAboutTheSameWhereItsMarginLiesWithinALevelReachOrPlacement) {
   // One workload, the faster at 10 ticks (20 cycles), the next a margin
-  // above it, against the spread of the faster one's placements' floors.
+  // above it, against the spread of the faster one's placements' floors,
+  // and how far each one's forks' floors lay apart.
   struct Case {
     double next_ticks;
     double highest;  // of the faster's placements' floors, at 10 ticks
+    double reach;    // each routine's, half the range of its forks' floors
     bool within_placement;
     bool about_the_same;
     const char* line;
   };
   const Case cases[] = {
-      {11.0, 10.5, false, false, " 20.00 1.10 times faster than Next\n"},
-      {11.0, 12.5, true, true, " 20.00 about the same as Next *\n"},
-      {10.2, 10.1, false, true, " 20.00 about the same as Next\n"},
-      {10.4, 10.1, false, false, " 20.00 1.04 times faster than Next\n"},
+      {11.0, 10.5, 0, false, false, " 20.00 1.10 times faster than Next\n"},
+      {11.0, 12.5, 0, true, true, " 20.00 about the same as Next *\n"},
+      {10.2, 10.1, 0, false, true, " 20.00 about the same as Next\n"},
+      {10.4, 10.1, 0, false, false, " 20.00 1.04 times faster than Next\n"},
+      {11.0, 10.5, 0.06, false, true, " 20.00 about the same as Next\n"},
+      {11.0, 10.5, 0.04, false, false, " 20.00 1.10 times faster than Next\n"},
   };
   for (const Case& test : cases) {
     std::vector<CellResult> cells;
@@ -769,6 +778,7 @@ TEST(SweepResults, SayTheFastestIsAboutTheSameWhereItsMarginLiesWithinALevelOrPl
       cell.fork_placements = {0, 1};
       cell.placements = JudgePlacements(std::vector<double>{ticks, ticks * test.highest / 10},
                                         cell.fork_placements);
+      cell.fork_floors = {ticks, ticks * (1 + 2 * test.reach)};
       cells.push_back(cell);
     }
     const SweepSummary summary = SummarizeSweep(TestContext(), cells);
@@ -782,6 +792,9 @@ TEST(SweepResults, SayTheFastestIsAboutTheSameWhereItsMarginLiesWithinALevelOrPl
     EXPECT_EQ(table.find("about the same: less than 3 % apart") != std::string::npos,
               test.about_the_same)
         << table;
+    // An unconfirmed floor is no result to crown.
+    cells[0].judgement.confirmed = false;
+    EXPECT_EQ(SummarizeSweep(TestContext(), cells).fastest.at(0).routine, "Next") << test.line;
   }
 }
 
@@ -867,6 +880,23 @@ TEST(SweepResults, TableAndCsvGiveEveryCellWithItsSpreadConfirmationAndLevels) {
   system_cells[0].placements.reset();
   const std::vector<std::string> system_rows = Lines(FormatCsv(TestContext(), system_cells));
   EXPECT_EQ(system_rows[1].substr(system_rows[1].size() - 12), ",76.000:1,,,");
+}
+
+TEST(SweepResults, WrapLongLinesAtTheirLastSpaceWithinTheWidthAndKeepTheRest) {
+  const struct {
+    std::string text;
+    std::size_t width;
+    std::string wrapped;
+  } cases[] = {
+      {"short line\n\nnext\n", 20, "short line\n\nnext\n"},
+      {"one two three four", 9, "one two\nthree\nfour"},
+      {"exactly ten", 11, "exactly ten"},
+      {"a wordlongerthanthewidth b", 8, "a\nwordlongerthanthewidth\nb"},
+      {"first line is long enough\nsecond", 10, "first line\nis long\nenough\nsecond"},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(Wrapped(test.text, test.width), test.wrapped) << test.text;
+  }
 }
 
 // ---- Results file -----------------------------------------------------------

@@ -48,6 +48,7 @@ TEST(SweepReference, ListsEveryMarkVerdictReasonAndExitCodeTheProgramHas) {
   for (const Reason reason : kUnsureReasons) reasons.insert(ReasonText(reason));
   std::set<std::string> labels;
   for (const Reason reason : kUnsureReasons) labels.insert(ReasonLabel(reason));
+  EXPECT_EQ(labels.size(), std::size(kUnsureReasons)) << "two reasons of one label";
   std::set<std::string> notes;
   for (const NoteCode& note : kNoteCodes) notes.insert(std::string(1, note.code));
   std::set<std::string> codes;

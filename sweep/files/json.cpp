@@ -244,6 +244,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
          {"times_faster_than_next", best.margin},
          {"placement_spread", best.placement_spread ? Json(*best.placement_spread) : Json(nullptr)},
          {"within_placement", best.within_placement},
+         {"within_reach", best.within_reach},
          {"about_the_same", best.about_the_same}});
   }
   Json baseline = Json::array();

@@ -133,6 +133,12 @@ ForkedCell JudgeCellAcrossForks(std::span<const ForkCell> forks) {
   return cell;
 }
 
+bool MarginWithinReach(double margin, std::span<const std::optional<double>> reaches) {
+  double reach = 0;
+  for (const std::optional<double>& each : reaches) reach += each.value_or(0);
+  return reach > 0 && margin - 1 <= reach;
+}
+
 std::optional<double> FloorReach(const ForkedCell& cell) {
   const double floor = cell.judgement.summary.min;
   const std::vector<double>& floors =

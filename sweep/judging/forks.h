@@ -92,6 +92,12 @@ struct ForkedCell {
 // there is no floor of any cost.
 std::optional<double> FloorReach(const ForkedCell& cell);
 
+// Whether a ranking's `margin` (the next routine's cost over the
+// fastest's) lies within how far the two routines' floors may move
+// (`reaches`, each a routine's FloorReach over the texts ranked, where it
+// has one): the one may pass the other in the next sweep.
+bool MarginWithinReach(double margin, std::span<const std::optional<double>> reaches);
+
 // Whether most of a fork's measurements of a cell were impossible: then
 // the few that were not came from the same faulty reading, only less far
 // below a call, and the fork gives no floor of the cell. (Over 16 MiB,

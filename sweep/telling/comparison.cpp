@@ -110,11 +110,7 @@ std::string Table(const SweepFile& old_sweep, const SweepFile& new_sweep, double
         reasons.push_back(cell.change.reason);
       }
     }
-    std::sort(reasons.begin(), reasons.end());
-    std::string legend;
-    for (const Reason reason : reasons) {
-      legend += Printed("unsure (%s): %s\n", ReasonLabel(reason), ReasonMeaning(reason));
-    }
+    const std::string legend = ReasonsLegend(reasons);
     if (!legend.empty()) table += "\n" + Wrapped(legend, 100);
   } else {
     // The names' column as wide as the longest name: a workload's are long.

@@ -2,6 +2,8 @@
 
 #include "sweep/telling/table_marks.h"
 
+#include <algorithm>
+
 std::string OptionalText(const std::optional<double>& value, const char* format,
                          const char* absent) {
   return value ? Printed(format, *value) : std::string(absent);
@@ -118,6 +120,21 @@ const char* ReasonMeaning(Reason reason) {
   return reason == Reason::Placement
              ? "its placements differed beyond the threshold, by as much as the change"
              : ReasonText(reason);
+}
+
+std::string ReasonsLegend(std::vector<Reason> reasons) {
+  std::sort(reasons.begin(), reasons.end());
+  reasons.erase(std::unique(reasons.begin(), reasons.end()), reasons.end());
+  std::string legend;
+  for (const Reason reason : reasons) {
+    if (reason == Reason::None) continue;
+    legend += Printed("unsure (%s): %s\n", ReasonLabel(reason), ReasonMeaning(reason));
+  }
+  return legend;
+}
+
+std::string WorkloadText(const WorkloadKey& key) {
+  return key.mix + " " + FootprintText(key.footprint) + " " + DependenceName(key.dependence);
 }
 
 std::string VerdictLabel(const Change& change) {

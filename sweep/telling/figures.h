@@ -67,6 +67,14 @@ const char* ReasonLabel(Reason reason);
 // for a placement what it was.
 const char* ReasonMeaning(Reason reason);
 
+// "unsure (near): near the threshold\n" for each of `reasons`, in the
+// order reasons are listed, each once: a narrow table's legend of the
+// labels it wrote.
+std::string ReasonsLegend(std::vector<Reason> reasons);
+
+// "spec2017 16K chained": a workload as tables and summaries name it.
+std::string WorkloadText(const WorkloadKey& key);
+
 // A change's verdict with its reason's label: "same", "unsure (near)".
 std::string VerdictLabel(const Change& change);
 

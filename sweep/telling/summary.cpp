@@ -41,10 +41,25 @@ std::vector<std::string> RoutinesOf(std::span<const CellResult> cells) {
 struct Ranked {
   double cycles;
   std::optional<double> spread;
+  std::optional<double> reach;  // FloorReach
 };
 
 Ranked RankedOf(const SweepContext& context, const CellResult& cell) {
-  return {CoreCycles(context, cell.judgement.summary.min), SpreadOf(cell)};
+  return {CoreCycles(context, cell.judgement.summary.min), SpreadOf(cell), FloorReach(cell)};
+}
+
+// Whether a cell's floor takes part in a ranking: one of no cost or below
+// would make a mean of no cost or no number, and an unconfirmed one is no
+// result to crown.
+bool Ranks(const CellResult& cell) { return HasCost(cell) && cell.judgement.confirmed; }
+
+// How far the floors of `floors` over `keys` may move (FloorReach),
+// averaged as MeanSpread averages spreads.
+template <class Key>
+std::optional<double> ReachOver(const std::map<Key, Ranked>& floors, const std::set<Key>& keys) {
+  std::vector<std::optional<double>> reaches;
+  for (const Key& key : keys) reaches.push_back(floors.at(key).reach);
+  return MeanSpread(reaches);
 }
 
 // How far placement moved the cells of `floors` over `keys` (MeanSpread).
@@ -87,7 +102,11 @@ void AddFastest(const std::string& where,
                                              SpreadOver(groups.at(best.next), common)};
     best.placement_spread = WidestSpread(spreads);
     best.within_placement = PlacementCoversMargin(best.margin, spreads);
-    best.about_the_same = best.within_placement || MarginWithinLevel(best.margin);
+    const std::optional<double> reaches[] = {ReachOver(groups.at(best.routine), common),
+                                             ReachOver(groups.at(best.next), common)};
+    best.within_reach = MarginWithinReach(best.margin, reaches);
+    best.about_the_same =
+        best.within_placement || best.within_reach || MarginWithinLevel(best.margin);
   }
   fastest.push_back(std::move(best));
 }
@@ -122,7 +141,7 @@ SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellRes
         std::map<std::string, std::map<std::pair<std::size_t, std::size_t>, Ranked>> groups;
         for (const CellResult& cell : cells) {
           if (cell.length < band.first || cell.length > band.last) continue;
-          if ((cell.offset == 0) != aligned || !HasCost(cell)) continue;
+          if ((cell.offset == 0) != aligned || !Ranks(cell)) continue;
           groups[std::string(cell.routine)][{cell.length, cell.offset}] = RankedOf(context, cell);
         }
         AddFastest(std::string(band.name) + (aligned ? " aligned" : " unaligned"), groups,
@@ -136,11 +155,9 @@ SweepSummary SummarizeSweep(const SweepContext& context, std::span<const CellRes
       // A routine that takes aligned texts only is measured on the mix's
       // lengths all at offset 0: other texts, ranked apart.
       const WorkloadKey& key = *cell.workload;
-      const std::string where = key.mix + " " + FootprintText(key.footprint) + " " +
-                                DependenceName(key.dependence) +
-                                (key.aligned_starts ? " aligned" : "");
+      const std::string where = WorkloadText(key) + (key.aligned_starts ? " aligned" : "");
       if (workloads_seen.count(where) == 0) order.push_back(where);
-      if (!HasCost(cell)) continue;
+      if (!Ranks(cell)) continue;
       workloads_seen[where][std::string(cell.routine)][0] = RankedOf(context, cell);
     }
     for (const std::string& where : order)
@@ -215,12 +232,13 @@ std::string SummaryTable(const SweepSummary& summary) {
       }
     }
     if (any_the_same) {
-      text +=
-          Printed("about the same: less than %.0f %% apart, which the sweep takes for one cost%s\n",
-                  kLevelSeparation * 100, any_placement ? ", or (*) no farther" : "");
+      text += Printed(
+          "about the same: less than %.0f %% apart, or no farther than their two +/- together\n",
+          kLevelSeparation * 100);
     }
     if (any_placement) {
-      text += "apart than the same code at other addresses (placements) moved either of them\n";
+      text +=
+          "*: no farther apart than the same code at other addresses (placements) moved either\n";
     }
   }
   if (!summary.baseline.empty()) {

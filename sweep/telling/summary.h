@@ -42,8 +42,11 @@ struct Fastest {
   // clearly faster, whichever lay where.
   std::optional<double> placement_spread{};
   bool within_placement = false;
+  // Whether the margin lies within how far the two routines' floors may
+  // move (MarginWithinReach).
+  bool within_reach = false;
   // Whether the sweep cannot call the fastest the faster: its margin lies
-  // within one level (MarginWithinLevel) or within placement.
+  // within one level (MarginWithinLevel), within reach or within placement.
   bool about_the_same = false;
 };
 

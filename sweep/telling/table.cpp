@@ -264,11 +264,6 @@ std::string ReachText(const CellResult& cell) {
   return reach ? Printed("%.1f%%", *reach * 100) : std::string("-");
 }
 
-// "spec2017 16K chained": a workload as the narrow table names it.
-std::string WorkloadText(const WorkloadKey& key) {
-  return key.mix + " " + FootprintText(key.footprint) + " " + DependenceName(key.dependence);
-}
-
 // The table a user reads at a glance, every line within 100 columns: per
 // cell the floor in core cycles, how far it may move, bytes per core cycle
 // (without a baseline) or else the ratio, its interval and the verdict,
@@ -295,9 +290,11 @@ std::string NarrowTable(const SweepContext& context, std::span<const CellResult>
   if (context.threshold) {
     heading += Printed(
         "ratio: to the baseline's cell of the same texts, measured in pairs, with the interval "
-        "that holds it at %.0f %%; verdict: same where the interval lies within %.1f %%, "
-        "faster or slower where it lies beyond it, else unsure (why, under the table)\n",
-        (1 - kPairedSignificance) * 100, *context.threshold * 100);
+        "that holds it at %.0f %%; verdict: same where the interval and the baseline's twin's "
+        "noise lie within %.1f %%, faster or slower where the ratio lies beyond it and the "
+        "noise and the forks' sign test finds it at %.0f %%, else unsure (why, under the "
+        "table)\n",
+        (1 - kPairedSignificance) * 100, *context.threshold * 100, kPairedSignificance * 100);
   }
   for (const TextsSource& source : context.texts) {
     heading += TextsSourceLine(source) + "; each text at any start offset 0-15 alike\n";
@@ -329,7 +326,9 @@ std::string NarrowTable(const SweepContext& context, std::span<const CellResult>
     if (baseline) {
       const std::string interval =
           cell.paired ? Printed("%.3f-%.3f", cell.paired->low, cell.paired->high) : "-";
-      std::string verdict;
+      // A cell whose texts the baseline did not measure (an aligned-only
+      // baseline's at other offsets, or the other way round) has none.
+      std::string verdict = "no baseline cell";
       if (cell.is_baseline) {
         verdict = kBaselineMark;
       } else if (cell.versus_baseline) {
@@ -379,10 +378,7 @@ std::string NarrowTable(const SweepContext& context, std::span<const CellResult>
       legend += Printed("%c %s\n", note.code, NoteMeaning(context, note.mark).c_str());
     }
   }
-  std::sort(reasons.begin(), reasons.end());
-  for (const Reason reason : reasons) {
-    legend += Printed("unsure (%s): %s\n", ReasonLabel(reason), ReasonMeaning(reason));
-  }
+  legend += ReasonsLegend(reasons);
   if (!legend.empty()) table += "\n" + Wrapped(legend, 100);
   return table + SummaryTable(SummarizeSweep(context, cells));
 }

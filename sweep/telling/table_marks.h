@@ -37,13 +37,23 @@ inline constexpr std::array<NoteCode, 9> kNoteCodes = {{{'?', kUnconfirmedMark},
                                                         {'n', kNoiseMark},
                                                         {'o', kOneAddressMark}}};
 
-// The code of `mark` among kNoteCodes.
+// The code of `mark` among kNoteCodes; ' ' for a mark that has none,
+// which the list below rules out for every mark a narrow row notes.
 constexpr char NoteCodeOf(std::string_view mark) {
   for (const NoteCode& note : kNoteCodes) {
     if (note.mark == mark) return note.code;
   }
   return ' ';
 }
+static_assert([] {
+  for (const NoteCode& note : kNoteCodes) {
+    if (NoteCodeOf(note.mark) != note.code) return false;  // each code once, each mark once
+    for (const NoteCode& other : kNoteCodes) {
+      if (&other != &note && other.code == note.code) return false;
+    }
+  }
+  return true;
+}());
 
 inline constexpr std::array<std::string_view, 12> kTableMarks = {
     kWideMark,   kAlignedMark, kNoFloorMark, kUnconfirmedMark, kUnsettledMark, kStatesMark,
