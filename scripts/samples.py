@@ -30,7 +30,7 @@ SAMPLES = {
         [r"^strlen_sweep on ", WARNING, r"^routine +length", r"^[A-Za-z_0-9]+ +[0-9]+ +0 ",
          r"^[a-z?!~] ",
          r"^the fastest", r"^measured, against", r"^texts ", r"^(0-16|17-64|65-256|257-1024|1025-) ",
-         r"^about the same", r"^apart than"],
+         r"^about the same", r"^\*: "],
         "a small grid: four routines on texts of 8, 64 and 1,024 bytes",
     ),
     "grid": (
