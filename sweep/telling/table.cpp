@@ -84,12 +84,27 @@ std::string NoiseLine(const SweepContext& context) {
       context.noise.cells, context.noise.noisy_measurements * 100, kNoisyExcess * 100);
 }
 
+// "strlen_sweep on HOST (SYSTEM, PROCESSOR), DATE": what ran where, when.
+std::string TitleLine(const SweepContext& context) {
+  return "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
+         ProcessorText(context.processor, context.processor_signature) + "), " + context.date +
+         "\n";
+}
+
+// Where a user's texts came from, a line each. A file's texts have no
+// address worth keeping: each is measured at any start offset alike.
+std::string TextsLines(const SweepContext& context) {
+  std::string lines;
+  for (const TextsSource& source : context.texts) {
+    lines += TextsSourceLine(source) + "; each text at any start offset 0-15 alike\n";
+  }
+  return lines;
+}
+
 // The table with every figure of each cell: rows wider than 100 columns.
 std::string DetailedTable(const SweepContext& context, std::span<const CellResult> cells) {
   const bool workloads = !cells.empty() && cells.front().workload.has_value();
-  std::string table = "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
-                      ProcessorText(context.processor, context.processor_signature) + "), " +
-                      context.date + "\n";
+  std::string table = TitleLine(context);
   table += ConditionsLine(context) + "\n" + CallLine(context) + "\n" + NoiseLine(context) + "\n";
   const std::string confirming =
       context.forks.size() > 1
@@ -121,12 +136,7 @@ std::string DetailedTable(const SweepContext& context, std::span<const CellResul
         "beyond it and the twin's noise where the forks' sign test finds it at %.0f %%\n",
         (1 - kPairedSignificance) * 100, *context.threshold * 100, kPairedSignificance * 100);
   }
-  // A file's texts have no address worth keeping: each is measured at any
-  // start offset alike.
-  for (const TextsSource& source : context.texts) {
-    table += TextsSourceLine(source) + "; each text at any start offset 0-15 alike\n";
-  }
-  table += "\n";
+  table += TextsLines(context) + "\n";
   if (workloads) {
     table += Printed("%-20s %-14s %9s %-11s %9s %9s %9s %6s %9s %9s %9s %7s\n", "routine", "mix",
                      "footprint", "dependence", "ticks", "cycles", "ns", "B/cyc", "median", "Q1",
@@ -271,9 +281,7 @@ std::string ReachText(const CellResult& cell) {
 std::string NarrowTable(const SweepContext& context, std::span<const CellResult> cells) {
   const bool workloads = !cells.empty() && cells.front().workload.has_value();
   const bool baseline = HasBaseline(cells);
-  std::string heading = "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
-                        ProcessorText(context.processor, context.processor_signature) + "), " +
-                        context.date + "\n" + NoiseLine(context) + "\n";
+  std::string heading = TitleLine(context) + NoiseLine(context) + "\n";
   heading += context.forks.size() > 1
                  ? Printed(
                        "per call: the floor (the lowest cost %zu of the %zu forks found) in core "
@@ -296,9 +304,7 @@ std::string NarrowTable(const SweepContext& context, std::span<const CellResult>
         "table)\n",
         (1 - kPairedSignificance) * 100, *context.threshold * 100, kPairedSignificance * 100);
   }
-  for (const TextsSource& source : context.texts) {
-    heading += TextsSourceLine(source) + "; each text at any start offset 0-15 alike\n";
-  }
+  heading += TextsLines(context);
   heading +=
       "--details: ticks, ns, quartiles, states, placements and the twin's noise; CSV and JSON "
       "hold them all\n\n";
