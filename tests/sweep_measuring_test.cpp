@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "sweep/measured/workload.h"
 #include "sweep/measuring/cell_records.h"
 #include "sweep/measuring/clock_chains.h"
+#include "sweep/measuring/even_sample.h"
 #include "sweep/measuring/pass_schedule.h"
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/processor.h"
@@ -562,6 +564,23 @@ TEST(SweepPairs, MeasureEachCellBesideItsPartnerInTurnAndKeepEveryPairWhole) {
   EXPECT_EQ(refused.cells[0].pairs.size() + 1, partner_runs);
   EXPECT_EQ(refused.cells[0].measurements, partner_runs);
   EXPECT_EQ(refused.cells[0].impossible, 0u);
+  // The order alternates among the pairs kept: the one after the refused
+  // pair takes the refused one's order.
+  std::vector<bool> kept_order;
+  std::size_t partner_run = 0;
+  for (std::size_t i = 0; i + 1 < machine.log.size(); ++i) {
+    const std::string& run = machine.log[i];
+    const std::string& next = machine.log[i + 1];
+    const bool routine_first = run == "routine" && next == "baseline beside it";
+    const bool partner_first = run == "baseline beside it" && next == "routine";
+    if (!routine_first && !partner_first) continue;
+    if (partner_run++ != static_cast<std::size_t>(machine.impossible_partner_at)) {
+      kept_order.push_back(partner_first);
+    }
+    ++i;  // the pair's second run
+  }
+  ASSERT_GE(kept_order.size(), 6u);
+  for (std::size_t i = 0; i < kept_order.size(); ++i) EXPECT_EQ(kept_order[i], i % 2 == 1) << i;
 }
 
 TEST(SweepMeasurement, ReadsTheProcessorsFamilyAndModelWithTheirExtendedParts) {
@@ -671,6 +690,28 @@ TEST(SweepCellRecords, KeepAnEvenSampleAndTheLowestThatCount) {
   // counting ones' lowest, 50 less the cleanest reference run, in chains of 2.
   EXPECT_DOUBLE_EQ(Floor(kept), (50.0 - 1) * 2);
   EXPECT_TRUE(IsConfirmed(kept));
+}
+
+TEST(SweepCellRecords, SampleRecordsThatAlternateInKindTwoByTwoKeepingBothKindsAlike) {
+  // Pairs in either order, one after the other: sampled one by one, every
+  // record kept past the first halving is of one order; two by two, half
+  // are of each, at every length of run.
+  for (const int added : {1000, 1024, 5000, 70001}) {
+    EvenSample<int> single;
+    EvenSample<int, 2> twos;
+    for (int i = 0; i < added; ++i) {
+      single.Add(i);
+      twos.Add(i);
+    }
+    const auto odd = [](const std::vector<int>& sample) {
+      return std::count_if(sample.begin(), sample.end(), [](int i) { return i % 2 == 1; });
+    };
+    const auto kept = static_cast<std::ptrdiff_t>(twos.Sample().size());
+    EXPECT_LE(std::abs(2 * odd(twos.Sample()) - kept), 1) << added;
+    EXPECT_LE(twos.Sample().size(), 2 * kKeptSample) << added;
+    EXPECT_GE(twos.Sample().size(), std::min<std::size_t>(added, kKeptSample)) << added;
+    if (added > static_cast<int>(2 * kKeptSample)) EXPECT_EQ(odd(single.Sample()), 0) << added;
+  }
 }
 
 TEST(SweepCellRecords, SubtractTheCleanestReferenceRunOfAllMeasurements) {

@@ -128,8 +128,10 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
   if (!plan.partners.empty() && plan.partners.size() != cells.size()) {
     throw std::invalid_argument("the partners given are not of the cells measured");
   }
-  std::vector<EvenSample<PairRatio>> pairs(cells.size());
-  std::vector<uint64_t> pairs_taken(cells.size(), 0);
+  // A cell's pairs alternate in order among those kept, and are sampled
+  // two by two, so that as many of each order stay, whatever is dropped
+  // or sampled away.
+  std::vector<EvenSample<PairRatio, 2>> pairs(cells.size());
 
   PassSchedule schedule(cells.size(), plan.fewest_repetitions, plan.time_limit_seconds,
                         plan.shortest_settled_seconds, plan.order_seed);
@@ -182,7 +184,7 @@ Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan&
       Side other{};
       if (partner == nullptr) {
         own = measure(cells[i], i);
-      } else if (pairs_taken[i]++ % 2 == 0) {
+      } else if (pairs[i].Added() % 2 == 0) {
         own = measure(cells[i], i);
         other = measure((*partner)->runner, (*partner)->cell);
       } else {
