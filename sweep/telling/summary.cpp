@@ -53,21 +53,14 @@ Ranked RankedOf(const SweepContext& context, const CellResult& cell) {
 // result to crown.
 bool Ranks(const CellResult& cell) { return HasCost(cell) && cell.judgement.confirmed; }
 
-// How far the floors of `floors` over `keys` may move (FloorReach),
-// averaged as MeanSpread averages spreads.
+// The mean over `keys` of `floors`' `share` (their placements' spread or
+// how far they may move), averaged as MeanSpread averages spreads.
 template <class Key>
-std::optional<double> ReachOver(const std::map<Key, Ranked>& floors, const std::set<Key>& keys) {
-  std::vector<std::optional<double>> reaches;
-  for (const Key& key : keys) reaches.push_back(floors.at(key).reach);
-  return MeanSpread(reaches);
-}
-
-// How far placement moved the cells of `floors` over `keys` (MeanSpread).
-template <class Key>
-std::optional<double> SpreadOver(const std::map<Key, Ranked>& floors, const std::set<Key>& keys) {
-  std::vector<std::optional<double>> spreads;
-  for (const Key& key : keys) spreads.push_back(floors.at(key).spread);
-  return MeanSpread(spreads);
+std::optional<double> MeanOver(const std::map<Key, Ranked>& floors, const std::set<Key>& keys,
+                               std::optional<double> Ranked::*share) {
+  std::vector<std::optional<double>> shares;
+  for (const Key& key : keys) shares.push_back(floors.at(key).*share);
+  return MeanSpread(shares);
 }
 
 // The fastest of `groups` (each routine's floors, keyed by what they
@@ -98,12 +91,14 @@ void AddFastest(const std::string& where,
   if (ranked.size() > 1) {
     best.margin = ranked[1].first / ranked[0].first;
     best.next = ranked[1].second;
-    const std::optional<double> spreads[] = {SpreadOver(groups.at(best.routine), common),
-                                             SpreadOver(groups.at(best.next), common)};
+    const std::optional<double> spreads[] = {
+        MeanOver(groups.at(best.routine), common, &Ranked::spread),
+        MeanOver(groups.at(best.next), common, &Ranked::spread)};
     best.placement_spread = WidestSpread(spreads);
     best.within_placement = PlacementCoversMargin(best.margin, spreads);
-    const std::optional<double> reaches[] = {ReachOver(groups.at(best.routine), common),
-                                             ReachOver(groups.at(best.next), common)};
+    const std::optional<double> reaches[] = {
+        MeanOver(groups.at(best.routine), common, &Ranked::reach),
+        MeanOver(groups.at(best.next), common, &Ranked::reach)};
     best.within_reach = MarginWithinReach(best.margin, reaches);
     best.about_the_same =
         best.within_placement || best.within_reach || MarginWithinLevel(best.margin);

@@ -84,6 +84,33 @@ std::string NoiseLine(const SweepContext& context) {
       context.noise.cells, context.noise.noisy_measurements * 100, kNoisyExcess * 100);
 }
 
+// The marks `cell` has, in the order the table with every figure writes
+// them: what its figures alone do not say.
+std::vector<std::string_view> MarksOf(const SweepContext& context, const CellResult& cell) {
+  std::vector<std::string_view> marks;
+  if (cell.versus_baseline && cell.versus_baseline->judged_at_noise) marks.push_back(kNoiseMark);
+  if (IsWideSpread(cell.judgement.summary)) marks.push_back(kWideMark);
+  if (cell.workload && cell.workload->aligned_starts) marks.push_back(kAlignedMark);
+  if (cell.fork_floors.empty() && cell.measurements != 0) {
+    marks.push_back(kNoFloorMark);
+  } else if (!cell.judgement.confirmed) {
+    marks.push_back(kUnconfirmedMark);
+  } else if (!cell.settled) {
+    marks.push_back(kUnsettledMark);
+  }
+  if (context.forks.size() > 1) {
+    if (cell.states.size() > 1) marks.insert(marks.end(), {kStatesMark, kMedianMark});
+  } else if (cell.judgement.levels.size() > 1) {
+    marks.push_back(kLevelsMark);
+  }
+  if (cell.fork_placements.empty()) {
+    marks.push_back(kOneAddressMark);
+  } else if (cell.placements && cell.placements->floors.size() > 1) {
+    marks.push_back(kPlacedMark);
+  }
+  return marks;
+}
+
 // "strlen_sweep on HOST (SYSTEM, PROCESSOR), DATE": what ran where, when.
 std::string TitleLine(const SweepContext& context) {
   return "strlen_sweep on " + context.host_name + " (" + context.system + ", " +
@@ -150,43 +177,22 @@ std::string DetailedTable(const SweepContext& context, std::span<const CellResul
   for (const CellResult& cell : cells) {
     const Summary& summary = cell.judgement.summary;
     std::string marks = baseline ? "  " + BaselineText(cell) : "";
-    // Where the twin's noise in the cell lay above the threshold asked for,
-    // the verdict was judged at the noise.
-    const auto mark = [&marks](std::string_view word) {
+    for (const std::string_view mark : MarksOf(context, cell)) {
       marks += ' ';
-      marks += word;
-    };
-    if (cell.versus_baseline && cell.versus_baseline->judged_at_noise) {
-      mark(kNoiseMark);
-      marks += Printed(" %.1f %%", *cell.versus_baseline->noise * 100);
-    }
-    if (IsWideSpread(summary)) mark(kWideMark);
-    if (cell.workload && cell.workload->aligned_starts) mark(kAlignedMark);
-    if (cell.fork_floors.empty() && cell.measurements != 0) {
-      mark(kNoFloorMark);
-    } else if (!cell.judgement.confirmed) {
-      mark(kUnconfirmedMark);
-    } else if (!cell.settled) {
-      mark(kUnsettledMark);
-    }
-    if (context.forks.size() > 1) {
-      if (cell.states.size() > 1) {
-        mark(kStatesMark);
+      marks += mark;
+      // Where the twin's noise in the cell lay above the threshold asked
+      // for, the verdict was judged at the noise.
+      if (mark == kNoiseMark) marks += Printed(" %.1f %%", *cell.versus_baseline->noise * 100);
+      if (mark == kStatesMark) {
         marks += " " +
                  StatesText(cell.states, context.forks.size(), "%.1f", " (%zu of %zu)", " / ") +
                  ";";
-        mark(kMedianMark);
-        marks += Printed(" %.1f", cell.fork_median);
       }
-    } else if (cell.judgement.levels.size() > 1) {
-      mark(kLevelsMark);
-      marks += " " + LevelsText(cell.judgement.levels, "%.1f", " / ");
-    }
-    if (cell.fork_placements.empty()) {
-      mark(kOneAddressMark);
-    } else if (cell.placements && cell.placements->floors.size() > 1) {
-      mark(kPlacedMark);
-      marks += Printed(" %.1f-%.1f", cell.placements->lowest, cell.placements->highest);
+      if (mark == kMedianMark) marks += Printed(" %.1f", cell.fork_median);
+      if (mark == kLevelsMark) marks += " " + LevelsText(cell.judgement.levels, "%.1f", " / ");
+      if (mark == kPlacedMark) {
+        marks += Printed(" %.1f-%.1f", cell.placements->lowest, cell.placements->highest);
+      }
     }
     const int name_size = static_cast<int>(cell.routine.size());
     if (cell.workload) {
@@ -243,27 +249,15 @@ std::string NoteMeaning(const SweepContext& context, std::string_view mark) {
   return std::string(mark);
 }
 
-// The marks of `cell` the narrow table notes, as their codes.
+// The marks of `cell` the narrow table notes, as their codes in the order
+// of kNoteCodes. With one process every routine lies at one address, which
+// the heading says once.
 std::string NoteCodes(const SweepContext& context, const CellResult& cell) {
+  const std::vector<std::string_view> marks = MarksOf(context, cell);
   std::string codes;
-  if (cell.fork_floors.empty() && cell.measurements != 0) {
-    codes += NoteCodeOf(kNoFloorMark);
-  } else if (!cell.judgement.confirmed) {
-    codes += NoteCodeOf(kUnconfirmedMark);
-  } else if (!cell.settled) {
-    codes += NoteCodeOf(kUnsettledMark);
-  }
-  if (IsWideSpread(cell.judgement.summary)) codes += NoteCodeOf(kWideMark);
-  if (context.forks.size() > 1 && cell.states.size() > 1) codes += NoteCodeOf(kStatesMark);
-  if (context.forks.size() <= 1 && cell.judgement.levels.size() > 1) {
-    codes += NoteCodeOf(kLevelsMark);
-  }
-  if (cell.workload && cell.workload->aligned_starts) codes += NoteCodeOf(kAlignedMark);
-  if (cell.versus_baseline && cell.versus_baseline->judged_at_noise) {
-    codes += NoteCodeOf(kNoiseMark);
-  }
-  if (context.forks.size() > 1 && cell.fork_placements.empty()) {
-    codes += NoteCodeOf(kOneAddressMark);
+  for (const NoteCode& note : kNoteCodes) {
+    if (note.mark == kOneAddressMark && context.forks.size() <= 1) continue;
+    if (std::find(marks.begin(), marks.end(), note.mark) != marks.end()) codes += note.code;
   }
   return codes;
 }
