@@ -401,10 +401,10 @@ void ResolveBaseline(const CLI::App& app, const FlagTexts& texts,
       throw UsageError("--baseline '" + texts.baseline + "' is not one routine of the run");
     }
     options.baseline = named.front();
-    // Against a baseline each fork is a unit of the sign test.
+    // Against a baseline each fork is a unit of the interval.
     if (!ForksCanPair(static_cast<std::size_t>(options.forks))) {
       throw UsageError("--baseline with " + std::to_string(options.forks) +
-                       " forks can never call a change: the sign test of the forks' ratios "
+                       " forks can never call a change: the interval of the forks' ratios "
                        "needs " + std::to_string(kFewestUnitsToDecide) + " to reach its " +
                        NumberText(kPairedSignificance * 100) + " % level; give --forks 1, or " +
                        std::to_string(kFewestUnitsToDecide) + " to " + std::to_string(kMostForks));

@@ -99,7 +99,7 @@ const BadCommandLine kBadCommandLines[] = {
     {{"--forks", "31"}, "'31' is not a count of forks from 1, or 5 to 30"},
     {{"--forks", "0"}, "not a count of forks"},
     {{"--forks", "5", "--baseline", "_strlen"},
-     "--baseline with 5 forks can never call a change: the sign test of the forks' ratios needs 6"},
+     "--baseline with 5 forks can never call a change: the interval of the forks' ratios needs 6"},
 };
 
 TEST(SweepCommandLine, RejectsABadMixFileNamingItsLine) {

@@ -515,6 +515,7 @@ sweep = json.load(open(sys.argv[1]))
 assert sweep['context']['threshold'] == 0.05, sweep['context']
 minimums = [entry for entry in sweep['benchmarks'] if entry.get('aggregate_name') == 'min']
 assert len(minimums) > 0
+noises = set()
 for entry in minimums:
     name = entry['run_name']
     if name.startswith('TwinBlocksA/'):
@@ -522,17 +523,19 @@ for entry in minimums:
         assert entry['verdict'] == 'baseline' and twin['pairs'] > 0, entry
         assert twin['ratio_low'] <= twin['ratio'] <= twin['ratio_high'], twin
         assert 0.5 < twin['ratio'] < 2, twin
-        # A twin of fewer forks than the sign test needs vouches for nothing.
-        whole = len(twin['fork_ratios']) == 6
-        assert twin['noise'] >= 0 if whole else twin['noise'] is None, twin
+        # The twin's noise is the run's, pooled over its cells.
+        noises.add(twin['noise'])
+        assert twin['noise'] is not None and twin['noise'] >= 0, twin
         continue
     assert entry['pairs'] > 0 and len(entry['fork_ratios']) == 6, entry
     assert entry['ratio_low'] <= entry['ratio'] <= entry['ratio_high'], entry
     assert entry['threshold'] >= 0.05, entry
+    assert entry['noise'] == entry['threshold'] or entry['threshold'] == 0.05, entry
     if name.startswith('ByteSteps/'):
         assert entry['ratio'] > 2 and entry['verdict'] == 'slower', entry
     else:
         assert 0.7 < entry['ratio'] < 1.4, entry
+assert len(noises) == 1, noises
 " ${WORK_DIR}/paired.json RESULT_VARIABLE check_result ERROR_VARIABLE check_errors)
     if(NOT check_result EQUAL 0)
       message(FATAL_ERROR "the JSON of a paired sweep (${cells}):\n${check_errors}")

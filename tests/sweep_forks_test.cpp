@@ -152,7 +152,7 @@ ForkReport SampleReport() {
   measurement.cells[0] = {1000, {{3.1415926535897931, true, 0}, {1e-300, false, 7}}, 12, 2, true,
                           false};
   measurement.cells[1] = {7, {{-2.5, true, 3}}, 4, 0, false, false};
-  measurement.cells[1].pairs = {{0.0123456789f, -0.25f, 3e38f, 1e-30f, 0}, {0.5f, 1, -2, 2, 2}};
+  measurement.cells[1].pairs = {{0.0123456789f, 3e38f, 0, true}, {0.5f, -2, 2, false}};
   measurement.sizes = {{1000, 31234}, {7, 0}};
   return report;
 }
@@ -191,10 +191,9 @@ TEST(SweepForkReports, ReadBackExactlyWhatTheForkWrote) {
     }
     ASSERT_EQ(cell.pairs.size(), was.pairs.size());
     for (std::size_t r = 0; r < cell.pairs.size(); ++r) {
-      EXPECT_EQ(cell.pairs[r].own_timed, was.pairs[r].own_timed);
-      EXPECT_EQ(cell.pairs[r].own_reference, was.pairs[r].own_reference);
-      EXPECT_EQ(cell.pairs[r].partner_timed, was.pairs[r].partner_timed);
-      EXPECT_EQ(cell.pairs[r].partner_reference, was.pairs[r].partner_reference);
+      EXPECT_EQ(cell.pairs[r].own, was.pairs[r].own);
+      EXPECT_EQ(cell.pairs[r].partner, was.pairs[r].partner);
+      EXPECT_EQ(cell.pairs[r].own_first, was.pairs[r].own_first);
       EXPECT_EQ(cell.pairs[r].pass, was.pairs[r].pass);
     }
   }
@@ -290,9 +289,11 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
       // 2^32 + 1, which a 32-bit size would read as 1.
       {"more repetitions than a size holds", "cell 7 0 4 0 0 0 1 ",
        "cell 7 0 9000000000 0 0 0 4294967297 ", 2},
-      {"more pairs than measurements", "pairs 2 ", "pairs 5 ", 2},
-      {"a pair cut short", " -2 2 2\n", " -2 2\n", 2},
-      {"a pair's figure beyond a float", " 1 -2 2 2\n", " 1 -2e39 2 2\n", 2},
+      // Eight pairs a visit of each of its four measurements, at most.
+      {"more pairs than its visits took", "pairs 2 ", "pairs 33 ", 2},
+      {"a pair cut short", " -2 0 2\n", " -2 0\n", 2},
+      {"a pair's figure beyond a float", " 0.5 -2 0 2\n", " 0.5 -2e39 0 2\n", 2},
+      {"a pair's order neither", " -2 0 2\n", " -2 2 2\n", 2},
   };
   for (const Case& bad : cases) {
     std::string text = whole;
@@ -830,8 +831,8 @@ std::vector<CellFigures> StandInForks(const PlacedRoutine& routine, const Placed
     CellFigures figures{1, {}, 3, 0, true, true};
     for (int pass = 0; pass < 3; ++pass) {
       figures.repetitions.push_back({own, true, pass});
-      figures.pairs.push_back({static_cast<float>(own + 1), 1, static_cast<float>(other + 1), 1,
-                               pass});
+      figures.pairs.push_back(
+          {static_cast<float>(own), static_cast<float>(other), pass, pass % 2 == 0});
     }
     forks.push_back(std::move(figures));
   }

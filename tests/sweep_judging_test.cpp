@@ -245,34 +245,50 @@ TEST(SweepStatistics, MarksASpreadAboveFivePercentOfTheMedian) {
 
 namespace {
 
-// A pair of figures `ratio` apart: the routine's timed run `ratio` times
-// 10 above its reference, the partner's 10, both references at 1.
-PairRatio PairAt(double ratio, int64_t pass = 0) {
-  return {static_cast<float>(1 + 10 * ratio), 1, 11, 1, pass};
+// A pair of figures `ratio` apart: the routine's `ratio` times 10, the
+// partner's 10.
+PairRatio PairAt(double ratio, int64_t pass = 0, bool own_first = true) {
+  return {static_cast<float>(10 * ratio), 10, pass, own_first};
 }
 
-// Forks of two pairs each, at these ratios: as few as give a floor.
+// Forks of two pairs each, one of either order, at these ratios.
 std::vector<std::vector<PairRatio>> ForksAt(const std::vector<double>& ratios) {
   std::vector<std::vector<PairRatio>> forks;
-  for (const double ratio : ratios) forks.push_back({PairAt(ratio, 0), PairAt(ratio, 1)});
+  for (const double ratio : ratios) {
+    forks.push_back({PairAt(ratio, 0, true), PairAt(ratio, 1, false)});
+  }
   return forks;
 }
 
+// The run's twin of one cell whose forks lie at these ratios.
+std::optional<PooledTwin> TwinOf(const std::vector<double>& ratios) {
+  const std::optional<PairedRatio> cell = JudgePairs(ForksAt(ratios));
+  return PoolTwin(std::span<const std::optional<PairedRatio>>(&cell, 1));
+}
+
 TEST(SweepPairs, JudgeACellsRatioFromItsForksOrASingleProcesssPairs) {
-  // A fork's centre: the ratio of the two sides' floors over its pairs,
-  // each side's figures its timed run less the cleanest reference run of
-  // its side, its floor the second-lowest of them: one lucky low reading
-  // moves nothing.
-  const std::vector<PairRatio> fork{
-      {21.0f, 1, 11.0f, 1, 0},      // 20 and 10
-      {21.1f, 1.05f, 11.0f, 1, 1},  // a slower reference run: 20.1 and 10
-      {31.0f, 1, 11.0f, 1, 2},      // the routine's timed run disturbed
-      {21.0f, 1, 13.0f, 1, 3},      // the partner's
-      {20.95f, 1, 11.05f, 1, 4},    // 19.95 and 10.05
-      {16.0f, 1, 11.2f, 1, 5},      // a lone low reading of the routine's
-  };
-  EXPECT_NEAR(ForkCentre(fork).value_or(0), std::log(19.95 / 10), 1e-6);
-  EXPECT_FALSE(ForkCentre(std::vector<PairRatio>{{21.0f, 1, 11.0f, 1, 0}}).has_value());
+  // A fork's centre: the median of each order's pairs' log ratios, the two
+  // averaged. The run that comes second here is 2 % slower, whichever side
+  // it is: it cancels, though one order was kept five times as often; one
+  // wild pair moves nothing; a pair with a side of no cost is left out.
+  std::vector<PairRatio> fork;
+  for (int pass = 0; pass < 5; ++pass) fork.push_back(PairAt(1.05 * 1.02, pass, true));
+  fork.push_back(PairAt(3.0, 5, true));
+  fork.push_back(PairAt(1.05 / 1.02, 6, false));
+  fork.push_back({0, 10, 7, false});
+  EXPECT_NEAR(ForkCentre(fork).value_or(0), std::log(1.05), 1e-6);
+  // A drift of the host common to both sides of every pair cancels in
+  // each pair; one on the routine's side alone does not.
+  std::vector<PairRatio> common;
+  std::vector<PairRatio> one_side;
+  for (int pass = 0; pass < 20; ++pass) {
+    const auto drift = static_cast<float>(1 + 0.05 * pass);
+    common.push_back({10 * drift * 1.03f, 10 * drift, pass, pass % 2 == 0});
+    one_side.push_back({10 * drift * 1.03f, 10, pass, pass % 2 == 0});
+  }
+  EXPECT_NEAR(ForkCentre(common).value_or(0), std::log(1.03), 1e-6);
+  EXPECT_GT(ForkCentre(one_side).value_or(0), std::log(1.03) + 0.3);
+  EXPECT_FALSE(ForkCentre(std::vector<PairRatio>{{0, 10, 0, true}}).has_value());
   EXPECT_FALSE(ForkCentre({}).has_value());
   // Six forks: each a unit, the interval their least and greatest (it
   // holds their median 62 of 64 times).
@@ -286,20 +302,38 @@ TEST(SweepPairs, JudgeACellsRatioFromItsForksOrASingleProcesssPairs) {
   EXPECT_EQ(paired.pairs, 13u);
   EXPECT_EQ(paired.forks_of_ratios, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
   // One process: six runs of its pairs in turn are the units, each the
-  // floors' ratio of its pairs.
+  // centre of its pairs.
   std::vector<PairRatio> one;
-  for (int i = 1; i <= 20; ++i) {
-    one.push_back({static_cast<float>(1 + 10 * (1 + 0.0005 * i)), 1, 11, 1, i});
-  }
+  for (int i = 1; i <= 24; ++i) one.push_back(PairAt(1 + 0.0005 * i, i, i % 2 == 0));
   const PairedRatio alone = JudgePairs(std::vector<std::vector<PairRatio>>{one}).value();
   ASSERT_EQ(alone.unit_log_ratios.size(), 6u);
-  EXPECT_NEAR(alone.low, 1.001, 1e-6);   // pairs 1-3
-  EXPECT_NEAR(alone.high, 1.009, 1e-6);  // pairs 17-20
-  EXPECT_NEAR(alone.ratio, std::sqrt(1.004 * 1.006), 1e-6);
+  EXPECT_NEAR(alone.low, std::exp((std::log(1.0010) + std::log(1.0015)) / 2), 1e-6);   // 1-4
+  EXPECT_NEAR(alone.high, std::exp((std::log(1.0110) + std::log(1.0115)) / 2), 1e-6);  // 21-24
   EXPECT_FALSE(JudgePairs(std::vector<std::vector<PairRatio>>{{}, {}}).has_value());
 }
 
-TEST(SweepPairs, CallAChangeOnlyBeyondTheThresholdAndTheTwinsNoiseWhereTheForksAgree) {
+TEST(SweepPairs, PoolTheTwinsUnitsOverItsCellsIntoOneNoiseThatAStrayForkDoesNotSet) {
+  // Two cells of the twin: twelve units about a lean of 0.2 %, one stray.
+  const std::optional<PairedRatio> cells[] = {
+      JudgePairs(ForksAt({1.002, 1.004, 1.0, 1.002, 1.003, 1.001})),
+      JudgePairs(ForksAt({1.002, 1.001, 1.003, 1.002, 1.30, 1.002})), std::nullopt};
+  const PooledTwin twin = PoolTwin(cells).value();
+  EXPECT_EQ(twin.units, 12u);
+  EXPECT_EQ(twin.cells, 2u);
+  EXPECT_NEAR(std::exp(twin.bias), 1.002, 1e-6);
+  EXPECT_LT(twin.noise, 0.005);
+  EXPECT_NEAR(TwinScales(), 2.807, 0.001);
+  // Too few units to say how far identical code strays: no twin.
+  EXPECT_FALSE(TwinOf({1.0, 1.001, 0.999, 1.0, 1.002}).has_value());
+  EXPECT_FALSE(PoolTwin({}).has_value());
+}
+
+TEST(SweepPairs, CallAChangeOnlyWhereTheWholeIntervalLiesBeyondTheThresholdAndTheTwinsNoise) {
+  // The twin's forks: quiet, or scattering by 1.4 % either way (a noise
+  // of 6 %), or leaning 1 % in every fork.
+  const std::vector<double> quiet{1.0, 1.001, 0.999, 1.0, 1.002, 1.0};
+  const std::vector<double> noisy{1.0, 1.014, 0.986, 1.014, 0.986, 1.0};
+  const std::vector<double> leaning{1.01, 1.01, 1.01, 1.01, 1.01, 1.01};
   struct Case {
     const char* what;
     std::vector<double> forks;
@@ -309,48 +343,51 @@ TEST(SweepPairs, CallAChangeOnlyBeyondTheThresholdAndTheTwinsNoiseWhereTheForksA
     Reason reason;
   };
   const Case cases[] = {
-      {"within the threshold", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05,
-       {1.0, 1.001, 0.999, 1.0, 1.002, 1.0}, Verdict::Same, Reason::None},
+      {"within the threshold", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05, quiet,
+       Verdict::Same, Reason::None},
       // No twin, or one of five forks, vouches for no `same`; one stray
-      // fork of the twin's six sets its noise.
+      // fork of the twin's six does not set its noise.
       {"within the threshold, no twin", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05, {},
        Verdict::Unsure, Reason::NoTwin},
       {"within the threshold, a thin twin", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05,
        {1.0, 1.001, 0.999, 1.0, 1.002}, Verdict::Unsure, Reason::NoTwin},
       {"within the threshold, one stray twin fork", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003},
-       0.05, {1.0, 1.001, 0.999, 1.0, 1.002, 1.30}, Verdict::Unsure, Reason::NoisyTwin},
+       0.05, {1.0, 1.001, 0.999, 1.0, 1.002, 1.30}, Verdict::Same, Reason::None},
       {"every fork ten percent slower", {1.10, 1.11, 1.09, 1.10, 1.12, 1.10}, 0.05, {},
        Verdict::Slower, Reason::None},
       {"the mirror", {0.90, 0.91, 0.89, 0.90, 0.92, 0.90}, 0.05, {}, Verdict::Faster,
        Reason::None},
       {"forks on both sides of 1", {1.10, 1.11, 1.09, 0.95, 0.96, 0.97}, 0.05, {},
        Verdict::Unsure, Reason::ForksDisagree},
-      // Every fork above 1, but the ratio below the threshold and some fork
-      // beyond it.
+      {"a fork at 1", {1.2, 1.2, 1.0, 1.2, 1.2, 1.2}, 0.05, {}, Verdict::Unsure,
+       Reason::ForksDisagree},
+      // Every fork above 1, the ratio below the threshold, a fork beyond.
       {"near the threshold", {1.03, 1.04, 1.045, 1.035, 1.06, 1.07}, 0.05, {}, Verdict::Unsure,
        Reason::NearThreshold},
+      {"the ratio beyond, a fork within", {1.03, 1.06, 1.07, 1.06, 1.08, 1.07}, 0.05, {},
+       Verdict::Unsure, Reason::NearThreshold},
       {"five forks", {1.2, 1.2, 1.2, 1.2, 1.2}, 0.05, {}, Verdict::Unsure, Reason::TooFewForks},
-      // A unit of exactly 1 says nothing either way: five are left for the
-      // sign test, too few.
-      {"a tie among six", {1.2, 1.2, 1.0, 1.2, 1.2, 1.2}, 0.05, {}, Verdict::Unsure,
-       Reason::TooFewForks},
       // 4 % in every fork is a change at 1 %, not where the twin's noise
-      // in the cell is 6 %.
-      {"beyond a threshold of 1 %", {1.04, 1.041, 1.039, 1.04, 1.042, 1.04}, 0.01,
-       {1.0, 1.001, 0.999, 1.0, 1.002, 1.0}, Verdict::Slower, Reason::None},
-      {"within the twin's noise", {1.04, 1.041, 1.039, 1.04, 1.042, 1.04}, 0.01,
-       {1.0, 1.06, 0.98, 1.0, 1.01, 1.0}, Verdict::Unsure, Reason::NoisyTwin},
-      // Nor the same at 5 %, where the twin scatters by 6 %.
-      {"the same, but the twin noisier", {1.0, 1.001, 0.999, 1.0, 1.002, 1.0}, 0.05,
-       {1.0, 1.06, 0.98, 1.0, 1.01, 1.0}, Verdict::Unsure, Reason::NoisyTwin},
-      {"beyond the twin's noise", {1.10, 1.11, 1.09, 1.10, 1.12, 1.10}, 0.01,
-       {1.0, 1.06, 0.98, 1.0, 1.01, 1.0}, Verdict::Slower, Reason::None},
+      // is 6 %.
+      {"beyond a threshold of 1 %", {1.04, 1.041, 1.039, 1.04, 1.042, 1.04}, 0.01, quiet,
+       Verdict::Slower, Reason::None},
+      {"within the twin's noise", {1.04, 1.041, 1.039, 1.04, 1.042, 1.04}, 0.01, noisy,
+       Verdict::Unsure, Reason::NoisyTwin},
+      // Nor the same at 5 %, where the twin strays by 6 %.
+      {"the same, but the twin noisier", {1.0, 1.001, 0.999, 1.0, 1.002, 1.0}, 0.05, noisy,
+       Verdict::Unsure, Reason::NoisyTwin},
+      {"beyond the twin's noise", {1.10, 1.11, 1.09, 1.10, 1.12, 1.10}, 0.01, noisy,
+       Verdict::Slower, Reason::None},
+      // What the twin leans by is the measuring's, not the code's.
+      {"the twin's lean", {1.012, 1.011, 1.009, 1.01, 1.008, 1.01}, 0.005, leaning,
+       Verdict::Same, Reason::None},
+      {"beyond the twin's lean", {1.032, 1.031, 1.029, 1.03, 1.028, 1.03}, 0.005, leaning,
+       Verdict::Slower, Reason::None},
   };
   for (const Case& test : cases) {
-    const std::optional<double> twin_noise =
-        test.twin.empty() ? std::nullopt : TwinNoise(JudgePairs(ForksAt(test.twin)));
-    const PairedChange judged =
-        JudgePairedChange(JudgePairs(ForksAt(test.forks)), test.threshold, twin_noise);
+    const std::optional<PooledTwin> twin =
+        test.twin.empty() ? std::nullopt : TwinOf(test.twin);
+    const PairedChange judged = JudgePairedChange(JudgePairs(ForksAt(test.forks)), test.threshold, twin);
     EXPECT_EQ(judged.change.verdict, test.verdict)
         << test.what << " (" << ReasonText(judged.change.reason) << ")";
     EXPECT_EQ(judged.change.reason, test.reason)
@@ -358,42 +395,61 @@ TEST(SweepPairs, CallAChangeOnlyBeyondTheThresholdAndTheTwinsNoiseWhereTheForksA
   }
   const PairedChange raised =
       JudgePairedChange(JudgePairs(ForksAt({1.04, 1.04, 1.04, 1.04, 1.04, 1.04})), 0.01,
-                        TwinNoise(JudgePairs(ForksAt({1.0, 1.06, 0.98, 1.0, 1.01, 1.0}))));
-  EXPECT_NEAR(raised.noise.value_or(0), 0.06, 1e-6);
-  EXPECT_NEAR(raised.threshold, 0.06, 1e-6);
+                        TwinOf(noisy));
+  EXPECT_NEAR(raised.noise.value_or(0), 0.060, 0.001);
+  EXPECT_NEAR(raised.threshold, raised.noise.value_or(0), 1e-12);
+  EXPECT_TRUE(raised.judged_at_noise);
+  const PairedChange leant = JudgePairedChange(JudgePairs(ForksAt({1.03, 1.03, 1.03, 1.03, 1.03,
+                                                                   1.03})),
+                                               0.05, TwinOf(leaning));
+  EXPECT_NEAR(leant.change.ratio.value_or(0), 1.03 / 1.01, 1e-6);
+  EXPECT_NEAR(leant.paired->low, 1.03 / 1.01, 1e-6);
+  EXPECT_NEAR(leant.bias.value_or(0), 1.01, 1e-6);
   const PairedChange none = JudgePairedChange(std::nullopt, 0.05, std::nullopt);
   EXPECT_EQ(none.change.reason, Reason::NoPairs);
   EXPECT_FALSE(none.change.ratio.has_value());
 }
 
-TEST(SweepPairs, CallTwinsApartSeldomAndFindASmallChangeInMostCells) {
+TEST(SweepPairs, CallTwinsApartAtMostAtTheStatedRateAndFindASmallChangeInMostCells) {
   // Stand-in cells of six forks, each fork's ratio its cell's true ratio
-  // off by a noise of 0.4 %, as twins' forks scatter in a quiet hour.
+  // off by a noise: of 0.4 %, as twins' forks scatter in a quiet hour, or
+  // of a loaded host, whose scatter has long tails (Student's t of three
+  // degrees, scaled to 0.4 %) and a lean of its own in some cells.
   std::mt19937_64 generator(20261225);
-  std::normal_distribution<double> noise(0, 0.004);
-  const auto draw = [&](double ratio) {
-    std::vector<double> forks(6);
-    for (double& fork : forks) fork = ratio * std::exp(noise(generator));
-    return JudgePairs(ForksAt(forks));
-  };
+  std::normal_distribution<double> quiet(0, 0.004);
+  std::student_t_distribution<double> tails(3);
+  std::uniform_real_distribution<double> uniform(0, 1);
   constexpr int kCells = 2000;
-  for (const double threshold : {0.01, 0.05}) {
-    int twins_apart = 0;
-    int found = 0;
-    int wrong_way = 0;
-    for (int cell = 0; cell < kCells; ++cell) {
-      const std::optional<double> twin_noise = TwinNoise(draw(1));
-      const Verdict identical = JudgePairedChange(draw(1), threshold, twin_noise).change.verdict;
-      twins_apart += identical == Verdict::Faster || identical == Verdict::Slower;
-      const Verdict changed = JudgePairedChange(draw(1.03), threshold, twin_noise).change.verdict;
-      found += changed == Verdict::Slower;
-      wrong_way += changed == Verdict::Faster;
+  for (const bool loaded : {false, true}) {
+    const auto noise = [&] { return loaded ? 0.004 * tails(generator) : quiet(generator); };
+    const auto draw = [&](double ratio) {
+      const double lean = loaded && uniform(generator) < 0.1 ? 0.004 * tails(generator) : 0;
+      std::vector<double> forks(6);
+      for (double& fork : forks) fork = ratio * std::exp(lean + noise());
+      return JudgePairs(ForksAt(forks));
+    };
+    std::vector<std::optional<PairedRatio>> twin_cells;
+    for (int cell = 0; cell < kCells; ++cell) twin_cells.push_back(draw(1));
+    const std::optional<PooledTwin> twin = PoolTwin(twin_cells);
+    ASSERT_TRUE(twin.has_value());
+    for (const double threshold : {0.01, 0.05}) {
+      int twins_apart = 0;
+      int found = 0;
+      int wrong_way = 0;
+      for (int cell = 0; cell < kCells; ++cell) {
+        const Verdict identical = JudgePairedChange(draw(1), threshold, twin).change.verdict;
+        twins_apart += identical == Verdict::Faster || identical == Verdict::Slower;
+        const Verdict changed = JudgePairedChange(draw(1.03), threshold, twin).change.verdict;
+        found += changed == Verdict::Slower;
+        wrong_way += changed == Verdict::Faster;
+      }
+      EXPECT_LE(twins_apart, kCells * kTwinFalseClaimRate) << loaded << " " << threshold;
+      EXPECT_EQ(wrong_way, 0) << loaded << " " << threshold;
+      // 3 % is a change at 1 %, found in most cells; at 5 % it is none.
+      if (threshold == 0.01) EXPECT_GE(found, kCells * (loaded ? 80 : 95) / 100) << loaded;
+      // On a loaded host a cell's own lean may carry it beyond.
+      if (threshold == 0.05 && !loaded) EXPECT_EQ(found, 0);
     }
-    EXPECT_LE(twins_apart, kCells / 200) << threshold;
-    EXPECT_EQ(wrong_way, 0) << threshold;
-    // 3 % is a change at 1 %, found in most cells; at 5 % it is none.
-    if (threshold == 0.01) EXPECT_GE(found, kCells * 95 / 100);
-    if (threshold == 0.05) EXPECT_EQ(found, 0);
   }
 }
 

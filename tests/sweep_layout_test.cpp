@@ -258,7 +258,7 @@ TEST(SweepWorkloads, LayOutTheSameTextsWhicheverRoutinesTheRunMeasures) {
 
 // Where in its sequence each walk of the stand-in began, in entries.
 std::vector<std::size_t> walk_starts;
-RunTicks RecordingWalk(Walk& walk, uint32_t calls, bool) {
+RunTicks RecordingWalk(Walk& walk, uint32_t calls, bool, Runs) {
   const auto size = static_cast<std::size_t>(walk.end - walk.start);
   const auto at = static_cast<std::size_t>(walk.position - walk.start);
   walk_starts.push_back(at);
@@ -309,7 +309,7 @@ struct EntryOwners {
   int walk = -1;
   std::size_t shared = 0;
 } entry_owners;
-RunTicks OwningWalk(Walk& walk, uint32_t calls, bool) {
+RunTicks OwningWalk(Walk& walk, uint32_t calls, bool, Runs) {
   for (uint32_t call = 0; call < calls; ++call) {
     int& owner =
         entry_owners.owner[static_cast<std::size_t>(walk.position - entry_owners.sequence)];

@@ -25,6 +25,7 @@
 #include "sweep/measuring/cell_records.h"
 #include "sweep/measuring/clock_chains.h"
 #include "sweep/measuring/even_sample.h"
+#include "sweep/measuring/pair_runs.h"
 #include "sweep/measuring/pass_schedule.h"
 #include "sweep/measuring/passes.h"
 #include "sweep/measuring/processor.h"
@@ -81,7 +82,7 @@ int64_t FakeAddChain(uint32_t rounds) {
          std::llround(static_cast<double>(kFakeChainTicksPerRound * rounds) * fake.slowness);
 }
 
-RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool) {
+RunTicks FakeCellRun(Walk& walk, uint32_t calls, bool, Runs) {
   const char* const text = *walk.position;
   const std::size_t length = std::strlen(text);
   const std::size_t offset = reinterpret_cast<std::uintptr_t>(text) % 16;
@@ -364,7 +365,7 @@ TEST(SweepMeasurement, MeasuresOnACellWhoseFloorFallsAfterItWasConfirmed) {
 // A routine whose calls leave the stack pointer 8 bytes off from its
 // fourth walk on.
 int slipping_walks = 0;
-RunTicks SlippingRun(Walk&, uint32_t calls, bool) {
+RunTicks SlippingRun(Walk&, uint32_t calls, bool, Runs) {
   RunTicks ticks{1000 + 5 * int64_t{calls}, 1000 + 30 * int64_t{calls}};
   if (++slipping_walks >= 4) ticks.stack_moved = -8;
   return ticks;
@@ -456,56 +457,61 @@ namespace {
 
 // ---- Pairs --------------------------------------------------------------------
 
-// Stand-in runners for pairs: each of a cost per call on top of the loop's
-// own, every run of both loops slowed alike by the host's drift of the
-// moment, which the add chain does not see; each run is logged by name.
+// Stand-in runners for pairs: each of a cost per call on top of a loop
+// that costs next to nothing, every run slowed by the host's drift of the
+// moment, which the add chain does not see; each run, and each chain, is
+// logged.
 struct PairedStandIn {
   std::vector<std::string> log;
-  int runs = 0;
   int seconds = 0;
   // The drift: how much slower the whole machine runs, changing from one
-  // pair of measurements to the next between 30 % and 90 %, never quite
-  // free.
-  bool drift_both = true;     // on every runner
-  bool drift_partner = false; // on the partners' runners alone
-  // This run of the routine's partner's is impossible (counted from 0).
+  // pair to the next between 30 % and 90 %, and from one floor
+  // measurement to the next, never quite free.
+  bool drift_both = true;      // on every runner
+  bool drift_partner = false;  // on the partners' runners alone
+  // This timed run of the routine's partner's is impossible (counted from 0).
   int impossible_partner_at = -1;
   int partner_runs = 0;
+  int timed_runs = 0;
+  int floor_runs = 0;
 
-  double Drift() const { return 1.3 + 0.3 * ((runs / 2) % 3); }
   CellRunner Runner(std::string name, double cost, bool partner) {
-    return {[this, name, cost, partner](uint32_t calls) {
-              const bool drifts = drift_both || (drift_partner && partner);
-              const double slower = drifts ? Drift() : 1;
-              ++runs;
-              ++seconds;
-              log.push_back(name);
-              const bool impossible =
-                  name == "baseline beside it" && partner_runs++ == impossible_partner_at;
-              const double reference = (1000 + 5.0 * calls) * slower;
-              const double per_call = impossible ? 0.01 : cost * slower;
-              return RunTicks{std::llround(reference), std::llround(reference + per_call * calls)};
-            },
-            1, CallConvention::Stdcall};
+    const auto run = [this, name, cost, partner](uint32_t calls, bool timed_alone) {
+      const bool drifts = drift_both || (drift_partner && partner);
+      const int slot = timed_alone ? timed_runs++ / 2 : floor_runs++;
+      const double slower = drifts ? 1.3 + 0.3 * (slot % 3) : 1;
+      ++seconds;
+      log.push_back(timed_alone ? name + " timed" : name);
+      const bool impossible =
+          timed_alone && name == "baseline beside it" && partner_runs++ == impossible_partner_at;
+      const double reference = 0.01 * calls * slower;
+      const double per_call = impossible ? 0.001 : cost * slower;
+      return RunTicks{timed_alone ? 0 : std::llround(reference),
+                      std::llround(reference + per_call * calls)};
+    };
+    return {[run](uint32_t calls) { return run(calls, false); }, 1, CallConvention::Stdcall,
+            [run](uint32_t calls) { return run(calls, true); }};
   }
 };
 PairedStandIn paired_stand_in;
 
-int64_t SteadyChain(uint32_t rounds) { return 40 + 75 * int64_t{rounds}; }
+int64_t SteadyChain(uint32_t rounds) {
+  if (rounds != 0) paired_stand_in.log.push_back("chain");
+  return 40 + 75 * int64_t{rounds};
+}
 CellRunner StandInProbe(CallConvention) {
   return {[](uint32_t calls) { return RunTicks{1000 + 5 * int64_t{calls}, 1000 + 7 * int64_t{calls}}; },
           1};
 }
 
-TEST(SweepPairs, MeasureEachCellBesideItsPartnerInTurnAndKeepEveryPairWhole) {
+TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
   const auto measure = [](PairedStandIn& machine) {
     // Cell 0, a routine of 20 ticks a call, beside cell 1, the baseline's
-    // of 10; the baseline's cell beside its twin.
+    // of 10; the baseline's cell beside its twin. (The partners' runners'
+    // names mark them: only the routine's partner is ever impossible.)
     const std::vector<CellRunner> cells{machine.Runner("routine", 20, false),
                                         machine.Runner("baseline", 10, false)};
-  // (The partners' runners' names mark them: only the routine's partner
-  // is ever impossible.)
-    MeasuringPlan plan{8, 1e9, {{1000, 0}, {1000, 0}}, 0, PassOrderSeed(0)};
+    MeasuringPlan plan{8, 1e9, {{8000, 0}, {8000, 0}}, 0, PassOrderSeed(0)};
     plan.partners = {Partner{1, machine.Runner("baseline beside it", 10, true)},
                      Partner{1, machine.Runner("twin", 10, true)}};
     const Instruments instruments{&SteadyChain,
@@ -516,24 +522,33 @@ TEST(SweepPairs, MeasureEachCellBesideItsPartnerInTurnAndKeepEveryPairWhole) {
   PairedStandIn& machine = paired_stand_in;
   machine = {};
   const Measurement drifted = measure(machine);
-  // The pairs follow each other back to back, the partner first every
-  // second time.
-  std::map<std::string, std::vector<bool>> partner_first;
-  for (std::size_t i = 0; i + 1 < machine.log.size(); ++i) {
-    const std::string& run = machine.log[i];
-    const std::string& next = machine.log[i + 1];
-    if (run == "routine" && next == "baseline beside it") partner_first["routine"].push_back(false);
-    if (run == "baseline beside it" && next == "routine") partner_first["routine"].push_back(true);
+  // After each measurement of the routine and its chain, its pairs: the
+  // two timed runs back to back with nothing between them, the routine
+  // first every second time, then a chain.
+  std::size_t visits = 0;
+  for (std::size_t i = 0; i + 2 < machine.log.size(); ++i) {
+    if (machine.log[i] != "routine") continue;
+    ++visits;
+    ASSERT_EQ(machine.log[i + 1], "chain");
+    std::size_t at = i + 2;
+    for (std::size_t pair = 0; pair < kPairsPerVisit; ++pair, at += 2) {
+      const bool routine_first = pair % 2 == 0;
+      ASSERT_LT(at + 1, machine.log.size());
+      EXPECT_EQ(machine.log[at], routine_first ? "routine timed" : "baseline beside it timed");
+      EXPECT_EQ(machine.log[at + 1], routine_first ? "baseline beside it timed" : "routine timed");
+    }
+    EXPECT_EQ(machine.log[at], "chain");
   }
-  const std::vector<bool>& order = partner_first["routine"];
-  ASSERT_GE(order.size(), 8u);
-  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(order[i], i % 2 == 1) << i;
+  EXPECT_GE(visits * kPairsPerVisit, kEnoughPairs);
+  // Each pair's run makes a share of a measurement's calls.
+  EXPECT_EQ(PairRunCalls(8000, 1), 8000 / kPairRunDivisor);
+  EXPECT_EQ(PairRunCalls(10, 4), 4u);
+  EXPECT_EQ(PairRunCalls(100, 7), 7u);
   // Whatever the drift, both sides of a pair met it: the fork's centre is
   // the routines' own ratio, 2, and the twin's 1.
-  ASSERT_GE(drifted.cells[0].pairs.size(), 8u);
-  ASSERT_GE(drifted.cells[1].pairs.size(), 8u);
-  EXPECT_NEAR(ForkCentre(drifted.cells[0].pairs).value_or(0), std::log(2.0), 1e-6);
-  EXPECT_NEAR(ForkCentre(drifted.cells[1].pairs).value_or(1), 0, 1e-6);
+  ASSERT_GE(drifted.cells[0].pairs.size(), kEnoughPairs);
+  EXPECT_NEAR(ForkCentre(drifted.cells[0].pairs).value_or(0), std::log(2.0), 1e-3);
+  EXPECT_NEAR(ForkCentre(drifted.cells[1].pairs).value_or(1), 0, 1e-3);
   // The floors, each measured alone at its moment, carry it: the routine's
   // figures spread with the drift.
   const Summary floors = Summarize([&] {
@@ -545,42 +560,28 @@ TEST(SweepPairs, MeasureEachCellBesideItsPartnerInTurnAndKeepEveryPairWhole) {
   }());
   EXPECT_GT(floors.max / floors.min, 1.4);
 
-  // Drift on the partners' side alone does not cancel: the ratio carries
-  // the least of it.
+  // Drift on the partners' side alone does not cancel.
   machine = {};
   machine.drift_both = false;
   machine.drift_partner = true;
   const Measurement one_sided = measure(machine);
   EXPECT_LT(ForkCentre(one_sided.cells[0].pairs).value_or(0), std::log(2.0 / 1.2));
 
-  // A pair one of whose measurements was impossible is not kept, and the
+  // A pair one of whose runs was impossible is not kept, nor the pair of
+  // the other order beside it, so that as many of each order stay; the
   // cell's own measurement still counts toward its floor.
   machine = {};
   machine.drift_both = false;
   machine.impossible_partner_at = 3;
   const Measurement refused = measure(machine);
-  std::size_t partner_runs = 0;
-  for (const std::string& run : machine.log) partner_runs += run == "baseline beside it" ? 1 : 0;
-  EXPECT_EQ(refused.cells[0].pairs.size() + 1, partner_runs);
-  EXPECT_EQ(refused.cells[0].measurements, partner_runs);
+  std::size_t taken = 0;
+  for (const std::string& run : machine.log) taken += run == "baseline beside it timed" ? 1 : 0;
+  const std::vector<PairRatio>& kept = refused.cells[0].pairs;
+  EXPECT_EQ(kept.size() + 2, taken);
+  EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const PairRatio& pair) { return pair.own_first; }),
+            static_cast<std::ptrdiff_t>(kept.size() / 2));
   EXPECT_EQ(refused.cells[0].impossible, 0u);
-  // The order alternates among the pairs kept: the one after the refused
-  // pair takes the refused one's order.
-  std::vector<bool> kept_order;
-  std::size_t partner_run = 0;
-  for (std::size_t i = 0; i + 1 < machine.log.size(); ++i) {
-    const std::string& run = machine.log[i];
-    const std::string& next = machine.log[i + 1];
-    const bool routine_first = run == "routine" && next == "baseline beside it";
-    const bool partner_first = run == "baseline beside it" && next == "routine";
-    if (!routine_first && !partner_first) continue;
-    if (partner_run++ != static_cast<std::size_t>(machine.impossible_partner_at)) {
-      kept_order.push_back(partner_first);
-    }
-    ++i;  // the pair's second run
-  }
-  ASSERT_GE(kept_order.size(), 6u);
-  for (std::size_t i = 0; i < kept_order.size(); ++i) EXPECT_EQ(kept_order[i], i % 2 == 1) << i;
+  EXPECT_NEAR(ForkCentre(kept).value_or(0), std::log(2.0), 1e-3);
 }
 
 TEST(SweepMeasurement, ReadsTheProcessorsFamilyAndModelWithTheirExtendedParts) {

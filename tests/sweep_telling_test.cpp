@@ -506,12 +506,15 @@ TEST(SweepResults, JsonFollowsGoogleBenchmarksLayout) {
   }
 }
 
-// A cell's pairs in six forks, their ratios within 0.3 % of `ratio`.
-PairedRatio PairedNear(double ratio) {
+// A cell's pairs in six forks, their log ratios `scatter` about `ratio`
+// (by default within 0.3 % of it), each fork a pair of either order.
+PairedRatio PairedNear(double ratio, const std::vector<double>& scatter = {-0.0025, -0.0015,
+                                                                         -0.0005, 0.0005, 0.0015,
+                                                                         0.0025}) {
   std::vector<std::vector<PairRatio>> forks;
-  for (int fork = 0; fork < 6; ++fork) {
-    const auto at = static_cast<float>(1 + 10 * ratio * std::exp(0.001 * (fork - 2.5)));
-    forks.push_back({{at, 1, 11, 1, 0}, {at, 1, 11, 1, 1}});
+  for (const double log_ratio : scatter) {
+    const auto at = static_cast<float>(10 * ratio * std::exp(log_ratio));
+    forks.push_back({{at, 10, 0, true}, {at, 10, 1, false}});
   }
   return JudgePairs(forks).value();
 }
@@ -520,73 +523,72 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs)
   std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
   cells[0].paired = PairedNear(76.0 / 60);
   cells[1].paired = PairedNear(1.001);
+  // The twin scatters by up to 8 % in its forks, about no lean: a noise
+  // above the threshold, which it raises in every cell of the run.
+  const std::vector<double> scattered{-0.077, -0.02, -0.01, 0.01, 0.02, 0.077};
   for (const auto& [length, ticks] : {std::pair{191, 60.0}, {1024, 400.0}}) {
     CellResult baseline = cells.front();
     baseline.routine = "_strlen";
     baseline.length = static_cast<std::size_t>(length);
     baseline.judgement.summary.min = ticks;
     baseline.judgement.levels = {ticks};
-    baseline.paired = PairedNear(1);  // its twin
+    baseline.paired = PairedNear(1, scattered);  // its twin
     cells.push_back(baseline);
   }
-  // The twin at 1024 characters scatters by 8 %: more than the threshold,
-  // which it raises there.
-  std::vector<std::vector<PairRatio>> scattered;
-  for (const double log_ratio : {-0.02, 0.0, 0.01, 0.02, 0.03, 0.077}) {
-    const auto at = static_cast<float>(1 + 10 * std::exp(log_ratio));
-    scattered.push_back({{at, 1, 11, 1, 0}, {at, 1, 11, 1, 1}});
-  }
-  cells[4].paired = JudgePairs(scattered);
   CompareWithBaseline(cells, "_strlen", kDefaultThreshold);
-  // 1.267 in every fork: slower; 1.001, but where the twin scattered by
-  // 8 %: unsure; StrSizeA at length 0 has no baseline cell; the baseline's
-  // own cells say so.
+  // The units' median absolute deviation is 2 %.
+  const double noise = std::exp(TwinScales() * 1.4826 * 0.02) - 1;
+  // 1.267 in every fork: slower, beyond the noise too; 1.001: unsure, where
+  // the twin strays by more than the threshold; StrSizeA at length 0 has no
+  // baseline cell; the baseline's own cells say so.
   ASSERT_TRUE(cells[0].versus_baseline.has_value());
   EXPECT_EQ(cells[0].versus_baseline->change.verdict, Verdict::Slower);
   EXPECT_NEAR(cells[0].versus_baseline->change.ratio.value_or(0), 76.0 / 60, 1e-6);
   EXPECT_EQ(cells[1].versus_baseline->change.reason, Reason::NoisyTwin);
-  EXPECT_NEAR(cells[1].versus_baseline->threshold, std::exp(0.077) - 1, 1e-6);
+  EXPECT_NEAR(cells[1].versus_baseline->threshold, noise, 1e-6);
   EXPECT_FALSE(cells[2].versus_baseline.has_value());
   EXPECT_FALSE(cells[2].is_baseline);
   EXPECT_TRUE(cells[3].is_baseline);
   EXPECT_FALSE(cells[3].versus_baseline.has_value());
-  // Each of the baseline's cells holds its twin's noise, and the cell of
-  // the same text is judged at that one, not at another length's.
-  EXPECT_NEAR(cells[3].twin_noise.value_or(0), 0.002503, 1e-6);
+  // The twin's noise is the run's: every baseline cell holds it, and every
+  // cell is judged at it.
+  for (const std::size_t i : {3, 4}) EXPECT_NEAR(cells[i].twin_noise.value_or(0), noise, 1e-6);
   EXPECT_EQ(cells[0].versus_baseline->noise, cells[3].twin_noise);
-  EXPECT_EQ(cells[1].versus_baseline->noise, cells[4].twin_noise);
+  EXPECT_EQ(cells[1].versus_baseline->noise, cells[3].twin_noise);
   EXPECT_FALSE(cells[0].twin_noise.has_value());
 
+  const std::string noise_text = Printed("%.6f", noise);
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   EXPECT_EQ(rows[0].substr(rows[0].find(",ratio,")),
             ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise");
   EXPECT_EQ(rows[1].substr(rows[1].find(",1.266")),
-            ",1.266667,1.263504,1.269837,12,slower,,0.050000,0.002503");
+            ",1.266667,1.263504,1.269837,12,slower,," + noise_text + "," + noise_text);
   EXPECT_EQ(rows[3].substr(rows[3].size() - 8), ",,,,,,,,");
   EXPECT_EQ(rows[4].substr(rows[4].find(",1.000")),
-            ",1.000000,0.997503,1.002503,12,baseline,,,0.002503");
+            ",1.000000,0.925890,1.080042,12,baseline,,," + noise_text);
   const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
   EXPECT_EQ(json["benchmarks"][0]["verdict"], "slower");
   EXPECT_NEAR(json["benchmarks"][0]["ratio"].get<double>(), 76.0 / 60, 1e-6);
   EXPECT_EQ(json["benchmarks"][0]["fork_ratios"].size(), 6u);
   EXPECT_EQ(json["benchmarks"][0]["pairs"], 12);
+  EXPECT_NEAR(json["benchmarks"][0]["twin_lean"].get<double>(), 1, 1e-6);
   EXPECT_EQ(json["benchmarks"][15]["verdict"], "baseline");
-  EXPECT_NEAR(json["benchmarks"][15]["twin"]["noise"].get<double>(), 0.002503, 1e-6);
+  EXPECT_NEAR(json["benchmarks"][15]["twin"]["noise"].get<double>(), noise, 1e-6);
   const std::string table = FormatTable(DetailedContext(), cells);
   // Where the twin's noise raised the threshold, the table says so.
-  EXPECT_NE(table.find("  1.267 [1.264-1.270] slower\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("  1.267 [1.264-1.270] slower noise 8.7 %\n"), std::string::npos) << table;
   EXPECT_NE(
-      table.find("  1.001 [0.999-1.004] unsure (the twin's noise above the threshold) noise 8.0 %"),
+      table.find("  1.001 [0.999-1.004] unsure (the twin's noise above the threshold) noise 8.7 %"),
       std::string::npos)
       << table;
-  EXPECT_NE(table.find("  1.000 [0.998-1.003] baseline"), std::string::npos) << table;
+  EXPECT_NE(table.find("  1.000 [0.926-1.080] baseline"), std::string::npos) << table;
   // The narrow table: the ratio, its interval and the verdict with its
   // reason's label, the noise a note, each explained once under the table.
   const std::string narrow = FormatTable(TestContext(), cells);
   for (const char* text :
-       {" 1.267 1.264-1.270 slower\n", " 1.001 0.999-1.004 unsure (noisy twin) ln\n",
-        " 1.000 0.998-1.003 baseline\n",
-        "\nn noise: the twin scattered beyond the threshold",
+       {" 1.267 1.264-1.270 slower    ", " 1.001 0.999-1.004 unsure (noisy twin) ln\n",
+        " 1.000 0.926-1.080 baseline\n",
+        "\nn noise: the twin strays beyond the threshold",
         "\nunsure (noisy twin): the twin's noise above the threshold\n"}) {
     EXPECT_NE(narrow.find(text), std::string::npos) << text << "\n" << narrow;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sweep/judging/rules.h"
+#include "sweep/measuring/pair_runs.h"
 #include "sweep/measured/texts.h"
 #include "sweep/measuring/cell_records.h"
 #include "sweep/telling/figures.h"
@@ -195,8 +196,7 @@ std::string WriteForkReport(const ForkReport& report) {
     }
     text += Printed("\npairs %zu", cell.pairs.size());
     for (const PairRatio& pair : cell.pairs) {
-      text += Printed(" %.9g %.9g %.9g %.9g %lld", pair.own_timed, pair.own_reference,
-                      pair.partner_timed, pair.partner_reference,
+      text += Printed(" %.9g %.9g %d %lld", pair.own, pair.partner, pair.own_first ? 1 : 0,
                       static_cast<long long>(pair.pass));
     }
     text.push_back('\n');
@@ -292,21 +292,23 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
     Words pairs = lines.Next();
     pairs.Expect("pairs");
     const int64_t pair_count = pairs.Whole();
-    // As many as a fork keeps, and no more than it measured.
-    if (pair_count < 0 || static_cast<uint64_t>(pair_count) > cell.measurements ||
+    // As many as a fork keeps, and no more than its visits took.
+    if (pair_count < 0 || static_cast<uint64_t>(pair_count) > cell.measurements * kPairsPerVisit ||
         static_cast<uint64_t>(pair_count) > 2 * kKeptSample) {
       pairs.Fail("a cell's pairs are not of its measurements");
     }
     cell.pairs.resize(static_cast<std::size_t>(pair_count));
     for (PairRatio& pair : cell.pairs) {
-      for (float* figure : {&pair.own_timed, &pair.own_reference, &pair.partner_timed,
-                            &pair.partner_reference}) {
+      for (float* figure : {&pair.own, &pair.partner}) {
         const double number = pairs.Number();
         if (!(std::fabs(number) <= std::numeric_limits<float>::max())) {
           pairs.Fail("a pair's figure beyond what a fork keeps");
         }
         *figure = static_cast<float>(number);
       }
+      const int64_t order = pairs.Whole();
+      if (order != 0 && order != 1) pairs.Fail("a pair's order is neither 0 nor 1");
+      pair.own_first = order == 1;
       pair.pass = pairs.Whole();
     }
     pairs.End();

@@ -31,29 +31,17 @@ std::size_t IntervalRank(std::size_t n) {
 
 }  // namespace
 
-std::optional<double> FloorsLogRatio(std::span<const PairRatio> pairs) {
-  if (pairs.size() <= kPairFloorRank) return std::nullopt;
-  // Each side's figures against the cleanest reference run of its side.
-  double own_reference = HUGE_VAL;
-  double partner_reference = HUGE_VAL;
+std::optional<double> ForkCentre(std::span<const PairRatio> pairs) {
+  std::vector<double> orders[2];
   for (const PairRatio& pair : pairs) {
-    own_reference = std::min(own_reference, static_cast<double>(pair.own_reference));
-    partner_reference = std::min(partner_reference, static_cast<double>(pair.partner_reference));
+    if (!(pair.own > 0) || !(pair.partner > 0)) continue;
+    orders[pair.own_first ? 0 : 1].push_back(std::log(static_cast<double>(pair.own) / pair.partner));
   }
-  std::vector<double> own;
-  std::vector<double> partner;
-  for (const PairRatio& pair : pairs) {
-    own.push_back(pair.own_timed - own_reference);
-    partner.push_back(pair.partner_timed - partner_reference);
-  }
-  const auto rank = static_cast<std::ptrdiff_t>(kPairFloorRank);
-  std::nth_element(own.begin(), own.begin() + rank, own.end());
-  std::nth_element(partner.begin(), partner.begin() + rank, partner.end());
-  if (!(own[kPairFloorRank] > 0) || !(partner[kPairFloorRank] > 0)) return std::nullopt;
-  return std::log(own[kPairFloorRank] / partner[kPairFloorRank]);
+  if (orders[0].empty() && orders[1].empty()) return std::nullopt;
+  if (orders[0].empty()) return Median(orders[1]);
+  if (orders[1].empty()) return Median(orders[0]);
+  return (Median(orders[0]) + Median(orders[1])) / 2;
 }
-
-std::optional<double> ForkCentre(std::span<const PairRatio> pairs) { return FloorsLogRatio(pairs); }
 
 std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> forks) {
   PairedRatio paired{};
@@ -74,7 +62,7 @@ std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> fo
       const std::size_t from = all.size() * run / kFewestUnitsToDecide;
       const std::size_t to = all.size() * (run + 1) / kFewestUnitsToDecide;
       const std::optional<double> unit =
-          FloorsLogRatio(std::span<const PairRatio>(all).subspan(from, to - from));
+          ForkCentre(std::span<const PairRatio>(all).subspan(from, to - from));
       if (unit) paired.unit_log_ratios.push_back(*unit);
     }
     if (paired.unit_log_ratios.empty())
@@ -100,60 +88,87 @@ double SignTestPValue(std::span<const double> log_ratios) {
   return std::min(1.0, 2 * BinomialAtMost(above + below, std::min(above, below)));
 }
 
-std::optional<double> TwinNoise(const std::optional<PairedRatio>& twin) {
-  if (!twin || twin->unit_log_ratios.size() < kFewestUnitsToDecide) return std::nullopt;
-  return std::max({twin->high - 1, 1 / twin->low - 1, 0.0});
+double TwinScales() {
+  // erfc(z / sqrt 2) falls as z grows: halve the bracket until it holds z.
+  double low = 0;
+  double high = 10;
+  for (int i = 0; i < 60; ++i) {
+    const double middle = (low + high) / 2;
+    (std::erfc(middle / std::sqrt(2.0)) > kTwinFalseClaimRate ? low : high) = middle;
+  }
+  return (low + high) / 2;
+}
+
+std::optional<PooledTwin> PoolTwin(std::span<const std::optional<PairedRatio>> twin_cells) {
+  std::vector<double> units;
+  std::size_t cells = 0;
+  for (const std::optional<PairedRatio>& cell : twin_cells) {
+    if (!cell || cell->unit_log_ratios.empty()) continue;
+    ++cells;
+    units.insert(units.end(), cell->unit_log_ratios.begin(), cell->unit_log_ratios.end());
+  }
+  if (units.size() < kFewestUnitsToDecide) return std::nullopt;
+  PooledTwin twin{Median(units), 0, units.size(), cells};
+  std::vector<double> deviations;
+  deviations.reserve(units.size());
+  for (const double unit : units) deviations.push_back(std::fabs(unit - twin.bias));
+  twin.noise = std::exp(TwinScales() * 1.4826 * Median(deviations)) - 1;
+  return twin;
 }
 
 PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double threshold,
-                               std::optional<double> twin_noise) {
-  PairedChange judged{{std::nullopt, Verdict::Unsure, Reason::NoPairs}, threshold, twin_noise};
-  if (twin_noise) {
-    judged.judged_at_noise = *judged.noise > threshold;
-    judged.threshold = std::max(threshold, *judged.noise);
+                               const std::optional<PooledTwin>& twin) {
+  PairedChange judged{{std::nullopt, Verdict::Unsure, Reason::NoPairs}, std::nullopt, threshold};
+  if (twin) {
+    judged.noise = twin->noise;
+    judged.bias = std::exp(twin->bias);
+    judged.judged_at_noise = twin->noise > threshold;
+    judged.threshold = std::max(threshold, twin->noise);
   }
   if (!paired) return judged;
-  const double ratio = paired->ratio;
+  judged.paired = paired;
+  PairedRatio& judged_pairs = *judged.paired;
+  if (twin) {
+    const double lean = std::exp(twin->bias);
+    judged_pairs.ratio /= lean;
+    judged_pairs.low /= lean;
+    judged_pairs.high /= lean;
+    for (double& fork : judged_pairs.fork_ratios) fork /= lean;
+    for (double& unit : judged_pairs.unit_log_ratios) unit -= twin->bias;
+  }
+  const double ratio = judged_pairs.ratio;
+  const double low = judged_pairs.low;
+  const double high = judged_pairs.high;
   judged.change.ratio = ratio;
-  // The units the test takes: a unit whose ratio is exactly 1 says
-  // nothing either way.
-  const std::size_t signed_units = static_cast<std::size_t>(
-      std::count_if(paired->unit_log_ratios.begin(), paired->unit_log_ratios.end(),
-                    [](double log_ratio) { return log_ratio != 0; }));
   if (paired->unit_log_ratios.size() < kFewestUnitsToDecide) {
     judged.change.reason = Reason::TooFewForks;
     return judged;
   }
-  // A change must lie beyond the threshold and the twin's noise; the same
-  // within the threshold asked for, where the twin's noise lies within it
-  // too.
+  const auto within = [&](double limit) {
+    return Apart(low, 1) <= limit && Apart(high, 1) <= limit;
+  };
+  const auto beyond = [&](double limit) {
+    return (low > 1 && Apart(low, 1) > limit) || (high < 1 && Apart(high, 1) > limit);
+  };
   const double asked = threshold;
-  if (Apart(paired->low, 1) <= asked && Apart(paired->high, 1) <= asked &&
-      judged.threshold <= asked) {
+  if (within(asked) && judged.threshold <= asked) {
     // Without a twin nothing says how far identical code scatters here:
     // the interval alone does not make two cells the same.
-    judged.change = twin_noise ? Change{ratio, Verdict::Same, Reason::None}
-                               : Change{ratio, Verdict::Unsure, Reason::NoTwin};
+    judged.change = twin ? Change{ratio, Verdict::Same, Reason::None}
+                         : Change{ratio, Verdict::Unsure, Reason::NoTwin};
     return judged;
   }
-  const bool beyond = Apart(ratio, 1) > judged.threshold;
-  if (beyond && signed_units < kFewestUnitsToDecide) {
-    judged.change.reason = Reason::TooFewForks;
-    return judged;
-  }
-  if (beyond && SignTestPValue(paired->unit_log_ratios) < kPairedSignificance) {
+  if (beyond(judged.threshold)) {
     judged.change = {ratio, ratio < 1 ? Verdict::Faster : Verdict::Slower, Reason::None};
     return judged;
   }
   // The twin's noise decided it where the cell alone would have been
   // judged at the threshold asked for.
-  const bool within_asked = Apart(paired->low, 1) <= asked && Apart(paired->high, 1) <= asked;
-  const bool beyond_asked = Apart(ratio, 1) > asked;
-  if (judged.threshold > asked && (within_asked || (beyond_asked && !beyond))) {
+  if (judged.threshold > asked && (within(asked) || beyond(asked))) {
     judged.change.reason = Reason::NoisyTwin;
   } else {
     judged.change.reason =
-        paired->low <= 1 && paired->high >= 1 ? Reason::ForksDisagree : Reason::NearThreshold;
+        low <= 1 && high >= 1 ? Reason::ForksDisagree : Reason::NearThreshold;
   }
   return judged;
 }

@@ -13,50 +13,40 @@
 
 #include "sweep/judging/verdict.h"
 
-// One pair: the routine's measurement and its partner's, taken back to
-// back on the same texts, each its timed run and its reference run per
-// call (in one unit, the add chain timed beside each); and the pass that
-// took it.
+// One pair: the routine's timed run and its partner's, taken back to back
+// on the same texts, each less the cleanest reference run of its side,
+// per call in ticks; the pass that took it, and whether the routine's run
+// came first.
 struct PairRatio {
-  float own_timed;
-  float own_reference;
-  float partner_timed;
-  float partner_reference;
+  float own;
+  float partner;
   int64_t pass;
+  bool own_first;
 };
 
-// Of each side's figures in a run of pairs (each its timed run less the
-// cleanest reference run of its side in the run, as a floor is taken),
-// the one of this rank from the lowest, from 0, is the side's floor there:
-// the second-lowest, since one low figure may be luck (a reading gone
-// wrong by less than a call). Measured beside each other, the two sides'
-// floors met the same moments of the machine.
-inline constexpr std::size_t kPairFloorRank = 1;
-
-// The level of the paired verdict's exact test (the sign test of its
-// units' log ratios): identical code is called apart by it in at most this
-// share of cells, before the threshold on top.
+// The level of the paired verdict's interval (the order statistics of its
+// units' log ratios, the dual of their sign test): it fails to hold a
+// cell's median in at most this share of cells.
 inline constexpr double kPairedSignificance = 0.05;
 
-// The fewest units (forks; a single process's pairs) whose sign test can
-// reach kPairedSignificance: all of one sign, 2 of 2^n. Its interval, the
-// order statistics that cover the median at 1 - kPairedSignificance at
-// least, needs as many.
+// The fewest units (forks; a single process's runs of pairs) whose
+// interval, the order statistics that cover the median at
+// 1 - kPairedSignificance at least, lies within their range: as many as
+// their sign test needs to reach the level, all of one sign, 2 of 2^n.
 inline constexpr std::size_t kFewestUnitsToDecide = FewestPairsToDecide(kPairedSignificance);
 
 // Whether a sweep of `forks` forks can judge a routine against its
-// baseline by its pairs: one process, by its pairs, or enough forks for
-// the sign test.
+// baseline by its pairs: one process, by its runs of pairs, or enough
+// forks for the interval.
 constexpr bool ForksCanPair(std::size_t forks) {
   return forks == 1 || (forks >= kFewestUnitsToDecide && forks <= kMostForks);
 }
 
-// The log of the ratio of the two sides' floors (kPairFloorRank) in a run
-// of pairs: the routine's over its partner's; none with fewer pairs than
-// the rank needs, or a floor of no cost.
-std::optional<double> FloorsLogRatio(std::span<const PairRatio> pairs);
-
-// A fork's centre of its pairs: FloorsLogRatio of all of them.
+// A fork's centre of its pairs: the log of the routine's figure over its
+// partner's, the median of each order's pairs, the two orders' medians
+// averaged, so that whatever the first run of a pair does to the second
+// falls on both sides alike however many of each order were kept; none
+// without a pair of positive figures.
 std::optional<double> ForkCentre(std::span<const PairRatio> pairs);
 
 // A cell's ratio to its baseline from its pairs in each fork.
@@ -70,8 +60,8 @@ struct PairedRatio {
   double high;
   std::size_t pairs;  // kept, in all forks
   // The units judged: each fork's centre (ForkCentre) as a ratio, in the
-  // forks' order, and which fork each is; of a single process, the floors'
-  // ratio of each of kFewestUnitsToDecide runs of its pairs in turn.
+  // forks' order, and which fork each is; of a single process, the centre
+  // of each of kFewestUnitsToDecide runs of its pairs in turn.
   std::vector<double> fork_ratios;
   std::vector<std::size_t> forks_of_ratios;
   std::vector<double> unit_log_ratios;  // what the test takes
@@ -87,37 +77,64 @@ std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> fo
 // median of 0: zeros are left out; 1 when none is left.
 double SignTestPValue(std::span<const double> log_ratios);
 
+// How far identical code strays in a run: the baseline's twin (the
+// baseline measured beside itself) over all its cells of the run, each of
+// its units (a fork's centre; a single process's runs of pairs) pooled.
+struct PooledTwin {
+  // The log ratio the twin lies at, the median of its units: what the
+  // measuring itself leans by, taken out of every cell's ratio.
+  double bias;
+  // How far a unit of identical code may stray from the bias: TwinScales()
+  // robust scales of the units about it (1.4826 times their median
+  // absolute deviation), as a ratio less 1. A stray unit or cell moves it
+  // little.
+  double noise;
+  std::size_t units;  // pooled
+  std::size_t cells;  // the twin's cells they came from
+};
+
+// The rate at which a unit of identical code may stray beyond the twin's
+// noise, were its scatter normal, and the standard deviations either way
+// that hold all but that rate of it (2.81). A cell is called apart only where its whole
+// interval lies beyond, which identical code's six units do far more
+// seldom still.
+inline constexpr double kTwinFalseClaimRate = 0.005;
+double TwinScales();
+
+// The twin's pooled noise from the twin's paired ratio in each of its
+// cells (none where a cell made no pairs); none where its units are fewer
+// than kFewestUnitsToDecide, too few to say how far identical code
+// scatters (a thin twin).
+std::optional<PooledTwin> PoolTwin(std::span<const std::optional<PairedRatio>> twin_cells);
+
 // A cell's change against its baseline by its pairs.
 struct PairedChange {
-  Change change;  // the paired ratio, the verdict and why it is unsure
+  // The paired ratio with the twin's bias taken out, the verdict and why
+  // it is unsure.
+  Change change;
+  // The pairs as judged: their ratio, interval and units with the twin's
+  // bias taken out; none without pairs.
+  std::optional<PairedRatio> paired;
   // The threshold a change had to exceed: the one asked for, or the twin's
   // noise where that is higher.
   double threshold;
-  std::optional<double> noise;  // the twin's, where the baseline was measured against itself
+  std::optional<double> noise;  // the twin's (PooledTwin), where there was one
+  std::optional<double> bias;   // the twin's, as a ratio
   // The twin's noise lay above the threshold asked for, and so set the
   // threshold the change was judged at.
   bool judged_at_noise = false;
 };
 
-// The noise the baseline's twin shows in a cell (the baseline's own cell,
-// whose pairs are the baseline measured beside itself): how far the
-// farther end of its interval lies from 1 (the larger of high - 1 and
-// 1 / low - 1); none where the twin made no pairs, or gave fewer units
-// than kFewestUnitsToDecide, too few for an interval that says how far
-// identical code scatters.
-std::optional<double> TwinNoise(const std::optional<PairedRatio>& twin);
-
-// The change `paired` shows with `threshold`, against `twin_noise` (the
-// twin's in the same cell, TwinNoise, where it was measured), decided in
-// this order: `unsure` without pairs; `unsure` when the units
-// are too few for the interval; `same` when the whole interval lies within
-// the threshold of 1 (the higher over the lower, less 1, as with floors)
-// and so does the twin's noise, but `unsure` (no twin) where there is no
-// twin's noise to vouch for it; beyond the threshold and the twin's noise,
-// `unsure` when the units other than 1 are too few for the sign test,
-// `faster` or `slower` when the sign test of the units finds it at
-// kPairedSignificance; otherwise `unsure`: the twin's noise lay above the
-// threshold, the units lie on both sides of 1, or the change lies near the
+// The change `paired` shows with `threshold`, against the run's twin
+// (PoolTwin, where there was one), its bias taken out of the cell's ratio
+// and interval first, decided in this order: `unsure` without pairs;
+// `unsure` when the units are too few for the interval; `same` when the
+// whole interval lies within the threshold of 1 (the higher over the
+// lower, less 1, as with floors) and so does the twin's noise, but `unsure`
+// (no twin) where there is no twin to vouch for it; `faster` or `slower`
+// when the whole interval lies beyond the threshold and the twin's noise;
+// otherwise `unsure`: the twin's noise lay above the threshold and decided
+// it, the units lie on both sides of 1, or the change lies near the
 // threshold.
 PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double threshold,
-                               std::optional<double> twin_noise);
+                               const std::optional<PooledTwin>& twin);

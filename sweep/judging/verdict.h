@@ -72,9 +72,9 @@ enum class Reason {
   ProcessorsApart,  // the two sweeps ran on different processors
   // Against a baseline, by pairs (sweep/judging/pairs.h):
   NoPairs,        // no pair of possible measurements
-  ForksDisagree,  // the units' ratios lie on both sides of 1
-  NearThreshold,  // beyond 1, but not clearly beyond the threshold nor within it
-  NoisyTwin,      // within the threshold, but the baseline's twin scattered beyond it
+  ForksDisagree,  // the units' interval holds 1
+  NearThreshold,  // the interval beyond 1, but not wholly beyond the threshold nor within it
+  NoisyTwin,      // within the threshold, but the baseline's twin strays beyond it
   NoTwin,         // within the threshold, but no twin (or one too thin) to vouch for it
   // Identical code at two of its placements differed by more than the
   // threshold, and the change lies within that (sweep/judging/placements.h).

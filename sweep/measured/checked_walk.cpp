@@ -19,8 +19,9 @@ const char* ConventionName(CallConvention convention) {
 
 }  // namespace
 
-RunTicks CheckedWalkTicks(const SweepRoutine& routine, Walk& walk, uint32_t calls, bool chained) {
-  const RunTicks ticks = routine.walk_ticks(walk, calls, chained);
+RunTicks CheckedWalkTicks(const SweepRoutine& routine, Walk& walk, uint32_t calls, bool chained,
+                          Runs runs) {
+  const RunTicks ticks = routine.walk_ticks(walk, calls, chained, runs);
   if (ticks.stack_moved != 0) {
     throw std::runtime_error(std::string(routine.facts.name) + " moved the stack pointer by " +
                              std::to_string(ticks.stack_moved) + " bytes in " +

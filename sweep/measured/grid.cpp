@@ -73,13 +73,16 @@ std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
   runners.reserve(cells.size());
   for (const Cell& cell : cells) {
     const SweepRoutine& routine = routines[cell.routine];
-    runners.push_back({[&routine, cell](uint32_t calls) {
-                         const char* const text = PlaceText(cell.length, cell.offset);
-                         for (const char*& entry : GridWalk) entry = text;
-                         Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0, text};
-                         return CheckedWalkTicks(routine, walk, calls, false);
-                       },
-                       1, routine.facts.convention});
+    const auto runs = [&routine, cell](Runs which) {
+      return [&routine, cell, which](uint32_t calls) {
+        const char* const text = PlaceText(cell.length, cell.offset);
+        for (const char*& entry : GridWalk) entry = text;
+        Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0, text};
+        return CheckedWalkTicks(routine, walk, calls, false, which);
+      };
+    };
+    runners.push_back({runs(Runs::ReferenceAndTimed), 1, routine.facts.convention,
+                       runs(Runs::TimedOnly)});
   }
   return runners;
 }

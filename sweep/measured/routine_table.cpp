@@ -18,9 +18,9 @@ uint32_t CallOnce(const char* text) {
 }
 
 template <CallConvention Convention, auto Routine>
-RunTicks WalkTicksOf(Walk& walk, uint32_t calls, bool chained) {
-  return chained ? MeasureWalkTicks<Convention, Routine, true>(walk, calls)
-                 : MeasureWalkTicks<Convention, Routine, false>(walk, calls);
+RunTicks WalkTicksOf(Walk& walk, uint32_t calls, bool chained, Runs runs) {
+  return chained ? MeasureWalkTicks<Convention, Routine, true>(walk, calls, runs)
+                 : MeasureWalkTicks<Convention, Routine, false>(walk, calls, runs);
 }
 
 static_assert(std::tuple_size_v<decltype(kCataloguePlacements)> == kCatalogueSize,

@@ -15,10 +15,10 @@
 struct RoutineCalls {
   // One direct call on `text`, its result. Leaves no MMX state behind.
   uint32_t (*length)(const char* text);
-  // The ticks of the two framed runs of a walk (MeasureWalkTicks) of
+  // The ticks of the framed runs (`runs`) of a walk (MeasureWalkTicks) of
   // `calls` direct calls along `walk` from its position, which moves on,
   // each call's address waiting for the result before when `chained`.
-  RunTicks (*walk_ticks)(Walk& walk, uint32_t calls, bool chained);
+  RunTicks (*walk_ticks)(Walk& walk, uint32_t calls, bool chained, Runs runs);
 };
 
 struct SweepRoutine {
@@ -26,7 +26,7 @@ struct SweepRoutine {
   // The calls a sweep makes: at the routine's own address in the catalogue,
   // or at one of its placements (PlaceRoutines).
   uint32_t (*length)(const char* text);
-  RunTicks (*walk_ticks)(Walk& walk, uint32_t calls, bool chained);
+  RunTicks (*walk_ticks)(Walk& walk, uint32_t calls, bool chained, Runs runs);
   // The same code at other addresses (routines/placements.h), each with
   // its own timing loop; none for the system's function, which lies where
   // the system put it.
@@ -42,4 +42,5 @@ std::span<const SweepRoutine> SweepRoutines();
 // elsewhere than they found it (a routine that does not keep the
 // convention it declares, whose walks would stray from their stack):
 // throws std::runtime_error naming the routine and how far it moved.
-RunTicks CheckedWalkTicks(const SweepRoutine& routine, Walk& walk, uint32_t calls, bool chained);
+RunTicks CheckedWalkTicks(const SweepRoutine& routine, Walk& walk, uint32_t calls, bool chained,
+                          Runs runs = Runs::ReferenceAndTimed);

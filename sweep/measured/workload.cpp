@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <random>
 #include <set>
@@ -240,25 +241,32 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
         layouts.For(cell).BufferBegin(),
         static_cast<std::size_t>(layouts.For(cell).BufferEnd() - layouts.For(cell).BufferBegin()));
     const bool warmed = warmed_bytes.size() <= kWarmedBytes;
-    runners.push_back({[&routine, walk, chained, round, even_rounds, warmed,
-                        warmed_bytes](uint32_t calls) mutable {
-                         // A measurement of whole rounds starts on a round,
-                         // wherever the runs of a few calls before it (the
-                         // first run, the framing's) left the walk.
-                         if (calls % round == 0) {
-                           const auto at = static_cast<std::size_t>(walk.position - walk.start);
-                           const std::size_t past = at % even_rounds;
-                           if (past != 0) {
-                             const auto size = static_cast<std::size_t>(walk.end - walk.start);
-                             walk.position = walk.start + (at + even_rounds - past) % size;
-                           }
-                         }
-                         if (calls % round == 0 && warmed) {
-                           WarmWalk(walk, 2 * std::size_t{calls}, warmed_bytes);
-                         }
-                         return CheckedWalkTicks(routine, walk, calls, chained);
-                       },
-                       round, routine.facts.convention});
+    // Both ways of running the cell walk on from where either left the walk.
+    const auto shared_walk = std::make_shared<Walk>(walk);
+    const auto runs = [&routine, shared_walk, chained, round, even_rounds, warmed,
+                       warmed_bytes](Runs which) {
+      return [&routine, shared_walk, chained, round, even_rounds, warmed, warmed_bytes,
+              which](uint32_t calls) {
+        Walk& walk = *shared_walk;
+        // A measurement of whole rounds starts on a round, wherever the
+        // runs of a few calls before it (the first run, the framing's)
+        // left the walk.
+        if (calls % round == 0) {
+          const auto at = static_cast<std::size_t>(walk.position - walk.start);
+          const std::size_t past = at % even_rounds;
+          if (past != 0) {
+            const auto size = static_cast<std::size_t>(walk.end - walk.start);
+            walk.position = walk.start + (at + even_rounds - past) % size;
+          }
+        }
+        if (calls % round == 0 && warmed) {
+          WarmWalk(walk, 2 * std::size_t{calls}, warmed_bytes);
+        }
+        return CheckedWalkTicks(routine, walk, calls, chained, which);
+      };
+    };
+    runners.push_back({runs(Runs::ReferenceAndTimed), round, routine.facts.convention,
+                       runs(Runs::TimedOnly)});
   }
   return runners;
 }

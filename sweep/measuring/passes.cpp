@@ -9,6 +9,7 @@
 #include "sweep/measuring/call_probes.h"
 #include "sweep/measuring/cell_records.h"
 #include "sweep/measuring/clock_chains.h"
+#include "sweep/measuring/pair_runs.h"
 #include "sweep/measuring/pass_schedule.h"
 #include "sweep/measuring/settling.h"
 
@@ -65,183 +66,260 @@ void RunEveryCellOnce(std::span<const CellRunner> cells) {
   }
 }
 
-Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
-                         const Instruments& instruments, const ProgressReport& progress) {
-  Measurement result;
-  result.cells.resize(cells.size());
-  std::vector<CellRecords> records(cells.size());
-  std::vector<Settling> settling(cells.size());
-  std::vector<CellStanding> standings(cells.size(), CellStanding{0, false});
-  std::vector<int64_t> framing(cells.size());
-  const CounterSpan span;
-  int64_t readings = INT64_MAX;
-  for (int i = 0; i < kReadingTries; ++i) {
-    readings = std::min(readings, instruments.add_chain_ticks(0));
-  }
-  // The chains beside the measurements are the calibration cell too.
-  ClockChains chains(readings, kSteadyClockBand);
+namespace {
 
-  if (!plan.sizes.empty() && plan.sizes.size() != cells.size()) {
-    throw std::invalid_argument("the sizes given are not of the cells measured");
-  }
-  result.sizes = plan.sizes;
-  result.sizes.resize(cells.size());
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (plan.sizes.empty()) {
-      result.sizes[i] = {ChooseCalls(cells[i]), FramingTicks(cells[i])};
-      progress(i + 1, cells.size(), "");
+// A sweep's measuring, in its steps: sizing the cells, the call probes,
+// a pass's visits of its cells (a floor measurement, and a partnered
+// cell's pairs), a pass's end, and the figures at the end.
+class PassEngine {
+ public:
+  PassEngine(std::span<const CellRunner> cells, const MeasuringPlan& plan,
+             const Instruments& instruments, const ProgressReport& progress)
+      : cells_(cells),
+        plan_(plan),
+        instruments_(instruments),
+        progress_(progress),
+        records_(cells.size()),
+        settling_(cells.size()),
+        standings_(cells.size(), CellStanding{0, false}),
+        impossible_(cells.size(), 0),
+        pairs_(cells.size()),
+        chains_(ReadingsTicks(instruments), kSteadyClockBand),
+        schedule_(cells.size(), plan.fewest_repetitions, plan.time_limit_seconds,
+                  plan.shortest_settled_seconds, plan.order_seed) {
+    if (!plan.partners.empty() && plan.partners.size() != cells.size()) {
+      throw std::invalid_argument("the partners given are not of the cells measured");
     }
-    result.cells[i].calls = result.sizes[i].calls;
-    framing[i] = result.sizes[i].framing;
+    result_.cells.resize(cells.size());
+  }
+
+  Measurement Run() {
+    SizeCells();
+    SizeProbes();
+    chain_ = instruments_.add_chain_ticks(kClockChainRounds);
+    for (int i = 0; i < kProbeMeasurementsBeforePasses; ++i) MeasureProbes();
+    for (;;) {
+      progress_(0, 0,
+                PassStatus(schedule_.Pass(), schedule_.Order().size(), cells_.size(), settled_,
+                           instruments_.seconds(), plan_.time_limit_seconds));
+      chain_ = instruments_.add_chain_ticks(kClockChainRounds);
+      chains_.AddPassStartChain(chain_);
+      MeasureProbes();
+      std::vector<std::size_t> measured_now;
+      for (const std::size_t i : schedule_.Order()) {
+        if (schedule_.StopsBeforeNextCell(instruments_.seconds())) break;
+        if (VisitCell(i)) measured_now.push_back(i);
+      }
+      chains_.EndPass();
+      result_.passes = schedule_.Pass() + 1;
+      const Ending ending = EndPass(measured_now);
+      if (ending == Ending::Running) continue;
+      result_.ended_settled = ending == Ending::Settled;
+      break;
+    }
+    return Figures();
+  }
+
+ private:
+  // One measurement, by `runner` with the calls of `sized_as`: its timed
+  // and reference runs per call, in chain lengths, whether the clock held
+  // across it, and whether its figure against that cell's cleanest
+  // reference run so far (its own among them) was possible.
+  struct Side {
+    double timed, reference;
+    bool steady, possible;
+  };
+
+  static int64_t ReadingsTicks(const Instruments& instruments) {
+    int64_t readings = INT64_MAX;
+    for (int i = 0; i < kReadingTries; ++i) {
+      readings = std::min(readings, instruments.add_chain_ticks(0));
+    }
+    return readings;
+  }
+
+  const std::optional<Partner>* PartnerOf(std::size_t cell) const {
+    return plan_.partners.empty() || !plan_.partners[cell] ? nullptr : &plan_.partners[cell];
+  }
+
+  void SizeCells() {
+    if (!plan_.sizes.empty() && plan_.sizes.size() != cells_.size()) {
+      throw std::invalid_argument("the sizes given are not of the cells measured");
+    }
+    result_.sizes = plan_.sizes;
+    result_.sizes.resize(cells_.size());
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      if (plan_.sizes.empty()) {
+        result_.sizes[i] = {ChooseCalls(cells_[i]), FramingTicks(cells_[i])};
+        progress_(i + 1, cells_.size(), "");
+      }
+      result_.cells[i].calls = result_.sizes[i].calls;
+    }
   }
 
   // The probes of the conventions the cells take. Their own net cost per
   // call needs no framing: the same framing is in both runs of a
   // measurement.
-  std::array<ProbeState, 3> probes{};
-  for (const CellRunner& cell : cells) {
-    ProbeState& probe = probes[static_cast<std::size_t>(cell.convention)];
-    if (probe.calls != 0) continue;
-    probe.runner = instruments.call_probe(cell.convention);
-    probe.calls = ChooseCalls(probe.runner);
-    probe.framing = FramingTicks(probe.runner);
+  void SizeProbes() {
+    for (const CellRunner& cell : cells_) {
+      ProbeState& probe = probes_[static_cast<std::size_t>(cell.convention)];
+      if (probe.calls != 0) continue;
+      probe.runner = instruments_.call_probe(cell.convention);
+      probe.calls = ChooseCalls(probe.runner);
+      probe.framing = FramingTicks(probe.runner);
+    }
   }
-  const auto measure_probes = [&](int64_t& chain) {
-    for (ProbeState& probe : probes) {
+
+  void MeasureProbes() {
+    for (ProbeState& probe : probes_) {
       if (probe.calls == 0) continue;
       const RunTicks run = probe.runner.run(probe.calls);
-      const int64_t chain_after = instruments.add_chain_ticks(kClockChainRounds);
+      const int64_t chain_after = instruments_.add_chain_ticks(kClockChainRounds);
       const double clock =
-          static_cast<double>(std::min(chain, chain_after) - readings) * probe.calls;
+          static_cast<double>(std::min(chain_, chain_after) - chains_.Readings()) * probe.calls;
       probe.cleanest_timed =
           std::min(probe.cleanest_timed, static_cast<double>(run.timed - probe.framing) / clock);
       probe.cleanest_reference = std::min(
           probe.cleanest_reference, static_cast<double>(run.reference - probe.framing) / clock);
-      chain = chain_after;
+      chain_ = chain_after;
     }
-  };
-  {
-    int64_t chain = instruments.add_chain_ticks(kClockChainRounds);
-    for (int i = 0; i < kProbeMeasurementsBeforePasses; ++i) measure_probes(chain);
   }
-  std::vector<uint64_t> impossible(cells.size(), 0);
-  if (!plan.partners.empty() && plan.partners.size() != cells.size()) {
-    throw std::invalid_argument("the partners given are not of the cells measured");
-  }
-  // A cell's pairs alternate in order among those kept, and are sampled
-  // two by two, so that as many of each order stay, whatever is dropped
-  // or sampled away.
-  std::vector<EvenSample<PairRatio, 2>> pairs(cells.size());
 
-  PassSchedule schedule(cells.size(), plan.fewest_repetitions, plan.time_limit_seconds,
-                        plan.shortest_settled_seconds, plan.order_seed);
-  std::size_t settled = 0;
-  for (;;) {
-    progress(0, 0,
-             PassStatus(schedule.Pass(), schedule.Order().size(), cells.size(), settled,
-                        instruments.seconds(), plan.time_limit_seconds));
-    int64_t chain = instruments.add_chain_ticks(kClockChainRounds);
-    chains.AddPassStartChain(chain);
-    measure_probes(chain);
-    std::vector<std::size_t> measured_now;
-    // One measurement, by `runner` with the calls of `sized_as`: its timed
-    // and reference runs per call, in chain lengths, whether the clock held
-    // across it, and whether its figure against that cell's cleanest
-    // reference run so far (its own among them) was possible.
-    struct Side {
-      double timed, reference;
-      bool steady, possible;
-    };
-    const auto measure = [&](const CellRunner& runner, std::size_t sized_as) {
-      const uint32_t calls = result.cells[sized_as].calls;
-      const RunTicks run = runner.run(calls);
-      const int64_t chain_after = instruments.add_chain_ticks(kClockChainRounds);
-      // A chain an interrupt fell into is longer, never shorter: the
-      // shorter of the two is the clock's pace.
-      const auto [low, high] = std::minmax(chain, chain_after);
-      const double clock = static_cast<double>(low - readings) * calls;
-      Side side{};
-      side.steady = static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
-      side.timed = static_cast<double>(run.timed - framing[sized_as]) / clock;
-      side.reference = static_cast<double>(run.reference - framing[sized_as]) / clock;
-      // Its figure as it stands now, against the cleanest reference run so
-      // far, its own among them: a cleaner one found later only raises it.
-      const CellRecords& sized = records[sized_as];
-      const double figure =
-          side.timed - (sized.Measured() == 0 ? side.reference
-                                              : std::min(side.reference, sized.CleanestReference()));
-      const ProbeState& probe = probes[static_cast<std::size_t>(runner.convention)];
-      side.possible = figure >= kPossibleShare * probe.Cost();
-      chains.AddMeasurementChain(chain_after);
-      chain = chain_after;
-      return side;
-    };
-    for (const std::size_t i : schedule.Order()) {
-      if (schedule.StopsBeforeNextCell(instruments.seconds())) break;
-      const std::optional<Partner>* const partner =
-          plan.partners.empty() || !plan.partners[i] ? nullptr : &plan.partners[i];
-      Side own{};
-      Side other{};
-      if (partner == nullptr) {
-        own = measure(cells[i], i);
-      } else if (pairs[i].Added() % 2 == 0) {
-        own = measure(cells[i], i);
-        other = measure((*partner)->runner, (*partner)->cell);
-      } else {
-        other = measure((*partner)->runner, (*partner)->cell);
-        own = measure(cells[i], i);
-      }
-      // A measurement that was impossible is no measurement of the cell:
-      // kept nowhere and not judged, so that settling neither starts from
-      // it nor counts it as a quiet revisit; the cell, not settled, is
-      // measured again in later passes, within the time limit.
-      if (!own.possible) {
-        ++impossible[i];
-      } else {
-        records[i].Add({schedule.Pass(), static_cast<float>(own.timed), own.steady},
-                       static_cast<float>(own.reference));
-        measured_now.push_back(i);
-      }
-      // A pair is kept whole or not at all.
-      if (partner != nullptr && own.possible && other.possible) {
-        pairs[i].Add({static_cast<float>(own.timed), static_cast<float>(own.reference),
-                      static_cast<float>(other.timed), static_cast<float>(other.reference),
-                      schedule.Pass()});
-      }
+  Side Measure(const CellRunner& runner, std::size_t sized_as) {
+    const uint32_t calls = result_.cells[sized_as].calls;
+    const int64_t framing = result_.sizes[sized_as].framing;
+    const RunTicks run = runner.run(calls);
+    const int64_t chain_after = instruments_.add_chain_ticks(kClockChainRounds);
+    // A chain an interrupt fell into is longer, never shorter: the
+    // shorter of the two is the clock's pace.
+    const auto [low, high] = std::minmax(chain_, chain_after);
+    const double clock = static_cast<double>(low - chains_.Readings()) * calls;
+    Side side{};
+    side.steady = static_cast<double>(high - low) <= kSteadyClockBand * static_cast<double>(low);
+    side.timed = static_cast<double>(run.timed - framing) / clock;
+    side.reference = static_cast<double>(run.reference - framing) / clock;
+    // Its figure as it stands now, against the cleanest reference run so
+    // far, its own among them: a cleaner one found later only raises it.
+    const CellRecords& sized = records_[sized_as];
+    const double figure =
+        side.timed - (sized.Measured() == 0 ? side.reference
+                                            : std::min(side.reference, sized.CleanestReference()));
+    side.possible = figure >= kPossibleShare * ProbeCost(runner.convention);
+    chains_.AddMeasurementChain(chain_after);
+    chain_ = chain_after;
+    return side;
+  }
+
+  double ProbeCost(CallConvention convention) const {
+    return probes_[static_cast<std::size_t>(convention)].Cost();
+  }
+
+  // A pass's visit of cell `i`: a measurement toward its floor, and with a
+  // partner kPairsPerVisit pairs after it, timed against the chains on
+  // either side of them. Whether the measurement counted toward the floor.
+  bool VisitCell(std::size_t i) {
+    const Side own = Measure(cells_[i], i);
+    // A measurement that was impossible is no measurement of the cell:
+    // kept nowhere and not judged, so that settling neither starts from
+    // it nor counts it as a quiet revisit; the cell, not settled, is
+    // measured again in later passes, within the time limit.
+    if (!own.possible) {
+      ++impossible_[i];
+    } else {
+      records_[i].Add({schedule_.Pass(), static_cast<float>(own.timed), own.steady},
+                      static_cast<float>(own.reference));
     }
-    chains.EndPass();
-    result.passes = schedule.Pass() + 1;
+    if (const std::optional<Partner>* partner = PartnerOf(i)) TakeCellPairs(i, **partner);
+    return own.possible;
+  }
 
-    // Judged in chain lengths: confirmation and settling do not depend
-    // on the unit.
+  void TakeCellPairs(std::size_t i, const Partner& partner) {
+    const std::size_t other = partner.cell;
+    const PairSide own{&cells_[i], PairRunCalls(result_.cells[i].calls, cells_[i].calls_step),
+                       result_.sizes[i].framing};
+    const PairSide theirs{&partner.runner,
+                          PairRunCalls(result_.cells[other].calls, partner.runner.calls_step),
+                          result_.sizes[other].framing};
+    const std::vector<TakenPair> taken = TakePairs(own, theirs, kPairsPerVisit);
+    const int64_t chain_after = instruments_.add_chain_ticks(kClockChainRounds);
+    const double clock = static_cast<double>(std::min(chain_, chain_after) - chains_.Readings());
+    chains_.AddMeasurementChain(chain_after);
+    chain_ = chain_after;
+    for (const TakenPair& pair : taken) {
+      pairs_[i].Add({static_cast<float>(pair.own / clock), static_cast<float>(pair.partner / clock),
+                     pair.own_first, schedule_.Pass()});
+    }
+  }
+
+  // Judged in chain lengths: confirmation and settling do not depend on
+  // the unit. A partnered cell stands settled for the schedule only once
+  // its pairs are enough as well, so that a paired sweep spends its time
+  // on the pairs it judges.
+  Ending EndPass(std::span<const std::size_t> measured_now) {
     for (const std::size_t i : measured_now) {
-      const std::vector<Repetition> repetitions = records[i].Repetitions(1);
-      settling[i].Measured(records[i].LowestTimed(), Floor(repetitions), IsConfirmed(repetitions));
-      standings[i] = {records[i].Measured(), settling[i].Settled()};
+      const std::vector<Repetition> repetitions = records_[i].Repetitions(1);
+      settling_[i].Measured(records_[i].LowestTimed(), Floor(repetitions),
+                            IsConfirmed(repetitions));
     }
-    settled = static_cast<std::size_t>(std::count_if(
-        standings.begin(), standings.end(), [](const CellStanding& cell) { return cell.settled; }));
-    const Ending ending = schedule.EndPass(standings, instruments.seconds());
-    if (ending == Ending::Running) continue;
-    result.ended_settled = ending == Ending::Settled;
-    break;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      const bool paired_enough = PartnerOf(i) == nullptr || pairs_[i].Added() >= kEnoughPairs;
+      standings_[i] = {records_[i].Measured(), settling_[i].Settled() && paired_enough};
+    }
+    settled_ = static_cast<std::size_t>(std::count_if(
+        standings_.begin(), standings_.end(), [](const CellStanding& cell) { return cell.settled; }));
+    return schedule_.EndPass(standings_, instruments_.seconds());
   }
 
-  const double chain_ticks = chains.ReferenceChainTicks();
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    CellFigures& figures = result.cells[i];
-    figures.repetitions = records[i].Repetitions(chain_ticks);
-    figures.measurements = records[i].Measured() + impossible[i];
-    figures.impossible = impossible[i];
-    result.impossible += impossible[i];
-    figures.confirmed = IsConfirmed(figures.repetitions);
-    figures.settled = settling[i].Settled();
-    figures.pairs = pairs[i].Sample();
+  Measurement Figures() {
+    const double chain_ticks = chains_.ReferenceChainTicks();
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      CellFigures& figures = result_.cells[i];
+      figures.repetitions = records_[i].Repetitions(chain_ticks);
+      figures.measurements = records_[i].Measured() + impossible_[i];
+      figures.impossible = impossible_[i];
+      result_.impossible += impossible_[i];
+      figures.confirmed = IsConfirmed(figures.repetitions);
+      figures.settled = settling_[i].Settled();
+      if (const std::optional<Partner>* partner = PartnerOf(i)) {
+        const CellRecords& theirs = records_[(*partner)->cell];
+        if (records_[i].Measured() != 0 && theirs.Measured() != 0) {
+          figures.pairs = NetPairs(pairs_[i].Sample(), records_[i].CleanestReference(),
+                                   theirs.CleanestReference(), chain_ticks,
+                                   kPossibleShare * ProbeCost(cells_[i].convention));
+        }
+      }
+    }
+    for (std::size_t convention = 0; convention < probes_.size(); ++convention) {
+      result_.call_probe_ticks[convention] = probes_[convention].Cost() * chain_ticks;
+    }
+    result_.calibration = chains_.Calibrate(kClockChainRounds, span_.TicksPerNs());
+    result_.seconds = instruments_.seconds();
+    return std::move(result_);
   }
-  for (std::size_t convention = 0; convention < probes.size(); ++convention) {
-    result.call_probe_ticks[convention] = probes[convention].Cost() * chain_ticks;
-  }
-  result.calibration = chains.Calibrate(kClockChainRounds, span.TicksPerNs());
-  result.seconds = instruments.seconds();
-  return result;
+
+  std::span<const CellRunner> cells_;
+  const MeasuringPlan& plan_;
+  const Instruments& instruments_;
+  const ProgressReport& progress_;
+  const CounterSpan span_;
+  Measurement result_;
+  std::vector<CellRecords> records_;
+  std::vector<Settling> settling_;
+  std::vector<CellStanding> standings_;
+  std::vector<uint64_t> impossible_;
+  // A cell's pairs, taken in visits of an even number alternating in
+  // order and sampled two by two, so that as many of each order stay.
+  std::vector<EvenSample<PairRuns, 2>> pairs_;
+  std::array<ProbeState, 3> probes_{};
+  ClockChains chains_;
+  PassSchedule schedule_;
+  int64_t chain_ = 0;  // the chain timed last
+  std::size_t settled_ = 0;
+};
+
+}  // namespace
+
+Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
+                         const Instruments& instruments, const ProgressReport& progress) {
+  return PassEngine(cells, plan, instruments, progress).Run();
 }

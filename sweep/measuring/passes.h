@@ -49,7 +49,8 @@ struct CellFigures {
   // one (Settling).
   bool settled;
   // Of a cell measured with a partner: its pairs kept, in the order taken
-  // (an even sample of them in a long sweep).
+  // (an even sample of them in a long sweep), each side less its own
+  // side's cleanest reference run.
   std::vector<PairRatio> pairs{};
 };
 
@@ -147,9 +148,12 @@ void RunEveryCellOnce(std::span<const CellRunner> cells);
 // the cells' conventions are measured as cells are, ten times before the
 // first pass and once at the start of every pass.
 //
-// A cell with a partner is measured in pairs: each of its measurements
-// back to back with one of its partner's, the order alternating from pair
-// to pair, and the pair's ratio kept (PairRatio) when both measurements
-// were possible; the partner's side of a pair goes into no floor.
+// A cell with a partner is measured in pairs as well: at each of its
+// visits, after its measurement, kPairsPerVisit pairs of its timed run and
+// its partner's back to back (TakePairs), with the add chain timed on
+// either side of them, the order alternating from pair to pair; each side
+// at the end less the cleanest reference run of its side (NetPairs). The
+// partner's runs go into no floor. A partnered cell is measured every
+// pass until it has kEnoughPairs pairs and its floor has settled.
 Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
                          const Instruments& instruments, const ProgressReport& progress);

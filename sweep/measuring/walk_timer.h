@@ -36,9 +36,14 @@
 #include "harness/cycle_timer.h"
 #include "sweep/measuring/clock.h"
 
-// The ticks of the two framed runs of one measurement.
+// Which of a measurement's framed runs are made: both, or the timed one
+// alone, as the two sides of a pair are, back to back with nothing between
+// them.
+enum class Runs { ReferenceAndTimed, TimedOnly };
+
+// The ticks of the framed runs of one measurement.
 struct RunTicks {
-  int64_t reference;  // the loop with one call a pass
+  int64_t reference;  // the loop with one call a pass; 0 when not made
   int64_t timed;      // the same loop with a second call a pass
   // How far the stack pointer stood from the loop's stack top after the
   // timed loop, in bytes: 0 unless a call did not keep its convention
@@ -169,26 +174,29 @@ inline uint32_t WalkStackTop(const void* anchor) {
       [stack_top] "m"(WalkLoop.stack_top)
 // clang-format on
 
-// The two framed runs of a walk of `calls` passes of `Routine` in
+// The framed runs of a walk of `calls` passes of `Routine` in
 // `Convention` along `walk` from its position, chained or not: first the
-// reference loop, then the timed one, over the same entries; then moves the
-// position on by the 2 * `calls` entries. Ends with EMMS, so floating-point
-// work may follow at once even after an MMX routine.
+// reference loop (unless `runs` is TimedOnly), then the timed one, over the
+// same entries; then moves the position on by the 2 * `calls` entries.
+// Ends with EMMS, so floating-point work may follow at once even after an
+// MMX routine.
 template <CallConvention Convention, auto Routine, bool Chained>
-RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls) {
+RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls, Runs runs = Runs::ReferenceAndTimed) {
   WalkLoop.start = walk.start;
   WalkLoop.end = walk.end;
   WalkLoop.position = walk.position;
   WalkLoop.mask = walk.mask;
   WalkLoop.passes = calls;
   WalkLoop.stack_top = WalkStackTop(walk.stack_anchor);
-  RunTicks ticks;
+  RunTicks ticks{0, 0};
   // clang-format off
 #define WALK_RUNS(address, call)                                                          \
-  asm volatile(WALK_FRAMED_RUN(address("0"), call, address("4"), "") : WALK_OPERANDS,     \
-               [routine] "i"(Routine)                                                     \
-               : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                     \
-  ticks.reference = TicksOf(WalkLoop.run);                                                \
+  if (runs == Runs::ReferenceAndTimed) {                                                  \
+    asm volatile(WALK_FRAMED_RUN(address("0"), call, address("4"), "") : WALK_OPERANDS,   \
+                 [routine] "i"(Routine)                                                   \
+                 : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                   \
+    ticks.reference = TicksOf(WalkLoop.run);                                              \
+  }                                                                                       \
   asm volatile(WALK_FRAMED_RUN(address("0"), call, address("4"), call) : WALK_OPERANDS,   \
                [routine] "i"(Routine)                                                     \
                : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                     \

@@ -64,19 +64,27 @@ CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
 void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseline,
                          double threshold) {
   std::map<WhatMeasured, const CellResult*> baseline_cells;
+  // The baseline's measurements were taken beside its own twin: its cells
+  // together say how far identical code strays in the run.
+  std::vector<std::optional<PairedRatio>> twin_cells;
   for (CellResult& cell : cells) {
     cell.is_baseline = cell.routine == baseline;
     if (!cell.is_baseline) continue;
-    // The baseline's measurements were taken beside its own twin.
-    cell.twin_noise = TwinNoise(cell.paired);
+    twin_cells.push_back(cell.paired);
     baseline_cells[WhatItMeasured(cell)] = &cell;
+  }
+  const std::optional<PooledTwin> twin = PoolTwin(twin_cells);
+  for (CellResult& cell : cells) {
+    if (cell.is_baseline && twin) cell.twin_noise = twin->noise;
   }
   for (CellResult& cell : cells) {
     if (cell.is_baseline) continue;
     const auto found = baseline_cells.find(WhatItMeasured(cell));
     if (found != baseline_cells.end()) {
       // Each of its measurements was taken beside one of the baseline's.
-      cell.versus_baseline = JudgePairedChange(cell.paired, threshold, found->second->twin_noise);
+      cell.versus_baseline = JudgePairedChange(cell.paired, threshold, twin);
+      // Its pairs as judged, the twin's lean taken out.
+      cell.paired = cell.versus_baseline->paired;
       const std::optional<double> spreads[] = {SpreadOf(cell), SpreadOf(*found->second)};
       cell.versus_baseline->change =
           WithPlacement(cell.versus_baseline->change, threshold, spreads);

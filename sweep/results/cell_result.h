@@ -37,9 +37,9 @@ struct CellResult : ForkedCell {
   std::optional<WorkloadKey> workload;  // ...or a workload's
   uint32_t calls = 0;                   // per measurement
   // With a baseline: whether this is the baseline's own cell, and then the
-  // noise its twin shows (its pairs are the baseline beside itself); or
-  // else its change against the baseline's cell of the same text or
-  // workload, if the baseline measured one.
+  // noise its twin shows over the run's cells (PoolTwin: its pairs are the
+  // baseline beside itself); or else its change against the baseline's
+  // cell of the same text or workload, if the baseline measured one.
   bool is_baseline = false;
   std::optional<double> twin_noise;
   std::optional<PairedChange> versus_baseline;
@@ -71,10 +71,10 @@ CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
                                 std::span<const std::size_t> fork_placements = {});
 
 // Sets the twin's noise of every cell of `baseline` (a routine of the
-// cells), and every other cell's change against the baseline's cell that
-// measured the same length and offset, or the same workload on texts of
-// the same kind of start, judged by their pairs with `threshold` and that
-// twin's noise (JudgePairedChange).
+// cells), pooled over them all, and every other cell's change against the
+// baseline's cell that measured the same length and offset, or the same
+// workload on texts of the same kind of start, judged by their pairs with
+// `threshold` and the twin (JudgePairedChange).
 void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseline,
                          double threshold);
 

@@ -156,12 +156,12 @@ std::string DetailedTable(const SweepContext& context, std::span<const CellResul
                 : "");
   if (context.threshold) {
     table += Printed(
-        "ratio: against the baseline's cell of the same texts, from measurements taken in pairs, "
-        "one beside the other: the median of the forks' ratios [the interval that holds it at "
-        "%.0f %%]; the baseline's own: its twin's, the baseline beside itself;\nverdict: the "
-        "same where the interval and the twin's noise lie within %.1f %%, faster or slower "
-        "beyond it and the twin's noise where the forks' sign test finds it at %.0f %%\n",
-        (1 - kPairedSignificance) * 100, *context.threshold * 100, kPairedSignificance * 100);
+        "ratio: against the baseline's cell of the same texts, from pairs of runs back to back: "
+        "the median of the forks' centres of their pairs' ratios, less the twin's lean [the "
+        "interval that holds it at %.0f %%]; the baseline's own: its twin's, the baseline beside "
+        "itself;\nverdict: the same where the interval and the twin's noise lie within %.1f %%, "
+        "faster or slower where the whole interval lies beyond it and the twin's noise\n",
+        (1 - kPairedSignificance) * 100, *context.threshold * 100);
   }
   table += TextsLines(context) + "\n";
   if (workloads) {
@@ -180,7 +180,7 @@ std::string DetailedTable(const SweepContext& context, std::span<const CellResul
     for (const std::string_view mark : MarksOf(context, cell)) {
       marks += ' ';
       marks += mark;
-      // Where the twin's noise in the cell lay above the threshold asked
+      // Where the twin's noise in the run lay above the threshold asked
       // for, the verdict was judged at the noise.
       if (mark == kNoiseMark) marks += Printed(" %.1f %%", *cell.versus_baseline->noise * 100);
       if (mark == kStatesMark) {
@@ -240,8 +240,8 @@ std::string NoteMeaning(const SweepContext& context, std::string_view mark) {
     return "aligned: the routine takes aligned texts only, all measured at offset 0";
   }
   if (mark == kNoiseMark) {
-    return "noise: the twin scattered beyond the threshold: the verdict was judged at its noise "
-           "(--details)";
+    return "noise: the twin strays beyond the threshold in this run: the verdict was judged at "
+           "its noise (--details)";
   }
   if (mark == kOneAddressMark) {
     return "one address: the system's own function, measured where the system put it";
@@ -291,12 +291,11 @@ std::string NarrowTable(const SweepContext& context, std::span<const CellResult>
   heading += "\n";
   if (context.threshold) {
     heading += Printed(
-        "ratio: to the baseline's cell of the same texts, measured in pairs, with the interval "
-        "that holds it at %.0f %%; verdict: same where the interval and the baseline's twin's "
-        "noise lie within %.1f %%, faster or slower where the ratio lies beyond it and the "
-        "noise and the forks' sign test finds it at %.0f %%, else unsure (why, under the "
-        "table)\n",
-        (1 - kPairedSignificance) * 100, *context.threshold * 100, kPairedSignificance * 100);
+        "ratio: to the baseline's cell of the same texts, from pairs of runs back to back, with "
+        "the interval that holds it at %.0f %%; verdict: same where the interval and the "
+        "baseline's twin's noise lie within %.1f %%, faster or slower where the whole interval "
+        "lies beyond it and the noise, else unsure (why, under the table)\n",
+        (1 - kPairedSignificance) * 100, *context.threshold * 100);
   }
   heading += TextsLines(context);
   heading +=

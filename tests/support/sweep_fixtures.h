@@ -71,13 +71,13 @@ class MixFile : public ScratchFile {
 };
 
 inline uint32_t NoLength(const char*) { return 0; }
-inline RunTicks NoTicks(Walk&, uint32_t, bool) { return {0, 0}; }
+inline RunTicks NoTicks(Walk&, uint32_t, bool, Runs) { return {0, 0}; }
 
 // A routine of the given name and start alignment, with `length` and
 // `run_ticks` standing in for its calls.
 inline SweepRoutine FakeRoutine(std::string_view name, std::size_t start_alignment,
                                 uint32_t (*length)(const char*) = &NoLength,
-                                RunTicks (*walk_ticks)(Walk&, uint32_t, bool) = &NoTicks) {
+                                RunTicks (*walk_ticks)(Walk&, uint32_t, bool, Runs) = &NoTicks) {
   return {
       {name, CallConvention::Stdcall, start_alignment, 0, kReadsExact, false}, length, walk_ticks};
 }
