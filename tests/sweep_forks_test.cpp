@@ -289,8 +289,8 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
       // 2^32 + 1, which a 32-bit size would read as 1.
       {"more repetitions than a size holds", "cell 7 0 4 0 0 0 1 ",
        "cell 7 0 9000000000 0 0 0 4294967297 ", 2},
-      // Eight pairs a visit of each of its four measurements, at most.
-      {"more pairs than its visits took", "pairs 2 ", "pairs 33 ", 2},
+      // A visit's pairs for each of its four measurements, at most.
+      {"more pairs than its visits took", "pairs 2 ", "pairs 999 ", 2},
       {"a pair cut short", " -2 0 2\n", " -2 0\n", 2},
       {"a pair's figure beyond a float", " 0.5 -2 0 2\n", " 0.5 -2e39 0 2\n", 2},
       {"a pair's order neither", " -2 0 2\n", " -2 2 2\n", 2},

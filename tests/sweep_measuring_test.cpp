@@ -472,25 +472,28 @@ struct PairedStandIn {
   // This timed run of the routine's partner's is impossible (counted from 0).
   int impossible_partner_at = -1;
   int partner_runs = 0;
-  int timed_runs = 0;
+  int pair_runs = 0;
   int floor_runs = 0;
 
   CellRunner Runner(std::string name, double cost, bool partner) {
-    const auto run = [this, name, cost, partner](uint32_t calls, bool timed_alone) {
+    const auto run = [this, name, cost, partner](uint32_t calls, Runs runs) {
       const bool drifts = drift_both || (drift_partner && partner);
-      const int slot = timed_alone ? timed_runs++ / 2 : floor_runs++;
+      const bool pair = runs != Runs::ReferenceAndTimed;
+      const int slot = pair ? pair_runs++ / 4 : floor_runs++;
       const double slower = drifts ? 1.3 + 0.3 * (slot % 3) : 1;
       ++seconds;
-      log.push_back(timed_alone ? name + " timed" : name);
-      const bool impossible =
-          timed_alone && name == "baseline beside it" && partner_runs++ == impossible_partner_at;
-      const double reference = 0.01 * calls * slower;
+      log.push_back(runs == Runs::TimedOnly        ? name + " timed"
+                    : runs == Runs::ReferenceOnly ? name + " reference"
+                                                  : name);
+      const bool impossible = runs == Runs::TimedOnly && name == "baseline beside it" &&
+                              partner_runs++ == impossible_partner_at;
+      const double reference = (1000 + 0.01 * calls) * slower;
       const double per_call = impossible ? 0.001 : cost * slower;
-      return RunTicks{timed_alone ? 0 : std::llround(reference),
-                      std::llround(reference + per_call * calls)};
+      return RunTicks{runs == Runs::TimedOnly ? 0 : std::llround(reference),
+                      runs == Runs::ReferenceOnly ? 0 : std::llround(reference + per_call * calls)};
     };
-    return {[run](uint32_t calls) { return run(calls, false); }, 1, CallConvention::Stdcall,
-            [run](uint32_t calls) { return run(calls, true); }};
+    return {[run](uint32_t calls) { return run(calls, Runs::ReferenceAndTimed); }, 1,
+            CallConvention::Stdcall, run};
   }
 };
 PairedStandIn paired_stand_in;
@@ -523,19 +526,22 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
   machine = {};
   const Measurement drifted = measure(machine);
   // After each measurement of the routine and its chain, its pairs: the
-  // two timed runs back to back with nothing between them, the routine
-  // first every second time, then a chain.
+  // two reference runs, then the two timed runs back to back with nothing
+  // between them, the routine first every second time; then a chain.
   std::size_t visits = 0;
   for (std::size_t i = 0; i + 2 < machine.log.size(); ++i) {
     if (machine.log[i] != "routine") continue;
     ++visits;
     ASSERT_EQ(machine.log[i + 1], "chain");
     std::size_t at = i + 2;
-    for (std::size_t pair = 0; pair < kPairsPerVisit; ++pair, at += 2) {
-      const bool routine_first = pair % 2 == 0;
-      ASSERT_LT(at + 1, machine.log.size());
-      EXPECT_EQ(machine.log[at], routine_first ? "routine timed" : "baseline beside it timed");
-      EXPECT_EQ(machine.log[at + 1], routine_first ? "baseline beside it timed" : "routine timed");
+    for (std::size_t pair = 0; pair < kPairsPerVisit; ++pair, at += 4) {
+      const std::string first = pair % 2 == 0 ? "routine" : "baseline beside it";
+      const std::string second = pair % 2 == 0 ? "baseline beside it" : "routine";
+      ASSERT_LT(at + 3, machine.log.size());
+      EXPECT_EQ(machine.log[at], first + " reference");
+      EXPECT_EQ(machine.log[at + 1], second + " reference");
+      EXPECT_EQ(machine.log[at + 2], first + " timed");
+      EXPECT_EQ(machine.log[at + 3], second + " timed");
     }
     EXPECT_EQ(machine.log[at], "chain");
   }
@@ -543,12 +549,13 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
   // Each pair's run makes a share of a measurement's calls.
   EXPECT_EQ(PairRunCalls(8000, 1), 8000 / kPairRunDivisor);
   EXPECT_EQ(PairRunCalls(10, 4), 4u);
-  EXPECT_EQ(PairRunCalls(100, 7), 7u);
+  EXPECT_EQ(PairRunCalls(100, 7), 100 / kPairRunDivisor / 7 * 7);
+  EXPECT_EQ(PairRunCalls(20, 7), 7u);
   // Whatever the drift, both sides of a pair met it: the fork's centre is
   // the routines' own ratio, 2, and the twin's 1.
   ASSERT_GE(drifted.cells[0].pairs.size(), kEnoughPairs);
-  EXPECT_NEAR(ForkCentre(drifted.cells[0].pairs).value_or(0), std::log(2.0), 1e-3);
-  EXPECT_NEAR(ForkCentre(drifted.cells[1].pairs).value_or(1), 0, 1e-3);
+  EXPECT_NEAR(ForkCentre(drifted.cells[0].pairs).value_or(0), std::log(2.0), 1e-6);
+  EXPECT_NEAR(ForkCentre(drifted.cells[1].pairs).value_or(1), 0, 1e-6);
   // The floors, each measured alone at its moment, carry it: the routine's
   // figures spread with the drift.
   const Summary floors = Summarize([&] {
@@ -581,7 +588,7 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
   EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const PairRatio& pair) { return pair.own_first; }),
             static_cast<std::ptrdiff_t>(kept.size() / 2));
   EXPECT_EQ(refused.cells[0].impossible, 0u);
-  EXPECT_NEAR(ForkCentre(kept).value_or(0), std::log(2.0), 1e-3);
+  EXPECT_NEAR(ForkCentre(kept).value_or(0), std::log(2.0), 1e-6);
 }
 
 TEST(SweepMeasurement, ReadsTheProcessorsFamilyAndModelWithTheirExtendedParts) {

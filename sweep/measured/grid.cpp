@@ -73,16 +73,14 @@ std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
   runners.reserve(cells.size());
   for (const Cell& cell : cells) {
     const SweepRoutine& routine = routines[cell.routine];
-    const auto runs = [&routine, cell](Runs which) {
-      return [&routine, cell, which](uint32_t calls) {
-        const char* const text = PlaceText(cell.length, cell.offset);
-        for (const char*& entry : GridWalk) entry = text;
-        Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0, text};
-        return CheckedWalkTicks(routine, walk, calls, false, which);
-      };
+    const auto runs = [&routine, cell](uint32_t calls, Runs which) {
+      const char* const text = PlaceText(cell.length, cell.offset);
+      for (const char*& entry : GridWalk) entry = text;
+      Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0, text};
+      return CheckedWalkTicks(routine, walk, calls, false, which);
     };
-    runners.push_back({runs(Runs::ReferenceAndTimed), 1, routine.facts.convention,
-                       runs(Runs::TimedOnly)});
+    runners.push_back({[runs](uint32_t calls) { return runs(calls, Runs::ReferenceAndTimed); }, 1,
+                       routine.facts.convention, runs});
   }
   return runners;
 }

@@ -244,9 +244,7 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
     // Both ways of running the cell walk on from where either left the walk.
     const auto shared_walk = std::make_shared<Walk>(walk);
     const auto runs = [&routine, shared_walk, chained, round, even_rounds, warmed,
-                       warmed_bytes](Runs which) {
-      return [&routine, shared_walk, chained, round, even_rounds, warmed, warmed_bytes,
-              which](uint32_t calls) {
+                       warmed_bytes](uint32_t calls, Runs which) {
         Walk& walk = *shared_walk;
         // A measurement of whole rounds starts on a round, wherever the
         // runs of a few calls before it (the first run, the framing's)
@@ -263,10 +261,9 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
           WarmWalk(walk, 2 * std::size_t{calls}, warmed_bytes);
         }
         return CheckedWalkTicks(routine, walk, calls, chained, which);
-      };
     };
-    runners.push_back({runs(Runs::ReferenceAndTimed), round, routine.facts.convention,
-                       runs(Runs::TimedOnly)});
+    runners.push_back({[runs](uint32_t calls) { return runs(calls, Runs::ReferenceAndTimed); },
+                       round, routine.facts.convention, runs});
   }
   return runners;
 }

@@ -13,14 +13,20 @@
 // sequence), the step its calls come in (1; a workload's round of all its
 // texts, so that every measurement visits every text alike), and the
 // convention its routine is called in, whose call probe bounds what a
-// call can cost; and its timed run alone, as one side of a pair makes it
-// (where it is not given, the timed run of `run`).
+// call can cost; and its runs one at a time, as a side of a pair makes
+// them (where that is not given, the run asked for out of `run`).
 struct CellRunner {
   std::function<RunTicks(uint32_t calls)> run;
   uint32_t calls_step = 1;
   CallConvention convention = CallConvention::Stdcall;
-  std::function<RunTicks(uint32_t calls)> run_timed{};
+  std::function<RunTicks(uint32_t calls, Runs runs)> run_part{};
 
-  // The ticks of the timed run alone of `calls` calls.
-  int64_t TimedTicks(uint32_t calls) const { return (run_timed ? run_timed : run)(calls).timed; }
+  // The ticks of the timed run alone of `calls` calls, and of the
+  // reference run alone.
+  int64_t TimedTicks(uint32_t calls) const {
+    return run_part ? run_part(calls, Runs::TimedOnly).timed : run(calls).timed;
+  }
+  int64_t ReferenceTicks(uint32_t calls) const {
+    return run_part ? run_part(calls, Runs::ReferenceOnly).reference : run(calls).reference;
+  }
 };

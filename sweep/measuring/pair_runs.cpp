@@ -9,35 +9,35 @@ uint32_t PairRunCalls(uint32_t calls, uint32_t step) {
 
 std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, std::size_t count) {
   std::vector<TakenPair> pairs(count);
-  const auto per_call = [](const PairSide& side, int64_t ticks) {
-    return static_cast<double>(ticks - side.framing) / side.calls;
+  // A side's figure: its timed run less its reference run, per call (the
+  // framing is in both).
+  const auto per_call = [](const PairSide& side, int64_t reference, int64_t timed) {
+    return static_cast<double>(timed - reference) / side.calls;
   };
   for (std::size_t i = 0; i < count; ++i) {
     TakenPair& pair = pairs[i];
     pair.own_first = i % 2 == 0;
-    if (pair.own_first) {
-      const int64_t first = own.runner->TimedTicks(own.calls);
-      const int64_t second = partner.runner->TimedTicks(partner.calls);
-      pair.own = per_call(own, first);
-      pair.partner = per_call(partner, second);
-    } else {
-      const int64_t first = partner.runner->TimedTicks(partner.calls);
-      const int64_t second = own.runner->TimedTicks(own.calls);
-      pair.partner = per_call(partner, first);
-      pair.own = per_call(own, second);
-    }
+    const PairSide& first = pair.own_first ? own : partner;
+    const PairSide& second = pair.own_first ? partner : own;
+    const int64_t first_reference = first.runner->ReferenceTicks(first.calls);
+    const int64_t second_reference = second.runner->ReferenceTicks(second.calls);
+    const int64_t first_timed = first.runner->TimedTicks(first.calls);
+    const int64_t second_timed = second.runner->TimedTicks(second.calls);
+    const double first_figure = per_call(first, first_reference, first_timed);
+    const double second_figure = per_call(second, second_reference, second_timed);
+    pair.own = pair.own_first ? first_figure : second_figure;
+    pair.partner = pair.own_first ? second_figure : first_figure;
   }
   return pairs;
 }
 
-std::vector<PairRatio> NetPairs(std::span<const PairRuns> runs, double own_reference,
-                                double partner_reference, double chain_ticks, double possible) {
+std::vector<PairRatio> NetPairs(std::span<const PairRuns> runs, double chain_ticks,
+                                double possible) {
   std::vector<PairRatio> pairs;
   pairs.reserve(runs.size());
   const auto net = [&](const PairRuns& run) {
-    return PairRatio{static_cast<float>((run.own - own_reference) * chain_ticks),
-                     static_cast<float>((run.partner - partner_reference) * chain_ticks), run.pass,
-                     run.own_first};
+    return PairRatio{static_cast<float>(run.own * chain_ticks),
+                     static_cast<float>(run.partner * chain_ticks), run.pass, run.own_first};
   };
   const double possible_ticks = possible * chain_ticks;
   const auto is_possible = [&](const PairRatio& pair) {

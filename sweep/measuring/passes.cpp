@@ -235,11 +235,9 @@ class PassEngine {
 
   void TakeCellPairs(std::size_t i, const Partner& partner) {
     const std::size_t other = partner.cell;
-    const PairSide own{&cells_[i], PairRunCalls(result_.cells[i].calls, cells_[i].calls_step),
-                       result_.sizes[i].framing};
+    const PairSide own{&cells_[i], PairRunCalls(result_.cells[i].calls, cells_[i].calls_step)};
     const PairSide theirs{&partner.runner,
-                          PairRunCalls(result_.cells[other].calls, partner.runner.calls_step),
-                          result_.sizes[other].framing};
+                          PairRunCalls(result_.cells[other].calls, partner.runner.calls_step)};
     const std::vector<TakenPair> taken = TakePairs(own, theirs, kPairsPerVisit);
     const int64_t chain_after = instruments_.add_chain_ticks(kClockChainRounds);
     const double clock = static_cast<double>(std::min(chain_, chain_after) - chains_.Readings());
@@ -280,13 +278,9 @@ class PassEngine {
       result_.impossible += impossible_[i];
       figures.confirmed = IsConfirmed(figures.repetitions);
       figures.settled = settling_[i].Settled();
-      if (const std::optional<Partner>* partner = PartnerOf(i)) {
-        const CellRecords& theirs = records_[(*partner)->cell];
-        if (records_[i].Measured() != 0 && theirs.Measured() != 0) {
-          figures.pairs = NetPairs(pairs_[i].Sample(), records_[i].CleanestReference(),
-                                   theirs.CleanestReference(), chain_ticks,
-                                   kPossibleShare * ProbeCost(cells_[i].convention));
-        }
+      if (PartnerOf(i) != nullptr) {
+        figures.pairs = NetPairs(pairs_[i].Sample(), chain_ticks,
+                                 kPossibleShare * ProbeCost(cells_[i].convention));
       }
     }
     for (std::size_t convention = 0; convention < probes_.size(); ++convention) {

@@ -149,11 +149,11 @@ void RunEveryCellOnce(std::span<const CellRunner> cells);
 // first pass and once at the start of every pass.
 //
 // A cell with a partner is measured in pairs as well: at each of its
-// visits, after its measurement, kPairsPerVisit pairs of its timed run and
-// its partner's back to back (TakePairs), with the add chain timed on
-// either side of them, the order alternating from pair to pair; each side
-// at the end less the cleanest reference run of its side (NetPairs). The
-// partner's runs go into no floor. A partnered cell is measured every
+// visits, after its measurement, kPairsPerVisit pairs (TakePairs: the two
+// reference runs, then the two timed runs back to back), with the add
+// chain timed on either side of them, the order alternating from pair to
+// pair; each side its timed run less its reference run. The partner's
+// runs go into no floor. A partnered cell is measured every
 // pass until it has kEnoughPairs pairs and its floor has settled.
 Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
                          const Instruments& instruments, const ProgressReport& progress);

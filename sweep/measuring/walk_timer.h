@@ -36,14 +36,15 @@
 #include "harness/cycle_timer.h"
 #include "sweep/measuring/clock.h"
 
-// Which of a measurement's framed runs are made: both, or the timed one
-// alone, as the two sides of a pair are, back to back with nothing between
-// them.
-enum class Runs { ReferenceAndTimed, TimedOnly };
+// Which of a measurement's framed runs are made: both, or one alone, as
+// the sides of a pair make them: the two reference runs, then the two
+// timed runs back to back with nothing between them.
+enum class Runs { ReferenceAndTimed, ReferenceOnly, TimedOnly };
 
 // The ticks of the framed runs of one measurement.
 struct RunTicks {
   int64_t reference;  // the loop with one call a pass; 0 when not made
+  // (the timed run is 0 when not made too)
   int64_t timed;      // the same loop with a second call a pass
   // How far the stack pointer stood from the loop's stack top after the
   // timed loop, in bytes: 0 unless a call did not keep its convention
@@ -191,17 +192,19 @@ RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls, Runs runs = Runs::Referenc
   RunTicks ticks{0, 0};
   // clang-format off
 #define WALK_RUNS(address, call)                                                          \
-  if (runs == Runs::ReferenceAndTimed) {                                                  \
+  if (runs != Runs::TimedOnly) {                                                          \
     asm volatile(WALK_FRAMED_RUN(address("0"), call, address("4"), "") : WALK_OPERANDS,   \
                  [routine] "i"(Routine)                                                   \
                  : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                   \
     ticks.reference = TicksOf(WalkLoop.run);                                              \
   }                                                                                       \
-  asm volatile(WALK_FRAMED_RUN(address("0"), call, address("4"), call) : WALK_OPERANDS,   \
-               [routine] "i"(Routine)                                                     \
-               : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                     \
-  ticks.timed = TicksOf(WalkLoop.run);                                                    \
-  ticks.stack_moved = static_cast<int32_t>(WalkLoop.stack_after - WalkLoop.stack_top)
+  if (runs != Runs::ReferenceOnly) {                                                      \
+    asm volatile(WALK_FRAMED_RUN(address("0"), call, address("4"), call) : WALK_OPERANDS, \
+                 [routine] "i"(Routine)                                                   \
+                 : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                   \
+    ticks.timed = TicksOf(WalkLoop.run);                                                  \
+    ticks.stack_moved = static_cast<int32_t>(WalkLoop.stack_after - WalkLoop.stack_top);  \
+  }
 #define WALK_INDEPENDENT_ECX(entry) WALK_ADDRESS_INDEPENDENT("ecx", entry)
 #define WALK_CHAINED_ECX(entry) WALK_ADDRESS_CHAINED("ecx", entry)
 #define WALK_INDEPENDENT_EDX(entry) WALK_ADDRESS_INDEPENDENT("edx", entry)
