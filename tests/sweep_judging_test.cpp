@@ -387,7 +387,8 @@ TEST(SweepPairs, CallAChangeOnlyWhereTheWholeIntervalLiesBeyondTheThresholdAndTh
   for (const Case& test : cases) {
     const std::optional<PooledTwin> twin =
         test.twin.empty() ? std::nullopt : TwinOf(test.twin);
-    const PairedChange judged = JudgePairedChange(JudgePairs(ForksAt(test.forks)), test.threshold, twin);
+    const PairedChange judged =
+        JudgePairedChange(JudgePairs(ForksAt(test.forks)), test.threshold, twin);
     EXPECT_EQ(judged.change.verdict, test.verdict)
         << test.what << " (" << ReasonText(judged.change.reason) << ")";
     EXPECT_EQ(judged.change.reason, test.reason)

@@ -585,7 +585,8 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
   for (const std::string& run : machine.log) taken += run == "baseline beside it timed" ? 1 : 0;
   const std::vector<PairRatio>& kept = refused.cells[0].pairs;
   EXPECT_EQ(kept.size() + 2, taken);
-  EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const PairRatio& pair) { return pair.own_first; }),
+  EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
+                          [](const PairRatio& pair) { return pair.own_first; }),
             static_cast<std::ptrdiff_t>(kept.size() / 2));
   EXPECT_EQ(refused.cells[0].impossible, 0u);
   EXPECT_NEAR(ForkCentre(kept).value_or(0), std::log(2.0), 1e-6);

@@ -35,7 +35,8 @@ std::optional<double> ForkCentre(std::span<const PairRatio> pairs) {
   std::vector<double> orders[2];
   for (const PairRatio& pair : pairs) {
     if (!(pair.own > 0) || !(pair.partner > 0)) continue;
-    orders[pair.own_first ? 0 : 1].push_back(std::log(static_cast<double>(pair.own) / pair.partner));
+    orders[pair.own_first ? 0 : 1].push_back(
+        std::log(static_cast<double>(pair.own) / pair.partner));
   }
   if (orders[0].empty() && orders[1].empty()) return std::nullopt;
   if (orders[0].empty()) return Median(orders[1]);
@@ -118,7 +119,11 @@ std::optional<PooledTwin> PoolTwin(std::span<const std::optional<PairedRatio>> t
 
 PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double threshold,
                                const std::optional<PooledTwin>& twin) {
-  PairedChange judged{{std::nullopt, Verdict::Unsure, Reason::NoPairs}, std::nullopt, threshold};
+  PairedChange judged{{std::nullopt, Verdict::Unsure, Reason::NoPairs},
+                      std::nullopt,
+                      threshold,
+                      std::nullopt,
+                      std::nullopt};
   if (twin) {
     judged.noise = twin->noise;
     judged.bias = std::exp(twin->bias);
@@ -167,8 +172,7 @@ PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double 
   if (judged.threshold > asked && (within(asked) || beyond(asked))) {
     judged.change.reason = Reason::NoisyTwin;
   } else {
-    judged.change.reason =
-        low <= 1 && high >= 1 ? Reason::ForksDisagree : Reason::NearThreshold;
+    judged.change.reason = low <= 1 && high >= 1 ? Reason::ForksDisagree : Reason::NearThreshold;
   }
   return judged;
 }

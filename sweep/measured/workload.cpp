@@ -200,14 +200,14 @@ std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const Sweep
 void WarmWalk(const Walk& walk, std::size_t entries, std::span<const char> bytes) {
   unsigned char read = 0;
   for (std::size_t line = 0; line < bytes.size(); line += kWarmedLine) {
-    read |= *static_cast<const volatile unsigned char*>(
-        static_cast<const void*>(bytes.data() + line));
+    read |=
+        *static_cast<const volatile unsigned char*>(static_cast<const void*>(bytes.data() + line));
   }
   const auto size = static_cast<std::size_t>(walk.end - walk.start);
   auto at = static_cast<std::size_t>(walk.position - walk.start);
   for (std::size_t entry = 0; entry < entries; ++entry) {
-    read |= static_cast<unsigned char>(
-        reinterpret_cast<std::uintptr_t>(*static_cast<const char* const volatile*>(walk.start + at)));
+    read |= static_cast<unsigned char>(reinterpret_cast<std::uintptr_t>(
+        *static_cast<const char* const volatile*>(walk.start + at)));
     if (++at == size) at = 0;
   }
   // The loads must happen: their result goes where the compiler cannot see.
@@ -241,26 +241,26 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
         layouts.For(cell).BufferBegin(),
         static_cast<std::size_t>(layouts.For(cell).BufferEnd() - layouts.For(cell).BufferBegin()));
     const bool warmed = warmed_bytes.size() <= kWarmedBytes;
-    // Both ways of running the cell walk on from where either left the walk.
+    // Every way of running the cell walks on from where the last run left the walk.
     const auto shared_walk = std::make_shared<Walk>(walk);
-    const auto runs = [&routine, shared_walk, chained, round, even_rounds, warmed,
-                       warmed_bytes](uint32_t calls, Runs which) {
-        Walk& walk = *shared_walk;
-        // A measurement of whole rounds starts on a round, wherever the
-        // runs of a few calls before it (the first run, the framing's)
-        // left the walk.
-        if (calls % round == 0) {
-          const auto at = static_cast<std::size_t>(walk.position - walk.start);
-          const std::size_t past = at % even_rounds;
-          if (past != 0) {
-            const auto size = static_cast<std::size_t>(walk.end - walk.start);
-            walk.position = walk.start + (at + even_rounds - past) % size;
-          }
+    const auto runs = [&routine, shared_walk, chained, round, even_rounds, warmed, warmed_bytes](
+                          uint32_t calls, Runs which) {
+      Walk& walked = *shared_walk;
+      // A measurement of whole rounds starts on a round, wherever the
+      // runs of a few calls before it (the first run, the framing's)
+      // left the walk.
+      if (calls % round == 0) {
+        const auto at = static_cast<std::size_t>(walked.position - walked.start);
+        const std::size_t past = at % even_rounds;
+        if (past != 0) {
+          const auto size = static_cast<std::size_t>(walked.end - walked.start);
+          walked.position = walked.start + (at + even_rounds - past) % size;
         }
-        if (calls % round == 0 && warmed) {
-          WarmWalk(walk, 2 * std::size_t{calls}, warmed_bytes);
-        }
-        return CheckedWalkTicks(routine, walk, calls, chained, which);
+      }
+      if (calls % round == 0 && warmed) {
+        WarmWalk(walked, 2 * std::size_t{calls}, warmed_bytes);
+      }
+      return CheckedWalkTicks(routine, walked, calls, chained, which);
     };
     runners.push_back({[runs](uint32_t calls) { return runs(calls, Runs::ReferenceAndTimed); },
                        round, routine.facts.convention, runs});

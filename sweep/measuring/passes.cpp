@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // The readings' own cost is the fewest ticks of this many tries.
 constexpr int kReadingTries = 1000;
 
@@ -263,8 +262,9 @@ class PassEngine {
       const bool paired_enough = PartnerOf(i) == nullptr || pairs_[i].Added() >= kEnoughPairs;
       standings_[i] = {records_[i].Measured(), settling_[i].Settled() && paired_enough};
     }
-    settled_ = static_cast<std::size_t>(std::count_if(
-        standings_.begin(), standings_.end(), [](const CellStanding& cell) { return cell.settled; }));
+    settled_ = static_cast<std::size_t>(
+        std::count_if(standings_.begin(), standings_.end(),
+                      [](const CellStanding& cell) { return cell.settled; }));
     return schedule_.EndPass(standings_, instruments_.seconds());
   }
 
