@@ -184,10 +184,10 @@ if(MODE STREQUAL "json")
   # ratio only where the cell is unsure for want of pairs.
   set(paired "[0-9.]+,[0-9.]+,[0-9.]+,[0-9]+")
   set(verdict "(${paired},(faster|slower|same|unsure),[a-z' ]*|,,,,unsure,no pairs)")
-  if(NOT output MATCHES "^routine,[^\n]*,ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise\n"
-     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,${verdict},[0-9.]+,[0-9.]*\n"
-     OR NOT output MATCHES "\nQorbStrLen1A,191,1,[^\n]*,,,,,,,,\n"
-     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,(${paired},baseline,,,[0-9.]*|,,,,baseline,,,)\n")
+  if(NOT output MATCHES "^routine,[^\n]*,ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise,twin_lean\n"
+     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,${verdict},[0-9.]+,[0-9.]*,[0-9.]*\n"
+     OR NOT output MATCHES "\nQorbStrLen1A,191,1,[^\n]*,,,,,,,,,\n"
+     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,(${paired},baseline,,,[0-9.]*|,,,,baseline,,,),\n")
     message(FATAL_ERROR "CSV with a baseline:\n${output}")
   endif()
 
@@ -490,11 +490,10 @@ for entry in minimums:
 
 elseif(MODE STREQUAL "paired")
   # Each fork measures every cell in thirty passes at least (180
-  # repetitions over six forks), so that each fork's ratio is of the
-  # second-lowest of thirty measurements or more on each side of its pairs,
-  # and its floor the lowest of thirty: what the machine does to the
-  # processor moves neither unless it disturbs nearly every measurement of
-  # one side. With the three passes a loaded machine leaves a sweep this
+  # repetitions over six forks), so that each fork's ratio is the centre of
+  # a hundred pairs or more, and its floor the lowest of thirty: what the
+  # machine does to the processor moves neither unless it disturbs nearly
+  # every measurement of one side. With the three passes a loaded machine leaves a sweep this
   # short, two disturbed measurements of one side of the twin in one fork
   # gave the twin a noise beyond the byte loop's change, and a fork whose
   # three measurements of a cell were all disturbed a placement spread

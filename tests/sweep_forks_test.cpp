@@ -270,8 +270,8 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
     std::size_t cells;
   };
   const Case cases[] = {
-      {"another program's output", "strlen_sweep fork report 2", "hello", 2},
-      {"a report of another version", "strlen_sweep fork report 2", "strlen_sweep fork report 1",
+      {"another program's output", "strlen_sweep fork report 3", "hello", 2},
+      {"a report of another version", "strlen_sweep fork report 3", "strlen_sweep fork report 2",
        2},
       {"a number that is not one", "4.75", "4.75x", 2},
       {"a flag that is not one", " 1 2.44512", " 2 2.44512", 2},
@@ -290,7 +290,7 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
       {"more repetitions than a size holds", "cell 7 0 4 0 0 0 1 ",
        "cell 7 0 9000000000 0 0 0 4294967297 ", 2},
       // A visit's pairs for each of its four measurements, at most.
-      {"more pairs than its visits took", "pairs 2 ", "pairs 999 ", 2},
+      {"more pairs than its visits took", "pairs 2 ", "pairs 18 ", 2},
       {"a pair cut short", " -2 0 2\n", " -2 0\n", 2},
       {"a pair's figure beyond a float", " 0.5 -2 0 2\n", " 0.5 -2e39 0 2\n", 2},
       {"a pair's order neither", " -2 0 2\n", " -2 2 2\n", 2},
@@ -304,6 +304,12 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
     }
     EXPECT_THROW(ReadForkReport(text, bad.cells), std::runtime_error) << bad.what;
   }
+  // One pair, well formed, but of one order alone: a fork keeps its pairs
+  // two by two.
+  std::string odd = whole;
+  odd.replace(odd.find("pairs 2 "), 8, "pairs 1 ");
+  odd.replace(odd.find(" 0.5 -2 0 2\n"), 12, "\n");
+  EXPECT_THROW(ReadForkReport(odd, 2), std::runtime_error);
   // A failure's exit code: one a failed process ends with, never success,
   // nor one that ends a POSIX process as success (256) or as a signal.
   for (const int code : {0, 256, -1, 100000}) {
@@ -847,7 +853,11 @@ CellResult PlacedCell(const PlacedRoutine& routine, const PlacedRoutine& partner
 }
 
 Change ChangeAgainst(const PlacedRoutine& baseline, const PlacedRoutine& routine) {
-  std::vector<CellResult> cells{PlacedCell(baseline, baseline), PlacedCell(routine, baseline)};
+  // The baseline's twin of two cells, the second of another text, so that
+  // it is not too thin to vouch.
+  std::vector<CellResult> cells{PlacedCell(baseline, baseline), PlacedCell(routine, baseline),
+                                PlacedCell(baseline, baseline)};
+  cells[2].length += 1;
   CompareWithBaseline(cells, baseline.name, kDefaultThreshold);
   return cells[1].versus_baseline->change;
 }

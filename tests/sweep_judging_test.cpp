@@ -260,10 +260,11 @@ std::vector<std::vector<PairRatio>> ForksAt(const std::vector<double>& ratios) {
   return forks;
 }
 
-// The run's twin of one cell whose forks lie at these ratios.
+// The run's twin of two cells whose forks lie at these ratios.
 std::optional<PooledTwin> TwinOf(const std::vector<double>& ratios) {
   const std::optional<PairedRatio> cell = JudgePairs(ForksAt(ratios));
-  return PoolTwin(std::span<const std::optional<PairedRatio>>(&cell, 1));
+  const std::optional<PairedRatio> cells[] = {cell, cell};
+  return PoolTwin(cells);
 }
 
 TEST(SweepPairs, JudgeACellsRatioFromItsForksOrASingleProcesssPairs) {
@@ -320,11 +321,15 @@ TEST(SweepPairs, PoolTheTwinsUnitsOverItsCellsIntoOneNoiseThatAStrayForkDoesNotS
   const PooledTwin twin = PoolTwin(cells).value();
   EXPECT_EQ(twin.units, 12u);
   EXPECT_EQ(twin.cells, 2u);
-  EXPECT_NEAR(std::exp(twin.bias), 1.002, 1e-6);
+  EXPECT_NEAR(std::exp(twin.lean), 1.002, 1e-6);
   EXPECT_LT(twin.noise, 0.005);
   EXPECT_NEAR(TwinScales(), 2.807, 0.001);
-  // Too few units to say how far identical code strays: no twin.
-  EXPECT_FALSE(TwinOf({1.0, 1.001, 0.999, 1.0, 1.002}).has_value());
+  // Too few units, or one cell's alone, to say how far identical code
+  // strays: no twin.
+  const std::optional<PairedRatio> five[] = {
+      JudgePairs(ForksAt({1.0, 1.001, 0.999, 1.0, 1.002})), std::nullopt};
+  EXPECT_FALSE(PoolTwin(five).has_value());
+  EXPECT_FALSE(PoolTwin(std::span(cells, 1)).has_value());
   EXPECT_FALSE(PoolTwin({}).has_value());
 }
 
@@ -345,12 +350,10 @@ TEST(SweepPairs, CallAChangeOnlyWhereTheWholeIntervalLiesBeyondTheThresholdAndTh
   const Case cases[] = {
       {"within the threshold", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05, quiet,
        Verdict::Same, Reason::None},
-      // No twin, or one of five forks, vouches for no `same`; one stray
-      // fork of the twin's six does not set its noise.
+      // No twin vouches for no `same` (nor a thin one: PoolTwin gives
+      // none); one stray fork of the twin's six does not set its noise.
       {"within the threshold, no twin", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05, {},
        Verdict::Unsure, Reason::NoTwin},
-      {"within the threshold, a thin twin", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003}, 0.05,
-       {1.0, 1.001, 0.999, 1.0, 1.002}, Verdict::Unsure, Reason::NoTwin},
       {"within the threshold, one stray twin fork", {1.004, 0.997, 1.0, 1.002, 0.999, 1.003},
        0.05, {1.0, 1.001, 0.999, 1.0, 1.002, 1.30}, Verdict::Same, Reason::None},
       {"every fork ten percent slower", {1.10, 1.11, 1.09, 1.10, 1.12, 1.10}, 0.05, {},
@@ -405,7 +408,7 @@ TEST(SweepPairs, CallAChangeOnlyWhereTheWholeIntervalLiesBeyondTheThresholdAndTh
                                                0.05, TwinOf(leaning));
   EXPECT_NEAR(leant.change.ratio.value_or(0), 1.03 / 1.01, 1e-6);
   EXPECT_NEAR(leant.paired->low, 1.03 / 1.01, 1e-6);
-  EXPECT_NEAR(leant.bias.value_or(0), 1.01, 1e-6);
+  EXPECT_NEAR(leant.lean.value_or(0), 1.01, 1e-6);
   const PairedChange none = JudgePairedChange(std::nullopt, 0.05, std::nullopt);
   EXPECT_EQ(none.change.reason, Reason::NoPairs);
   EXPECT_FALSE(none.change.ratio.has_value());

@@ -301,6 +301,34 @@ TEST(SweepWorkloads, StartEveryMeasurementOfWholeRoundsOnARound) {
   EXPECT_EQ(parities.size(), 2u);
 }
 
+TEST(SweepWorkloads, WalkAPairsTimedRunOverTheEntriesItsReferenceRunWalked) {
+  // A pair's reference run, then its timed run: over the same entries,
+  // the timed run where the reference run began; then the walk goes on.
+  const SweepRoutine routines[] = {FakeRoutine("walker", 1, &NoLength, &RecordingWalk)};
+  const std::vector<Mix> mixes{ParseMix("spec2017", kLongestLength)};
+  const std::vector<std::size_t> first{0};
+  const std::vector<WorkloadCell> cells =
+      BuildWorkloadCells(first, 1, 1, std::vector<Dependence>{Dependence::Independent});
+  const std::vector<std::size_t> footprints{16384};
+  const WorkloadLayouts layouts(routines, cells, mixes, footprints);
+  const std::vector<CellRunner> runners = WorkloadRunners(routines, cells, layouts);
+  const uint32_t round = runners[0].calls_step;
+  walk_starts.clear();
+  runners[0].run(1);
+  for (int pair = 0; pair < 2; ++pair) {
+    runners[0].ReferenceTicks(round);
+    runners[0].TimedTicks(round);
+  }
+  runners[0].run(round);
+  ASSERT_EQ(walk_starts.size(), 6u);
+  EXPECT_EQ(walk_starts[1] % round, 0u);
+  EXPECT_EQ(walk_starts[2], walk_starts[1]);
+  EXPECT_EQ(walk_starts[3] % round, 0u);
+  EXPECT_EQ(walk_starts[4], walk_starts[3]);
+  EXPECT_NE(walk_starts[3], walk_starts[1]);  // on to the next entries
+  EXPECT_NE(walk_starts[5], walk_starts[3]);
+}
+
 // Which walk visited each entry of a sequence first, and how often
 // another walk visited an entry one had visited.
 struct EntryOwners {

@@ -525,32 +525,37 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
   PairedStandIn& machine = paired_stand_in;
   machine = {};
   const Measurement drifted = measure(machine);
-  // After each measurement of the routine and its chain, its pairs: the
-  // two reference runs, then the two timed runs back to back with nothing
-  // between them, the routine first every second time; then a chain.
+  // After each measurement of the routine and its chain, an untimed run of
+  // its partner, then its pairs: the two reference runs, then the two
+  // timed runs back to back with nothing between them, the order
+  // alternating from pair to pair, and the side that opens alternating
+  // from visit to visit; then a chain.
   std::size_t visits = 0;
   for (std::size_t i = 0; i + 2 < machine.log.size(); ++i) {
     if (machine.log[i] != "routine") continue;
-    ++visits;
     ASSERT_EQ(machine.log[i + 1], "chain");
-    std::size_t at = i + 2;
+    EXPECT_EQ(machine.log[i + 2], "baseline beside it");
+    std::size_t at = i + 3;
     for (std::size_t pair = 0; pair < kPairsPerVisit; ++pair, at += 4) {
-      const std::string first = pair % 2 == 0 ? "routine" : "baseline beside it";
-      const std::string second = pair % 2 == 0 ? "baseline beside it" : "routine";
+      const bool routine_first = (pair % 2 == 0) == (visits % 2 == 0);
+      const std::string first = routine_first ? "routine" : "baseline beside it";
+      const std::string second = routine_first ? "baseline beside it" : "routine";
       ASSERT_LT(at + 3, machine.log.size());
-      EXPECT_EQ(machine.log[at], first + " reference");
+      EXPECT_EQ(machine.log[at], first + " reference") << visits << " " << pair;
       EXPECT_EQ(machine.log[at + 1], second + " reference");
       EXPECT_EQ(machine.log[at + 2], first + " timed");
       EXPECT_EQ(machine.log[at + 3], second + " timed");
     }
     EXPECT_EQ(machine.log[at], "chain");
+    ++visits;
   }
-  EXPECT_GE(visits * kPairsPerVisit, kEnoughPairs);
+  // As many visits as give a fork its pairs, then no more: the routine's
+  // floor settles long before.
+  EXPECT_EQ(visits * kPairsPerVisit, kEnoughPairs);
   // Each pair's run makes a share of a measurement's calls.
-  EXPECT_EQ(PairRunCalls(8000, 1), 8000 / kPairRunDivisor);
-  EXPECT_EQ(PairRunCalls(10, 4), 4u);
-  EXPECT_EQ(PairRunCalls(100, 7), 100 / kPairRunDivisor / 7 * 7);
-  EXPECT_EQ(PairRunCalls(20, 7), 7u);
+  EXPECT_EQ(PairRunCalls(8000, 1), 2000u);
+  EXPECT_EQ(PairRunCalls(10, 4), 4u);    // at least one step
+  EXPECT_EQ(PairRunCalls(100, 7), 21u);  // in whole steps
   // Whatever the drift, both sides of a pair met it: the fork's centre is
   // the routines' own ratio, 2, and the twin's 1.
   ASSERT_GE(drifted.cells[0].pairs.size(), kEnoughPairs);
@@ -590,6 +595,20 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
             static_cast<std::ptrdiff_t>(kept.size() / 2));
   EXPECT_EQ(refused.cells[0].impossible, 0u);
   EXPECT_NEAR(ForkCentre(kept).value_or(0), std::log(2.0), 1e-6);
+}
+
+TEST(SweepPairs, LeaveOutAPairBelowWhatACallOfItsOwnSideCosts) {
+  // Figures in chain lengths, at 2 ticks a chain length; the routine's
+  // calls cost at least 3 ticks, its partner's (another convention) 1.
+  const std::vector<PairRuns> runs{{2.0f, 1.0f, true, 0}, {2.0f, 1.0f, false, 0},
+                                   {1.0f, 2.0f, true, 1}, {2.0f, 2.0f, false, 1},
+                                   {2.0f, 0.4f, true, 2}, {2.0f, 2.0f, false, 2}};
+  const std::vector<PairRatio> kept = NetPairs(runs, 2, 1.5, 0.5);
+  ASSERT_EQ(kept.size(), 2u);  // the first block; each other holds a pair below its side's
+  EXPECT_EQ(kept[0].own, 4.0f);
+  EXPECT_EQ(kept[0].partner, 2.0f);
+  EXPECT_TRUE(kept[0].own_first);
+  EXPECT_FALSE(kept[1].own_first);
 }
 
 TEST(SweepMeasurement, ReadsTheProcessorsFamilyAndModelWithTheirExtendedParts) {

@@ -520,11 +520,13 @@ PairedRatio PairedNear(double ratio, const std::vector<double>& scatter = {-0.00
 }
 
 TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs) {
+  // The twin leans by 2 % and scatters by up to 8 % about it in its forks:
+  // a noise above the threshold, which it raises in every cell of the
+  // run; every cell's pairs lean with it.
+  const double lean = 1.02;
   std::vector<CellResult> cells = TestCells();  // QorbStrLen1A at 191 and 1024, StrSizeA at 0
-  cells[0].paired = PairedNear(76.0 / 60);
-  cells[1].paired = PairedNear(1.001);
-  // The twin scatters by up to 8 % in its forks, about no lean: a noise
-  // above the threshold, which it raises in every cell of the run.
+  cells[0].paired = PairedNear(lean * 76.0 / 60);
+  cells[1].paired = PairedNear(lean * 1.001);
   const std::vector<double> scattered{-0.077, -0.02, -0.01, 0.01, 0.02, 0.077};
   for (const auto& [length, ticks] : {std::pair{191, 60.0}, {1024, 400.0}}) {
     CellResult baseline = cells.front();
@@ -532,62 +534,70 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs)
     baseline.length = static_cast<std::size_t>(length);
     baseline.judgement.summary.min = ticks;
     baseline.judgement.levels = {ticks};
-    baseline.paired = PairedNear(1, scattered);  // its twin
+    baseline.paired = PairedNear(lean, scattered);  // its twin
     cells.push_back(baseline);
   }
   CompareWithBaseline(cells, "_strlen", kDefaultThreshold);
-  // The units' median absolute deviation is 2 %.
-  const double noise = std::exp(TwinScales() * 1.4826 * 0.02) - 1;
-  // 1.267 in every fork: slower, beyond the noise too; 1.001: unsure, where
-  // the twin strays by more than the threshold; StrSizeA at length 0 has no
-  // baseline cell; the baseline's own cells say so.
+  // The units' median absolute deviation is 2 %: 2.81 robust scales of it.
+  const double noise = 0.0868;
+  // 1.267 in every fork once the lean is out: slower, beyond the noise
+  // too; 1.001: unsure, where the twin strays by more than the threshold;
+  // StrSizeA at length 0 has no baseline cell; the baseline's own cells
+  // say so.
   ASSERT_TRUE(cells[0].versus_baseline.has_value());
   EXPECT_EQ(cells[0].versus_baseline->change.verdict, Verdict::Slower);
   EXPECT_NEAR(cells[0].versus_baseline->change.ratio.value_or(0), 76.0 / 60, 1e-6);
+  EXPECT_FALSE(cells[0].versus_baseline->judged_at_noise);
   EXPECT_EQ(cells[1].versus_baseline->change.reason, Reason::NoisyTwin);
-  EXPECT_NEAR(cells[1].versus_baseline->threshold, noise, 1e-6);
+  EXPECT_TRUE(cells[1].versus_baseline->judged_at_noise);
+  EXPECT_NEAR(cells[1].versus_baseline->threshold, noise, 1e-4);
   EXPECT_FALSE(cells[2].versus_baseline.has_value());
   EXPECT_FALSE(cells[2].is_baseline);
   EXPECT_TRUE(cells[3].is_baseline);
   EXPECT_FALSE(cells[3].versus_baseline.has_value());
   // The twin's noise is the run's: every baseline cell holds it, and every
   // cell is judged at it.
-  for (const std::size_t i : {3, 4}) EXPECT_NEAR(cells[i].twin_noise.value_or(0), noise, 1e-6);
+  for (const std::size_t i : {3, 4}) EXPECT_NEAR(cells[i].twin_noise.value_or(0), noise, 1e-4);
   EXPECT_EQ(cells[0].versus_baseline->noise, cells[3].twin_noise);
   EXPECT_EQ(cells[1].versus_baseline->noise, cells[3].twin_noise);
   EXPECT_FALSE(cells[0].twin_noise.has_value());
 
-  const std::string noise_text = Printed("%.6f", noise);
+  // Each writer gives the ratio with the lean taken out, and the lean; the
+  // baseline's own line its twin as measured.
+  const std::string noise_text = Printed("%.6f", *cells[3].twin_noise);
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   EXPECT_EQ(rows[0].substr(rows[0].find(",ratio,")),
-            ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise");
+            ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise,twin_lean");
   EXPECT_EQ(rows[1].substr(rows[1].find(",1.266")),
-            ",1.266667,1.263504,1.269837,12,slower,," + noise_text + "," + noise_text);
-  EXPECT_EQ(rows[3].substr(rows[3].size() - 8), ",,,,,,,,");
-  EXPECT_EQ(rows[4].substr(rows[4].find(",1.000")),
-            ",1.000000,0.925890,1.080042,12,baseline,,," + noise_text);
+            ",1.266667,1.263504,1.269837,12,slower,," + noise_text + "," + noise_text +
+                ",1.020000");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 9), ",,,,,,,,,");
+  EXPECT_EQ(rows[4].substr(rows[4].find(",1.020000,")).substr(27),
+            ",12,baseline,,," + noise_text + ",");
   const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
   EXPECT_EQ(json["benchmarks"][0]["verdict"], "slower");
   EXPECT_NEAR(json["benchmarks"][0]["ratio"].get<double>(), 76.0 / 60, 1e-6);
-  EXPECT_EQ(json["benchmarks"][0]["fork_ratios"].size(), 6u);
+  EXPECT_NEAR(json["benchmarks"][0]["fork_ratios"][0].get<double>(),
+              76.0 / 60 * std::exp(-0.0025), 1e-6);
   EXPECT_EQ(json["benchmarks"][0]["pairs"], 12);
-  EXPECT_NEAR(json["benchmarks"][0]["twin_lean"].get<double>(), 1, 1e-6);
+  EXPECT_NEAR(json["benchmarks"][0]["twin_lean"].get<double>(), lean, 1e-6);
   EXPECT_EQ(json["benchmarks"][15]["verdict"], "baseline");
-  EXPECT_NEAR(json["benchmarks"][15]["twin"]["noise"].get<double>(), noise, 1e-6);
+  EXPECT_NEAR(json["benchmarks"][15]["twin"]["ratio"].get<double>(), lean, 1e-6);
+  EXPECT_NEAR(json["benchmarks"][15]["twin"]["noise"].get<double>(), noise, 1e-4);
   const std::string table = FormatTable(DetailedContext(), cells);
-  // Where the twin's noise raised the threshold, the table says so.
-  EXPECT_NE(table.find("  1.267 [1.264-1.270] slower noise 8.7 %\n"), std::string::npos) << table;
+  // Where the twin's noise decided the verdict, the table says so.
+  EXPECT_NE(table.find("  1.267 [1.264-1.270] slower\n"), std::string::npos) << table;
   EXPECT_NE(
       table.find("  1.001 [0.999-1.004] unsure (the twin's noise above the threshold) noise 8.7 %"),
       std::string::npos)
       << table;
-  EXPECT_NE(table.find("  1.000 [0.926-1.080] baseline"), std::string::npos) << table;
+  EXPECT_NE(table.find("  1.020 [0.944-1.102] baseline"), std::string::npos) << table;
   // The narrow table: the ratio, its interval and the verdict with its
   // reason's label, the noise a note, each explained once under the table.
   const std::string narrow = FormatTable(TestContext(), cells);
   for (const char* text :
-       {" 1.267 1.264-1.270 slower    ", " 1.001 0.999-1.004 unsure (noisy twin) ln\n",
-        " 1.000 0.926-1.080 baseline\n",
+       {" 1.267 1.264-1.270 slower\n", " 1.001 0.999-1.004 unsure (noisy twin) ln\n",
+        " 1.020 0.944-1.102 baseline\n",
         "\nn noise: the twin strays beyond the threshold",
         "\nunsure (noisy twin): the twin's noise above the threshold\n"}) {
     EXPECT_NE(narrow.find(text), std::string::npos) << text << "\n" << narrow;
@@ -606,6 +616,10 @@ TEST(SweepResults, JudgeAWorkloadCellOnlyAgainstTheBaselinesCellOfTheSameTexts) 
     cell.paired = PairedNear(1);
     cells.push_back(cell);
   }
+  // The baseline's chained cell too, so that its twin is not too thin.
+  CellResult chained = cells.front();
+  chained.workload->dependence = Dependence::Chained;
+  cells.push_back(chained);
   CompareWithBaseline(cells, "base", kDefaultThreshold);
   EXPECT_TRUE(cells[0].is_baseline);
   EXPECT_FALSE(cells[1].versus_baseline.has_value());
@@ -627,9 +641,9 @@ TEST(SweepResults, ShowNoRatioForACellWithoutPairsAndLeaveItOutOfEveryMean) {
   // the threshold, but the baseline made no pairs beside itself there:
   // no twin vouches for `same`.
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
-  EXPECT_EQ(rows[1].substr(rows[1].find(",,,,,unsure")), ",,,,,unsure,no pairs,0.050000,");
+  EXPECT_EQ(rows[1].substr(rows[1].find(",,,,,unsure")), ",,,,,unsure,no pairs,0.050000,,");
   EXPECT_EQ(rows[3].substr(rows[3].find(",1.000000,")),
-            ",1.000000,0.997503,1.002503,12,unsure,no twin to judge the noise by,0.050000,");
+            ",1.000000,0.997503,1.002503,12,unsure,no twin to judge the noise by,0.050000,,");
   const std::string table = FormatTable(DetailedContext(), cells);
   const std::vector<std::string> table_rows = Lines(table);
   const auto row_of = [&](const char* start) {

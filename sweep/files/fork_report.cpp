@@ -1,5 +1,6 @@
 #include "sweep/files/fork_report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -10,14 +11,14 @@
 #include <vector>
 
 #include "sweep/judging/rules.h"
-#include "sweep/measuring/pair_runs.h"
 #include "sweep/measured/texts.h"
 #include "sweep/measuring/cell_records.h"
+#include "sweep/measuring/pair_runs.h"
 #include "sweep/telling/figures.h"
 
 namespace {
 
-constexpr std::string_view kHeading = "strlen_sweep fork report 2";
+constexpr std::string_view kHeading = "strlen_sweep fork report 3";
 
 // The words of a report's line, read one after another.
 class Words {
@@ -292,9 +293,11 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
     Words pairs = lines.Next();
     pairs.Expect("pairs");
     const int64_t pair_count = pairs.Whole();
-    // As many as a fork keeps, and no more than its visits took.
-    if (pair_count < 0 || static_cast<uint64_t>(pair_count) > cell.measurements * kPairsPerVisit ||
-        static_cast<uint64_t>(pair_count) > 2 * kKeptSample) {
+    // As many as a fork keeps, no more than its visits took, and two by
+    // two, one of each order.
+    const auto count = static_cast<uint64_t>(pair_count);
+    if (pair_count < 0 || count > 2 * kKeptSample || count % 2 != 0 ||
+        count > std::min(cell.measurements, uint64_t{2} * kKeptSample) * kPairsPerVisit) {
       pairs.Fail("a cell's pairs are not of its measurements");
     }
     cell.pairs.resize(static_cast<std::size_t>(pair_count));
@@ -323,7 +326,8 @@ std::string WriteForkInput(const ForkInput& input) {
   for (const Mix& mix : input.mixes) {
     text += Printed("mix %zu ", mix.entries.size()) + EscapedName(mix.name) + "\n";
     for (const MixEntry& entry : mix.entries) {
-      text += Printed("entry %zu %llu", entry.length, static_cast<unsigned long long>(entry.weight));
+      text +=
+          Printed("entry %zu %llu", entry.length, static_cast<unsigned long long>(entry.weight));
       for (const uint64_t weight : entry.offsets) {
         text += Printed(" %llu", static_cast<unsigned long long>(weight));
       }

@@ -216,7 +216,7 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
           entry["reason"] = ReasonText(change.change.reason);
           entry["threshold"] = change.threshold;
           entry["noise"] = change.noise ? Json(*change.noise) : Json(nullptr);
-          entry["twin_lean"] = change.bias ? Json(*change.bias) : Json(nullptr);
+          entry["twin_lean"] = change.lean ? Json(*change.lean) : Json(nullptr);
         }
         if (cell.workload) {
           entry["bytes_per_core_cycle"] = BytesPerCoreCycle(context, *cell.workload, ticks);

@@ -59,9 +59,12 @@ std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> fo
     // One process: runs of its pairs in turn are the units.
     const std::vector<PairRatio>& all = forks.front();
     paired.unit_log_ratios.clear();
+    // Split on the two-by-two blocks the pairs were taken in, so that each
+    // run holds as many of each order.
+    const std::size_t blocks = all.size() / 2;
     for (std::size_t run = 0; run < kFewestUnitsToDecide; ++run) {
-      const std::size_t from = all.size() * run / kFewestUnitsToDecide;
-      const std::size_t to = all.size() * (run + 1) / kFewestUnitsToDecide;
+      const std::size_t from = 2 * (blocks * run / kFewestUnitsToDecide);
+      const std::size_t to = 2 * (blocks * (run + 1) / kFewestUnitsToDecide);
       const std::optional<double> unit =
           ForkCentre(std::span<const PairRatio>(all).subspan(from, to - from));
       if (unit) paired.unit_log_ratios.push_back(*unit);
@@ -108,11 +111,11 @@ std::optional<PooledTwin> PoolTwin(std::span<const std::optional<PairedRatio>> t
     ++cells;
     units.insert(units.end(), cell->unit_log_ratios.begin(), cell->unit_log_ratios.end());
   }
-  if (units.size() < kFewestUnitsToDecide) return std::nullopt;
+  if (units.size() < kFewestUnitsToDecide || cells < kFewestTwinCells) return std::nullopt;
   PooledTwin twin{Median(units), 0, units.size(), cells};
   std::vector<double> deviations;
   deviations.reserve(units.size());
-  for (const double unit : units) deviations.push_back(std::fabs(unit - twin.bias));
+  for (const double unit : units) deviations.push_back(std::fabs(unit - twin.lean));
   twin.noise = std::exp(TwinScales() * 1.4826 * Median(deviations)) - 1;
   return twin;
 }
@@ -126,20 +129,19 @@ PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double 
                       std::nullopt};
   if (twin) {
     judged.noise = twin->noise;
-    judged.bias = std::exp(twin->bias);
-    judged.judged_at_noise = twin->noise > threshold;
+    judged.lean = std::exp(twin->lean);
     judged.threshold = std::max(threshold, twin->noise);
   }
   if (!paired) return judged;
   judged.paired = paired;
   PairedRatio& judged_pairs = *judged.paired;
   if (twin) {
-    const double lean = std::exp(twin->bias);
+    const double lean = std::exp(twin->lean);
     judged_pairs.ratio /= lean;
     judged_pairs.low /= lean;
     judged_pairs.high /= lean;
     for (double& fork : judged_pairs.fork_ratios) fork /= lean;
-    for (double& unit : judged_pairs.unit_log_ratios) unit -= twin->bias;
+    for (double& unit : judged_pairs.unit_log_ratios) unit -= twin->lean;
   }
   const double ratio = judged_pairs.ratio;
   const double low = judged_pairs.low;
@@ -171,6 +173,7 @@ PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double 
   // judged at the threshold asked for.
   if (judged.threshold > asked && (within(asked) || beyond(asked))) {
     judged.change.reason = Reason::NoisyTwin;
+    judged.judged_at_noise = true;
   } else {
     judged.change.reason = low <= 1 && high >= 1 ? Reason::ForksDisagree : Reason::NearThreshold;
   }

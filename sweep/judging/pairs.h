@@ -14,7 +14,7 @@
 #include "sweep/judging/verdict.h"
 
 // One pair: the routine's timed run and its partner's, taken back to back
-// on the same texts, each less the cleanest reference run of its side,
+// on the same texts, each less its own reference run taken just before,
 // per call in ticks; the pass that took it, and whether the routine's run
 // came first.
 struct PairRatio {
@@ -83,8 +83,8 @@ double SignTestPValue(std::span<const double> log_ratios);
 struct PooledTwin {
   // The log ratio the twin lies at, the median of its units: what the
   // measuring itself leans by, taken out of every cell's ratio.
-  double bias;
-  // How far a unit of identical code may stray from the bias: TwinScales()
+  double lean;
+  // How far a unit of identical code may stray from the lean: TwinScales()
   // robust scales of the units about it (1.4826 times their median
   // absolute deviation), as a ratio less 1. A stray unit or cell moves it
   // little.
@@ -101,32 +101,36 @@ struct PooledTwin {
 inline constexpr double kTwinFalseClaimRate = 0.005;
 double TwinScales();
 
+// The fewest of the twin's cells its noise is pooled from: one cell's
+// units share its text, and may all lie at one figure.
+inline constexpr std::size_t kFewestTwinCells = 2;
+
 // The twin's pooled noise from the twin's paired ratio in each of its
 // cells (none where a cell made no pairs); none where its units are fewer
-// than kFewestUnitsToDecide, too few to say how far identical code
-// scatters (a thin twin).
+// than kFewestUnitsToDecide or its cells than kFewestTwinCells, too few to
+// say how far identical code scatters (a thin twin).
 std::optional<PooledTwin> PoolTwin(std::span<const std::optional<PairedRatio>> twin_cells);
 
 // A cell's change against its baseline by its pairs.
 struct PairedChange {
-  // The paired ratio with the twin's bias taken out, the verdict and why
+  // The paired ratio with the twin's lean taken out, the verdict and why
   // it is unsure.
   Change change;
   // The pairs as judged: their ratio, interval and units with the twin's
-  // bias taken out; none without pairs.
+  // lean taken out; none without pairs.
   std::optional<PairedRatio> paired;
   // The threshold a change had to exceed: the one asked for, or the twin's
   // noise where that is higher.
   double threshold;
   std::optional<double> noise;  // the twin's (PooledTwin), where there was one
-  std::optional<double> bias;   // the twin's, as a ratio
-  // The twin's noise lay above the threshold asked for, and so set the
-  // threshold the change was judged at.
+  std::optional<double> lean;   // the twin's, as a ratio
+  // The twin's noise lay above the threshold asked for and decided the
+  // verdict: the cell is unsure for it.
   bool judged_at_noise = false;
 };
 
 // The change `paired` shows with `threshold`, against the run's twin
-// (PoolTwin, where there was one), its bias taken out of the cell's ratio
+// (PoolTwin, where there was one), its lean taken out of the cell's ratio
 // and interval first, decided in this order: `unsure` without pairs;
 // `unsure` when the units are too few for the interval; `same` when the
 // whole interval lies within the threshold of 1 (the higher over the

@@ -241,11 +241,15 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
         layouts.For(cell).BufferBegin(),
         static_cast<std::size_t>(layouts.For(cell).BufferEnd() - layouts.For(cell).BufferBegin()));
     const bool warmed = warmed_bytes.size() <= kWarmedBytes;
-    // Every way of running the cell walks on from where the last run left the walk.
+    // Every way of running the cell walks on from where the last run left
+    // the walk; but a pair's reference run leaves it where it began, so
+    // that the timed run after it walks the same entries, with nothing
+    // (no warming, no move to a round) between the pair's timed runs.
     const auto shared_walk = std::make_shared<Walk>(walk);
     const auto runs = [&routine, shared_walk, chained, round, even_rounds, warmed, warmed_bytes](
                           uint32_t calls, Runs which) {
       Walk& walked = *shared_walk;
+      if (which == Runs::TimedOnly) return CheckedWalkTicks(routine, walked, calls, chained, which);
       // A measurement of whole rounds starts on a round, wherever the
       // runs of a few calls before it (the first run, the framing's)
       // left the walk.
@@ -260,7 +264,10 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
       if (calls % round == 0 && warmed) {
         WarmWalk(walked, 2 * std::size_t{calls}, warmed_bytes);
       }
-      return CheckedWalkTicks(routine, walked, calls, chained, which);
+      const char* const* const from = walked.position;
+      const RunTicks ticks = CheckedWalkTicks(routine, walked, calls, chained, which);
+      if (which == Runs::ReferenceOnly) walked.position = from;
+      return ticks;
     };
     runners.push_back({[runs](uint32_t calls) { return runs(calls, Runs::ReferenceAndTimed); },
                        round, routine.facts.convention, runs});

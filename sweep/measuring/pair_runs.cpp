@@ -7,7 +7,8 @@ uint32_t PairRunCalls(uint32_t calls, uint32_t step) {
   return std::max(whole, calls / kPairRunDivisor / whole * whole);
 }
 
-std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, std::size_t count) {
+std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, std::size_t count,
+                                 bool own_opens) {
   std::vector<TakenPair> pairs(count);
   // A side's figure: its timed run less its reference run, per call (the
   // framing is in both).
@@ -16,7 +17,7 @@ std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, s
   };
   for (std::size_t i = 0; i < count; ++i) {
     TakenPair& pair = pairs[i];
-    pair.own_first = i % 2 == 0;
+    pair.own_first = (i % 2 == 0) == own_opens;
     const PairSide& first = pair.own_first ? own : partner;
     const PairSide& second = pair.own_first ? partner : own;
     const int64_t first_reference = first.runner->ReferenceTicks(first.calls);
@@ -32,17 +33,16 @@ std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, s
 }
 
 std::vector<PairRatio> NetPairs(std::span<const PairRuns> runs, double chain_ticks,
-                                double possible) {
+                                double own_possible, double partner_possible) {
   std::vector<PairRatio> pairs;
   pairs.reserve(runs.size());
   const auto net = [&](const PairRuns& run) {
     return PairRatio{static_cast<float>(run.own * chain_ticks),
                      static_cast<float>(run.partner * chain_ticks), run.pass, run.own_first};
   };
-  const double possible_ticks = possible * chain_ticks;
   const auto is_possible = [&](const PairRatio& pair) {
-    return pair.own >= possible_ticks && pair.partner >= possible_ticks && pair.own > 0 &&
-           pair.partner > 0;
+    return pair.own >= own_possible * chain_ticks &&
+           pair.partner >= partner_possible * chain_ticks && pair.own > 0 && pair.partner > 0;
   };
   // Two by two, as they were taken and sampled, one of each order: a block
   // is kept whole or not at all, so that the orders stay as many.

@@ -22,11 +22,13 @@
 // visit: four pairs of a quarter of a measurement's calls repeated better
 // than eight of an eighth (docs/method.md).
 inline constexpr std::size_t kPairsPerVisit = 4;
+static_assert(kPairsPerVisit % 2 == 0, "as many pairs of each order in a visit");
 
 // A partnered cell is done with, as far as its pairs go, once a fork has
-// taken this many of them: the centre of a few hundred pairs moves by
-// hundredths of a percent (docs/method.md). A default paired sweep stops
-// at its time limit before most cells reach it.
+// taken this many of them, some sixty visits: a default paired sweep
+// stops at its time limit before its cells reach it (75-88 pairs a cell
+// in a fork, docs/method.md); a sweep of a few cells spends its shortest
+// time on them.
 inline constexpr uint64_t kEnoughPairs = 256;
 
 // A pair's runs make this share of a measurement's calls: some 2^14 net
@@ -34,7 +36,9 @@ inline constexpr uint64_t kEnoughPairs = 256;
 // short enough that the host's speed moves little between the two sides,
 // long enough that the readings' jitter is a few tenths of a percent of a
 // side (the centre of the pairs takes it out) and a branchy routine has
-// made some thousands of calls.
+// made some thousands of calls. A cell measured in a single step (a
+// workload of one round a measurement) takes its whole step a run, and its
+// visit costs some three measurements, not one and a half.
 inline constexpr uint32_t kPairRunDivisor = 4;
 
 // The calls of a pair's run of a cell measured `calls` at a time in steps
@@ -58,11 +62,13 @@ struct TakenPair {
 
 // `count` pairs of `own` and `partner`, each the first side's reference
 // run, the second's, the first's timed run and the second's, the cell's
-// own first in the first pair and then alternately. A branchy routine's
+// own first in the first pair if `own_opens` (else second) and then
+// alternately. A branchy routine's
 // loop runs at another pace from one visit to the next, as the cells
 // between leave the predictors, in its reference run as in its timed one:
 // a reference run of another moment would leave that in the figure.
-std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, std::size_t count);
+std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, std::size_t count,
+                                 bool own_opens);
 
 // A pair kept until the measuring ends: its two sides' figures (TakenPair)
 // per call in lengths of the add chain timed around its visit (at the
@@ -76,10 +82,11 @@ struct PairRuns {
 };
 
 // The pairs of a cell as the judging takes them, in ticks at
-// `chain_ticks` a chain. A pair either of whose figures lies below
-// `possible` (what no call undercuts, in the runs' unit) was a
-// measurement gone wrong and is left out, as an impossible measurement is,
-// and with it the pair of the other order taken beside it (`runs` come two
-// by two, one of each order), so that the orders kept stay as many.
+// `chain_ticks` a chain. A pair either of whose figures lies below what no
+// call of its side undercuts (`own_possible`, `partner_possible`, in the
+// runs' unit: each side's convention's) was a measurement gone wrong and
+// is left out, as an impossible measurement is, and with it the pair of
+// the other order taken beside it (`runs` come two by two, one of each
+// order), so that the orders kept stay as many.
 std::vector<PairRatio> NetPairs(std::span<const PairRuns> runs, double chain_ticks,
-                                double possible);
+                                double own_possible, double partner_possible);

@@ -232,12 +232,18 @@ class PassEngine {
     return own.possible;
   }
 
+  // A visit's pairs. The cell's own side comes to them from its
+  // measurement a moment before; the partner's is run once first, untimed,
+  // so that neither side meets its first pair cold; and the side that
+  // opens the visit alternates from visit to visit.
   void TakeCellPairs(std::size_t i, const Partner& partner) {
     const std::size_t other = partner.cell;
     const PairSide own{&cells_[i], PairRunCalls(result_.cells[i].calls, cells_[i].calls_step)};
     const PairSide theirs{&partner.runner,
                           PairRunCalls(result_.cells[other].calls, partner.runner.calls_step)};
-    const std::vector<TakenPair> taken = TakePairs(own, theirs, kPairsPerVisit);
+    partner.runner.run(theirs.calls);
+    const bool own_opens = (pairs_[i].Added() / kPairsPerVisit) % 2 == 0;
+    const std::vector<TakenPair> taken = TakePairs(own, theirs, kPairsPerVisit, own_opens);
     const int64_t chain_after = instruments_.add_chain_ticks(kClockChainRounds);
     const double clock = static_cast<double>(std::min(chain_, chain_after) - chains_.Readings());
     chains_.AddMeasurementChain(chain_after);
@@ -280,7 +286,8 @@ class PassEngine {
       figures.settled = settling_[i].Settled();
       if (PartnerOf(i) != nullptr) {
         figures.pairs = NetPairs(pairs_[i].Sample(), chain_ticks,
-                                 kPossibleShare * ProbeCost(cells_[i].convention));
+                                 kPossibleShare * ProbeCost(cells_[i].convention),
+                                 kPossibleShare * ProbeCost((*PartnerOf(i))->runner.convention));
       }
     }
     for (std::size_t convention = 0; convention < probes_.size(); ++convention) {

@@ -50,7 +50,7 @@ struct CellFigures {
   bool settled;
   // Of a cell measured with a partner: its pairs kept, in the order taken
   // (an even sample of them in a long sweep), each side less its own
-  // side's cleanest reference run.
+  // reference run of the pair.
   std::vector<PairRatio> pairs{};
 };
 
@@ -149,10 +149,12 @@ void RunEveryCellOnce(std::span<const CellRunner> cells);
 // first pass and once at the start of every pass.
 //
 // A cell with a partner is measured in pairs as well: at each of its
-// visits, after its measurement, kPairsPerVisit pairs (TakePairs: the two
+// visits, after its measurement and an untimed run of its partner,
+// kPairsPerVisit pairs (TakePairs: the two
 // reference runs, then the two timed runs back to back), with the add
 // chain timed on either side of them, the order alternating from pair to
-// pair; each side its timed run less its reference run. The partner's
+// pair and the opening side from visit to visit; each side its timed run
+// less its reference run. The partner's
 // runs go into no floor. A partnered cell is measured every
 // pass until it has kEnoughPairs pairs and its floor has settled.
 Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
