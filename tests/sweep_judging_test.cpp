@@ -414,6 +414,32 @@ TEST(SweepPairs, CallAChangeOnlyWhereTheWholeIntervalLiesBeyondTheThresholdAndTh
   EXPECT_FALSE(none.change.ratio.has_value());
 }
 
+TEST(SweepPairs, LeaveNoChangeStandingThatTheFloorsDoNotShow) {
+  struct Case {
+    const char* what;
+    Verdict verdict;
+    double floor, baseline_floor;
+    Verdict judged;
+  };
+  const Case cases[] = {
+      {"faster, the floors 10 % lower", Verdict::Faster, 90, 100, Verdict::Faster},
+      {"faster, the floors the same", Verdict::Faster, 99.9, 100, Verdict::Unsure},
+      {"faster, the floors the other way", Verdict::Faster, 110, 100, Verdict::Unsure},
+      {"slower, the floors 3 % higher", Verdict::Slower, 103, 100, Verdict::Slower},
+      {"slower, the floors 2 % higher", Verdict::Slower, 102, 100, Verdict::Unsure},
+      {"same stays", Verdict::Same, 120, 100, Verdict::Same},
+      {"a floor of no cost decides nothing", Verdict::Slower, 0, 100, Verdict::Slower},
+  };
+  for (const Case& test : cases) {
+    const Change judged =
+        WithFloors({1.2, test.verdict, Reason::None}, 0.05, test.floor, test.baseline_floor);
+    EXPECT_EQ(judged.verdict, test.judged) << test.what;
+    EXPECT_EQ(judged.reason, test.judged == test.verdict ? Reason::None : Reason::FloorsAgainst)
+        << test.what;
+    EXPECT_EQ(judged.ratio, std::optional<double>(1.2)) << test.what;
+  }
+}
+
 TEST(SweepPairs, CallTwinsApartAtMostAtTheStatedRateAndFindASmallChangeInMostCells) {
   // Stand-in cells of six forks, each fork's ratio its cell's true ratio
   // off by a noise: of 0.4 %, as twins' forks scatter in a quiet hour, or

@@ -81,6 +81,15 @@ std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> fo
   return paired;
 }
 
+Change WithFloors(const Change& change, double threshold, double floor, double baseline_floor) {
+  if (change.verdict != Verdict::Faster && change.verdict != Verdict::Slower) return change;
+  if (!(floor > 0) || !(baseline_floor > 0)) return change;
+  const double ratio = floor / baseline_floor;
+  const bool same_way = change.verdict == Verdict::Faster ? ratio < 1 : ratio > 1;
+  if (same_way && Apart(ratio, 1) >= threshold / 2) return change;
+  return {change.ratio, Verdict::Unsure, Reason::FloorsAgainst};
+}
+
 double SignTestPValue(std::span<const double> log_ratios) {
   std::size_t above = 0;
   std::size_t below = 0;

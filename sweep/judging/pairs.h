@@ -142,3 +142,12 @@ struct PairedChange {
 // threshold.
 PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double threshold,
                                const std::optional<PooledTwin>& twin);
+
+// `change` (a paired verdict) where the two cells' floors (`floor` the
+// cell's, `baseline_floor` the baseline's cell's) say otherwise: a
+// `faster` or `slower` whose floors do not lie the same way by half the
+// threshold at least is `unsure` (the floors do not lie that way). Pairs
+// measure each side in the state its visits meet, floors in its lowest; a
+// change in the one that the other does not show is no change of the
+// code a user can rely on. Floors of no cost decide nothing.
+Change WithFloors(const Change& change, double threshold, double floor, double baseline_floor);

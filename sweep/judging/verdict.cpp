@@ -101,6 +101,8 @@ const char* ReasonText(Reason reason) {
       return "the twin's noise above the threshold";
     case Reason::NoTwin:
       return "no twin to judge the noise by";
+    case Reason::FloorsAgainst:
+      return "the floors do not lie that way";
     case Reason::Placement:
       break;
   }

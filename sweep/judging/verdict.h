@@ -76,6 +76,7 @@ enum class Reason {
   NearThreshold,  // the interval beyond 1, but not wholly beyond the threshold nor within it
   NoisyTwin,      // within the threshold, but the baseline's twin strays beyond it
   NoTwin,         // within the threshold, but no twin (or one too thin) to vouch for it
+  FloorsAgainst,  // beyond it, but the two cells' floors do not lie that way
   // Identical code at two of its placements differed by more than the
   // threshold, and the change lies within that (sweep/judging/placements.h).
   Placement,
@@ -86,7 +87,7 @@ inline constexpr Reason kUnsureReasons[] = {
     Reason::NoCost,      Reason::Unconfirmed,   Reason::Unsettled,     Reason::LevelsOverlap,
     Reason::TooFewForks, Reason::ForksOverlap,  Reason::MachinesApart, Reason::ProcessorsApart,
     Reason::NoPairs,     Reason::ForksDisagree, Reason::NearThreshold, Reason::NoisyTwin,
-    Reason::NoTwin,      Reason::Placement};
+    Reason::NoTwin,      Reason::FloorsAgainst, Reason::Placement};
 
 // "a floor of no cost or below", ..., "" for Reason::None.
 const char* ReasonText(Reason reason);

@@ -85,6 +85,9 @@ void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseli
       cell.versus_baseline = JudgePairedChange(cell.paired, threshold, twin);
       // Its pairs as judged, the twin's lean taken out.
       cell.paired = cell.versus_baseline->paired;
+      cell.versus_baseline->change =
+          WithFloors(cell.versus_baseline->change, threshold, cell.judgement.summary.min,
+                     found->second->judgement.summary.min);
       const std::optional<double> spreads[] = {SpreadOf(cell), SpreadOf(*found->second)};
       cell.versus_baseline->change =
           WithPlacement(cell.versus_baseline->change, threshold, spreads);

@@ -110,6 +110,8 @@ const char* ReasonLabel(Reason reason) {
       return "noisy twin";
     case Reason::NoTwin:
       return "no twin";
+    case Reason::FloorsAgainst:
+      return "floors";
     case Reason::Placement:
       break;
   }
