@@ -145,7 +145,7 @@ PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double 
   judged.paired = paired;
   PairedRatio& judged_pairs = *judged.paired;
   if (twin) {
-    const double lean = std::exp(twin->lean);
+    const double lean = *judged.lean;
     judged_pairs.ratio /= lean;
     judged_pairs.low /= lean;
     judged_pairs.high /= lean;
