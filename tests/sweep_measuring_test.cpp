@@ -597,6 +597,87 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
   EXPECT_NEAR(ForkCentre(kept).value_or(0), std::log(2.0), 1e-6);
 }
 
+TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
+  // Identical code, the routine and the baseline alike, whose cost
+  // depends on where it lies: 10, 11 and 13 ticks a call at its three
+  // placements; the routine's fork measures it at placement 2, the
+  // baseline's at placement 0. A runner of `name` at every placement, its
+  // own runs at `own`.
+  PairedStandIn& machine = paired_stand_in;
+  const auto placed = [&machine](const std::string& name, std::size_t own) {
+    CellRunner runner;
+    for (const double cost : {10.0, 11.0, 13.0}) {
+      const std::string at = name + "@" + std::to_string(runner.placed_parts.size());
+      runner.placed_parts.push_back(machine.Runner(at, cost, true).run_part);
+    }
+    runner = runner.AtPlacement(own);
+    return runner;
+  };
+  const auto measure = [&] {
+    const std::vector<CellRunner> cells{placed("routine", 2), placed("baseline", 0)};
+    MeasuringPlan plan{8, 1e9, {{8000, 0}, {8000, 0}}, 0, PassOrderSeed(0)};
+    plan.partners = {Partner{1, placed("beside", 0)}, Partner{1, placed("twin", 0)}};
+    const Instruments instruments{&SteadyChain,
+                                  [&machine] { return static_cast<double>(machine.seconds); },
+                                  &StandInProbe};
+    return MeasureCells(cells, plan, instruments, [](std::size_t, std::size_t, const std::string&) {});
+  };
+  machine = {};
+  const Measurement measured = measure();
+
+  // Each visit of the routine's cell: its floor's measurement at its
+  // fork's placement, then its pairs with each side at the visit's own,
+  // the routine run once untimed first where that is another one than its
+  // floor's, and so every combination of the two sides' placements once
+  // in nine visits.
+  std::set<std::pair<std::size_t, std::size_t>> met;
+  uint64_t visit = 0;
+  for (std::size_t i = 0; i + 1 < machine.log.size(); ++i) {
+    if (machine.log[i] != "routine@2" || machine.log[i + 1] != "chain") continue;
+    const VisitPlacements expected = PlacementsOfVisit(visit, 2, 3, 0, 3);
+    const std::string own = "routine@" + std::to_string(expected.own);
+    const std::string theirs = "beside@" + std::to_string(expected.partner);
+    std::size_t at = i + 2;
+    if (expected.own != 2) EXPECT_EQ(machine.log[at++], own) << visit;
+    EXPECT_EQ(machine.log[at++], theirs) << visit;
+    for (std::size_t run = 0; run < 4 * kPairsPerVisit; ++run, ++at) {
+      ASSERT_LT(at, machine.log.size());
+      const std::string& name = machine.log[at];
+      EXPECT_TRUE(name.rfind(own + " ", 0) == 0 || name.rfind(theirs + " ", 0) == 0)
+          << visit << ": " << name;
+    }
+    EXPECT_EQ(machine.log[at], "chain");
+    if (visit < 9) met.insert({expected.own, expected.partner});
+    ++visit;
+  }
+  EXPECT_EQ(visit * kPairsPerVisit, kEnoughPairs);
+  EXPECT_EQ(met.size(), 9u);
+  for (uint64_t first = 0; first < 3; ++first) {
+    std::set<std::size_t> own, theirs;
+    for (uint64_t v = 3 * first; v < 3 * first + 3; ++v) {
+      own.insert(PlacementsOfVisit(v, 2, 3, 0, 3).own);
+      theirs.insert(PlacementsOfVisit(v, 2, 3, 0, 3).partner);
+    }
+    EXPECT_EQ(own.size(), 3u);
+    EXPECT_EQ(theirs.size(), 3u);
+  }
+  // A side without placements (the system's function) stays where it is.
+  EXPECT_EQ(PlacementsOfVisit(5, 0, 0, 1, 3).own, 0u);
+
+  // So the fork's centre is identical code's over its placements, 1, not
+  // its fork's placement's against the baseline's (13 against 10), and the
+  // twin's pairs hold what placement does to identical code.
+  ASSERT_GE(measured.cells[0].pairs.size(), kEnoughPairs);
+  EXPECT_NEAR(ForkCentre(measured.cells[0].pairs).value_or(1), 0, 1e-6);
+  double lowest = 1, highest = 1;
+  for (const PairRatio& pair : measured.cells[1].pairs) {
+    lowest = std::min(lowest, static_cast<double>(pair.own / pair.partner));
+    highest = std::max(highest, static_cast<double>(pair.own / pair.partner));
+  }
+  EXPECT_NEAR(lowest, 10.0 / 13.0, 1e-3);
+  EXPECT_NEAR(highest, 13.0 / 10.0, 1e-3);
+}
+
 TEST(SweepPairs, LeaveOutAPairBelowWhatACallOfItsOwnSideCosts) {
   // Figures in chain lengths, at 2 ticks a chain length; the routine's
   // calls cost at least 3 ticks, its partner's (another convention) 1.

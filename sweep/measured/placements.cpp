@@ -46,14 +46,22 @@ std::vector<std::size_t> PlacementsOfForks(const SweepRoutine& routine, std::siz
   return placements;
 }
 
+SweepRoutine RoutineAtPlacement(const SweepRoutine& routine, std::size_t index) {
+  SweepRoutine placed = routine;
+  placed.length = routine.placements[index].length;
+  placed.walk_ticks = routine.placements[index].walk_ticks;
+  placed.placement = index;
+  return placed;
+}
+
 std::vector<SweepRoutine> PlaceRoutines(std::span<const SweepRoutine> routines, int fork) {
-  std::vector<SweepRoutine> placed(routines.begin(), routines.end());
-  for (SweepRoutine& routine : placed) {
-    if (routine.placements.empty()) continue;
-    const std::size_t index = PlacementOfFork(routine.facts.name, fork, routine.placements.size());
-    routine.length = routine.placements[index].length;
-    routine.walk_ticks = routine.placements[index].walk_ticks;
-    routine.placement = index;
+  std::vector<SweepRoutine> placed;
+  placed.reserve(routines.size());
+  for (const SweepRoutine& routine : routines) {
+    placed.push_back(routine.placements.empty()
+                         ? routine
+                         : RoutineAtPlacement(routine, PlacementOfFork(routine.facts.name, fork,
+                                                                       routine.placements.size())));
   }
   return placed;
 }

@@ -25,6 +25,9 @@
 // measures at the first placement of the first round's order.
 std::size_t PlacementOfFork(std::string_view routine, int fork, std::size_t count);
 
+// `routine` with its calls at its placement `index`.
+SweepRoutine RoutineAtPlacement(const SweepRoutine& routine, std::size_t index);
+
 // `routines`, each with its calls at the placement fork `fork` measures it
 // at; one without placements (the system's function) at its own address.
 std::vector<SweepRoutine> PlaceRoutines(std::span<const SweepRoutine> routines, int fork);

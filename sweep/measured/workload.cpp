@@ -13,6 +13,7 @@
 #include "routines/catalogue.h"
 #include "sweep/basics/seeded_draws.h"
 #include "sweep/basics/usage_error.h"
+#include "sweep/measured/placements.h"
 #include "sweep/measured/texts.h"
 
 namespace {
@@ -246,31 +247,43 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
     // that the timed run after it walks the same entries, with nothing
     // (no warming, no move to a round) between the pair's timed runs.
     const auto shared_walk = std::make_shared<Walk>(walk);
-    const auto runs = [&routine, shared_walk, chained, round, even_rounds, warmed, warmed_bytes](
-                          uint32_t calls, Runs which) {
-      Walk& walked = *shared_walk;
-      if (which == Runs::TimedOnly) return CheckedWalkTicks(routine, walked, calls, chained, which);
-      // A measurement of whole rounds starts on a round, wherever the
-      // runs of a few calls before it (the first run, the framing's)
-      // left the walk.
-      if (calls % round == 0) {
-        const auto at = static_cast<std::size_t>(walked.position - walked.start);
-        const std::size_t past = at % even_rounds;
-        if (past != 0) {
-          const auto size = static_cast<std::size_t>(walked.end - walked.start);
-          walked.position = walked.start + (at + even_rounds - past) % size;
+    // The runs with the routine as `placed` calls it: at any of its
+    // placements, along the one walk of the cell.
+    const auto runs_of = [shared_walk, chained, round, even_rounds, warmed,
+                          warmed_bytes](const SweepRoutine& placed) {
+      return [placed, shared_walk, chained, round, even_rounds, warmed, warmed_bytes](
+                 uint32_t calls, Runs which) {
+        Walk& walked = *shared_walk;
+        if (which == Runs::TimedOnly)
+          return CheckedWalkTicks(placed, walked, calls, chained, which);
+        // A measurement of whole rounds starts on a round, wherever the
+        // runs of a few calls before it (the first run, the framing's)
+        // left the walk.
+        if (calls % round == 0) {
+          const auto at = static_cast<std::size_t>(walked.position - walked.start);
+          const std::size_t past = at % even_rounds;
+          if (past != 0) {
+            const auto size = static_cast<std::size_t>(walked.end - walked.start);
+            walked.position = walked.start + (at + even_rounds - past) % size;
+          }
         }
-      }
-      if (calls % round == 0 && warmed) {
-        WarmWalk(walked, 2 * std::size_t{calls}, warmed_bytes);
-      }
-      const char* const* const from = walked.position;
-      const RunTicks ticks = CheckedWalkTicks(routine, walked, calls, chained, which);
-      if (which == Runs::ReferenceOnly) walked.position = from;
-      return ticks;
+        if (calls % round == 0 && warmed) {
+          WarmWalk(walked, 2 * std::size_t{calls}, warmed_bytes);
+        }
+        const char* const* const from = walked.position;
+        const RunTicks ticks = CheckedWalkTicks(placed, walked, calls, chained, which);
+        if (which == Runs::ReferenceOnly) walked.position = from;
+        return ticks;
+      };
     };
-    runners.push_back({[runs](uint32_t calls) { return runs(calls, Runs::ReferenceAndTimed); },
-                       round, routine.facts.convention, runs});
+    const auto runs = runs_of(routine);
+    CellRunner runner{[runs](uint32_t calls) { return runs(calls, Runs::ReferenceAndTimed); },
+                      round, routine.facts.convention, runs};
+    for (std::size_t placement = 0; placement < routine.placements.size(); ++placement) {
+      runner.placed_parts.push_back(runs_of(RoutineAtPlacement(routine, placement)));
+    }
+    runner.placement = routine.placement.value_or(0);
+    runners.push_back(std::move(runner));
   }
   return runners;
 }

@@ -2,8 +2,10 @@
 // calls, whatever the cell is (a grid's text, a workload's walk).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/platform.h"
 #include "sweep/measuring/walk_timer.h"
@@ -20,6 +22,12 @@ struct CellRunner {
   uint32_t calls_step = 1;
   CallConvention convention = CallConvention::Stdcall;
   std::function<RunTicks(uint32_t calls, Runs runs)> run_part{};
+  // The same runs of the cell with its routine at each of its placements
+  // (none for the system's function), and which of them `run` and
+  // `run_part` make: a pair's sides move over the placements from visit
+  // to visit (PlacementsOfVisit).
+  std::vector<std::function<RunTicks(uint32_t calls, Runs runs)>> placed_parts{};
+  std::size_t placement = 0;
 
   // The ticks of the timed run alone of `calls` calls, and of the
   // reference run alone.
@@ -28,5 +36,19 @@ struct CellRunner {
   }
   int64_t ReferenceTicks(uint32_t calls) const {
     return run_part ? run_part(calls, Runs::ReferenceOnly).reference : run(calls).reference;
+  }
+
+  // This runner with its routine at placement `index` of placed_parts
+  // (itself where it has none).
+  CellRunner AtPlacement(std::size_t index) const {
+    CellRunner placed = *this;
+    if (index < placed_parts.size()) {
+      placed.run_part = placed_parts[index];
+      placed.run = [part = placed_parts[index]](uint32_t calls) {
+        return part(calls, Runs::ReferenceAndTimed);
+      };
+      placed.placement = index;
+    }
+    return placed;
   }
 };

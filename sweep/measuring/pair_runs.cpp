@@ -7,6 +7,19 @@ uint32_t PairRunCalls(uint32_t calls, uint32_t step) {
   return std::max(whole, calls / kPairRunDivisor / whole * whole);
 }
 
+VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::size_t own_count,
+                                  std::size_t partner_first, std::size_t partner_count) {
+  VisitPlacements placements{0, 0};
+  if (own_count > 0) {
+    placements.own = static_cast<std::size_t>((own_first + visit) % own_count);
+  }
+  if (partner_count > 0) {
+    placements.partner =
+        static_cast<std::size_t>((partner_first + visit + visit / partner_count) % partner_count);
+  }
+  return placements;
+}
+
 std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, std::size_t count,
                                  bool own_opens) {
   std::vector<TakenPair> pairs(count);

@@ -45,6 +45,25 @@ inline constexpr uint32_t kPairRunDivisor = 4;
 // of `step`: a kPairRunDivisor-th, in whole steps, at least one.
 uint32_t PairRunCalls(uint32_t calls, uint32_t step);
 
+// The placements a visit's pairs measure their two sides at, as indices
+// of each side's placements (0 for a side without any): the own side
+// steps on by one from visit to visit, from the placement its fork
+// measures its floors at; the partner's steps on by one as well, from its
+// own, and by one more each time its placements have come round. So each
+// side meets each of its placements once in as many visits, and where the
+// two have as many placements (every routine of a build has), each own
+// placement meets each of the partner's once in count * count visits. A
+// fork's pairs so span some draws of where the code lies, not one, and
+// the twin (the baseline beside itself) meets its placements in every
+// combination, the same address among them: what identical code does at
+// other addresses is in its noise.
+struct VisitPlacements {
+  std::size_t own;
+  std::size_t partner;
+};
+VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::size_t own_count,
+                                  std::size_t partner_first, std::size_t partner_count);
+
 // One side of a pair: its runner and its calls.
 struct PairSide {
   const CellRunner* runner;

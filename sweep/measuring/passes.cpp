@@ -232,17 +232,26 @@ class PassEngine {
     return own.possible;
   }
 
-  // A visit's pairs. The cell's own side comes to them from its
-  // measurement a moment before; the partner's is run once first, untimed,
-  // so that neither side meets its first pair cold; and the side that
-  // opens the visit alternates from visit to visit.
+  // A visit's pairs, each side at the placement the visit draws for it.
+  // The cell's own side comes to them from its measurement a moment before
+  // (or, at another placement than that one's, is run once first,
+  // untimed); the partner's is run once first, untimed, so that neither
+  // side meets its first pair cold; and the side that opens the visit
+  // alternates from visit to visit.
   void TakeCellPairs(std::size_t i, const Partner& partner) {
     const std::size_t other = partner.cell;
-    const PairSide own{&cells_[i], PairRunCalls(result_.cells[i].calls, cells_[i].calls_step)};
-    const PairSide theirs{&partner.runner,
+    const uint64_t visit = pairs_[i].Added() / kPairsPerVisit;
+    const VisitPlacements placed =
+        PlacementsOfVisit(visit, cells_[i].placement, cells_[i].placed_parts.size(),
+                          partner.runner.placement, partner.runner.placed_parts.size());
+    const CellRunner own_runner = cells_[i].AtPlacement(placed.own);
+    const CellRunner their_runner = partner.runner.AtPlacement(placed.partner);
+    const PairSide own{&own_runner, PairRunCalls(result_.cells[i].calls, cells_[i].calls_step)};
+    const PairSide theirs{&their_runner,
                           PairRunCalls(result_.cells[other].calls, partner.runner.calls_step)};
-    partner.runner.run(theirs.calls);
-    const bool own_opens = (pairs_[i].Added() / kPairsPerVisit) % 2 == 0;
+    if (own_runner.placement != cells_[i].placement) own_runner.run(own.calls);
+    their_runner.run(theirs.calls);
+    const bool own_opens = visit % 2 == 0;
     const std::vector<TakenPair> taken = TakePairs(own, theirs, kPairsPerVisit, own_opens);
     const int64_t chain_after = instruments_.add_chain_ticks(kClockChainRounds);
     const double clock = static_cast<double>(std::min(chain_, chain_after) - chains_.Readings());
