@@ -20,6 +20,7 @@
 #include "sweep/judging/rules.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/measured/placements.h"
+#include "sweep/measuring/pair_runs.h"
 #include "sweep/results/cell_result.h"
 
 namespace {
@@ -820,25 +821,36 @@ TEST(SweepPlacements, VisitEachPlacementOnceARoundInAnOrderOfEachRoutinesOwn) {
 }
 
 // Stand-in forks of two routines of identical code whose cost depends on
-// where it lies: `cost_of` the placement each fork measured it at (from
-// PlacementOfFork), the baseline measured beside itself, the other beside
-// the baseline.
+// where it lies: `cost` at the placement a fork measured it at (from
+// PlacementOfFork, of `count`) for its floors, and for its pairs at the
+// placements each visit draws (PlacementsOfVisit, 36 visits a fork; one
+// of one address always there), the baseline measured beside itself, the
+// other beside the baseline.
 struct PlacedRoutine {
   const char* name;
   std::vector<std::size_t> placements;  // one per fork
   std::function<double(std::size_t placement)> cost;
+  std::size_t count = 6;  // 1: the routine has one address
 };
 
 std::vector<CellFigures> StandInForks(const PlacedRoutine& routine, const PlacedRoutine& partner) {
   std::vector<CellFigures> forks;
   for (std::size_t fork = 0; fork < routine.placements.size(); ++fork) {
     const double own = routine.cost(routine.placements[fork]);
-    const double other = partner.cost(partner.placements[fork]);
     CellFigures figures{1, {}, 3, 0, true, true};
-    for (int pass = 0; pass < 3; ++pass) {
-      figures.repetitions.push_back({own, true, pass});
-      figures.pairs.push_back(
-          {static_cast<float>(own), static_cast<float>(other), pass, pass % 2 == 0});
+    for (int pass = 0; pass < 3; ++pass) figures.repetitions.push_back({own, true, pass});
+    for (uint64_t visit = 0; visit < 36; ++visit) {
+      const VisitPlacements placed =
+          PlacementsOfVisit(visit, routine.placements[fork], routine.count,
+                            partner.placements[fork], partner.count);
+      const std::size_t own_at = routine.count == 1 ? routine.placements[fork] : placed.own;
+      const std::size_t partner_at =
+          partner.count == 1 ? partner.placements[fork] : placed.partner;
+      for (const bool own_first : {true, false}) {
+        figures.pairs.push_back({static_cast<float>(routine.cost(own_at)),
+                                 static_cast<float>(partner.cost(partner_at)),
+                                 static_cast<int64_t>(visit), own_first});
+      }
     }
     forks.push_back(std::move(figures));
   }
@@ -882,9 +894,11 @@ TEST(SweepPlacements, CallIdenticalCodeApartAtOneAddressAndNotAcrossItsPlacement
   }
   // Each at one address, as every fork found it: the copy's address
   // passes for faster code.
-  EXPECT_EQ(VerdictAgainst({"Original", at_one, by_placement}, {"Copy", at_another, by_placement}),
+  EXPECT_EQ(VerdictAgainst({"Original", at_one, by_placement, 1},
+                           {"Copy", at_another, by_placement, 1}),
             Verdict::Faster);
-  // Across their placements the same code is no change.
+  // Across their placements the same code is no change: each fork's floor
+  // is one placement's, and its pairs meet both routines at all of theirs.
   const PlacedRoutine original{"Original", baseline_placements, by_placement};
   const PlacedRoutine copy{"Copy", copy_placements, by_placement};
   const std::vector<CellResult> cells{PlacedCell(original, original), PlacedCell(copy, original)};
@@ -892,14 +906,7 @@ TEST(SweepPlacements, CallIdenticalCodeApartAtOneAddressAndNotAcrossItsPlacement
   EXPECT_DOUBLE_EQ(cells[1].placements->lowest, 8);
   EXPECT_DOUBLE_EQ(cells[1].placements->highest, 12.5);
   EXPECT_EQ(cells[1].placements->floors.size(), 6u);
-  const Verdict identical = VerdictAgainst(original, copy);
-  EXPECT_NE(identical, Verdict::Faster);
-  EXPECT_NE(identical, Verdict::Slower);
-  // Met at the same placements in every fork, every pair's ratio is 1, and
-  // yet no `same` stands where identical code lay 56 % apart.
-  const Change lockstep = ChangeAgainst(original, {"Copy", baseline_placements, by_placement});
-  EXPECT_EQ(lockstep.verdict, Verdict::Unsure);
-  EXPECT_EQ(lockstep.reason, Reason::Placement);
+  EXPECT_EQ(VerdictAgainst(original, copy), Verdict::Same);
   // Twice the cost at every placement lies beyond what placement does.
   const PlacedRoutine slower{"Copy", copy_placements,
                              [&](std::size_t placement) { return 2 * by_placement(placement); }};
