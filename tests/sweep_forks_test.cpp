@@ -907,10 +907,17 @@ TEST(SweepPlacements, CallIdenticalCodeApartAtOneAddressAndNotAcrossItsPlacement
   EXPECT_DOUBLE_EQ(cells[1].placements->highest, 12.5);
   EXPECT_EQ(cells[1].placements->floors.size(), 6u);
   EXPECT_EQ(VerdictAgainst(original, copy), Verdict::Same);
-  // Twice the cost at every placement lies beyond what placement does.
+  // Twice the cost at every placement lies beyond what placement does;
+  // a fifth more lies within what it did to the floors (56 %), which
+  // leaves the pairs' `slower` unsure.
   const PlacedRoutine slower{"Copy", copy_placements,
                              [&](std::size_t placement) { return 2 * by_placement(placement); }};
   EXPECT_EQ(VerdictAgainst(original, slower), Verdict::Slower);
+  const Change within = ChangeAgainst(
+      original, {"Copy", copy_placements,
+                 [&](std::size_t placement) { return 1.2 * by_placement(placement); }});
+  EXPECT_EQ(within.verdict, Verdict::Unsure);
+  EXPECT_EQ(within.reason, Reason::Placement);
 }
 
 TEST(SweepPlacements, LeaveNoSameAndNoChangeWithinAPlacementSpreadBeyondTheThreshold) {

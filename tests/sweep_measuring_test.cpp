@@ -626,56 +626,49 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   const Measurement measured = measure();
 
   // Each visit of the routine's cell: its floor's measurement at its
-  // fork's placement, then its pairs with each side at the visit's own,
-  // the routine run once untimed first where that is another one than its
-  // floor's, and so every combination of the two sides' placements once
-  // in nine visits.
-  std::set<std::pair<std::size_t, std::size_t>> met;
-  uint64_t visit = 0;
+  // fork's placement, then its pairs with both sides at the visit's
+  // placement, the routine run once untimed first where that is another
+  // one than its floor's; the placement steps on by one a visit from the
+  // routine's fork's, so every three visits meet all three.
+  std::vector<std::size_t> visited;
   for (std::size_t i = 0; i + 1 < machine.log.size(); ++i) {
     if (machine.log[i] != "routine@2" || machine.log[i + 1] != "chain") continue;
-    const VisitPlacements expected = PlacementsOfVisit(visit, 2, 3, 0, 3);
-    const std::string own = "routine@" + std::to_string(expected.own);
-    const std::string theirs = "beside@" + std::to_string(expected.partner);
+    const std::size_t placement = PlacementsOfVisit(visited.size(), 2, 3, 0, 3).own;
+    EXPECT_EQ(PlacementsOfVisit(visited.size(), 2, 3, 0, 3).partner, placement);
+    const std::string own = "routine@" + std::to_string(placement);
+    const std::string theirs = "beside@" + std::to_string(placement);
     std::size_t at = i + 2;
-    if (expected.own != 2) EXPECT_EQ(machine.log[at++], own) << visit;
-    EXPECT_EQ(machine.log[at++], theirs) << visit;
+    if (placement != 2) EXPECT_EQ(machine.log[at++], own) << visited.size();
+    EXPECT_EQ(machine.log[at++], theirs) << visited.size();
     for (std::size_t run = 0; run < 4 * kPairsPerVisit; ++run, ++at) {
       ASSERT_LT(at, machine.log.size());
       const std::string& name = machine.log[at];
       EXPECT_TRUE(name.rfind(own + " ", 0) == 0 || name.rfind(theirs + " ", 0) == 0)
-          << visit << ": " << name;
+          << visited.size() << ": " << name;
     }
     EXPECT_EQ(machine.log[at], "chain");
-    if (visit < 9) met.insert({expected.own, expected.partner});
-    ++visit;
+    visited.push_back(placement);
   }
-  EXPECT_EQ(visit * kPairsPerVisit, kEnoughPairs);
-  EXPECT_EQ(met.size(), 9u);
-  for (uint64_t first = 0; first < 3; ++first) {
-    std::set<std::size_t> own, theirs;
-    for (uint64_t v = 3 * first; v < 3 * first + 3; ++v) {
-      own.insert(PlacementsOfVisit(v, 2, 3, 0, 3).own);
-      theirs.insert(PlacementsOfVisit(v, 2, 3, 0, 3).partner);
-    }
-    EXPECT_EQ(own.size(), 3u);
-    EXPECT_EQ(theirs.size(), 3u);
+  EXPECT_EQ(visited.size() * kPairsPerVisit, kEnoughPairs);
+  for (std::size_t first = 0; first + 3 <= visited.size(); first += 3) {
+    EXPECT_EQ(std::set<std::size_t>(visited.begin() + first, visited.begin() + first + 3).size(),
+              3u);
   }
-  // A side without placements (the system's function) stays where it is.
+  EXPECT_EQ(visited.front(), 2u);
+  // A side without placements (the system's function) stays where it is;
+  // the other steps on from its own fork's placement.
   EXPECT_EQ(PlacementsOfVisit(5, 0, 0, 1, 3).own, 0u);
+  EXPECT_EQ(PlacementsOfVisit(5, 0, 0, 1, 3).partner, 0u);
+  EXPECT_EQ(PlacementsOfVisit(5, 1, 3, 0, 0).partner, 0u);
 
-  // So the fork's centre is identical code's over its placements, 1, not
+  // So the fork's centre is identical code's at matched placements, 1, not
   // its fork's placement's against the baseline's (13 against 10), and the
-  // twin's pairs hold what placement does to identical code.
+  // twin's pairs are the baseline's beside itself at one address.
   ASSERT_GE(measured.cells[0].pairs.size(), kEnoughPairs);
   EXPECT_NEAR(ForkCentre(measured.cells[0].pairs).value_or(1), 0, 1e-6);
-  double lowest = 1, highest = 1;
   for (const PairRatio& pair : measured.cells[1].pairs) {
-    lowest = std::min(lowest, static_cast<double>(pair.own / pair.partner));
-    highest = std::max(highest, static_cast<double>(pair.own / pair.partner));
+    EXPECT_NEAR(pair.own / pair.partner, 1, 1e-6);
   }
-  EXPECT_NEAR(lowest, 10.0 / 13.0, 1e-3);
-  EXPECT_NEAR(highest, 13.0 / 10.0, 1e-3);
 }
 
 TEST(SweepPairs, LeaveOutAPairBelowWhatACallOfItsOwnSideCosts) {

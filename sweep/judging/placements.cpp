@@ -51,9 +51,18 @@ bool PlacementCoversMargin(double margin, std::span<const std::optional<double>>
 
 Change WithPlacement(const Change& change, double threshold,
                      std::span<const std::optional<double>> spreads) {
-  if (change.verdict == Verdict::Unsure || !change.ratio) return change;
+  if (change.verdict != Verdict::Same || !change.ratio) {
+    return ChangeBeyondPlacement(change, threshold, spreads);
+  }
+  if (!(WidestSpread(spreads).value_or(0) > threshold)) return change;
+  return {change.ratio, Verdict::Unsure, Reason::Placement};
+}
+
+Change ChangeBeyondPlacement(const Change& change, double threshold,
+                             std::span<const std::optional<double>> spreads) {
+  if (change.verdict != Verdict::Faster && change.verdict != Verdict::Slower) return change;
+  if (!change.ratio) return change;
   const double widest = WidestSpread(spreads).value_or(0);
-  if (!(widest > threshold)) return change;
-  if (change.verdict != Verdict::Same && Apart(*change.ratio, 1) > widest) return change;
+  if (!(widest > threshold) || Apart(*change.ratio, 1) > widest) return change;
   return {change.ratio, Verdict::Unsure, Reason::Placement};
 }

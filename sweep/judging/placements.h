@@ -54,3 +54,11 @@ bool PlacementCoversMargin(double margin, std::span<const std::optional<double>>
 // are `unsure (placement)`. Any other change is left as it is.
 Change WithPlacement(const Change& change, double threshold,
                      std::span<const std::optional<double>> spreads);
+
+// As WithPlacement, for a change judged by pairs that met both routines
+// at all their placements, matched: a `same` over the placements stands
+// (what placement does is in the pairs' interval); a `faster` or `slower`
+// within the spread is `unsure (placement)`, since the placements' floors
+// say identical code at two addresses may differ by as much.
+Change ChangeBeyondPlacement(const Change& change, double threshold,
+                             std::span<const std::optional<double>> spreads);

@@ -9,15 +9,11 @@ uint32_t PairRunCalls(uint32_t calls, uint32_t step) {
 
 VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::size_t own_count,
                                   std::size_t partner_first, std::size_t partner_count) {
-  VisitPlacements placements{0, 0};
-  if (own_count > 0) {
-    placements.own = static_cast<std::size_t>((own_first + visit) % own_count);
-  }
-  if (partner_count > 0) {
-    placements.partner =
-        static_cast<std::size_t>((partner_first + visit + visit / partner_count) % partner_count);
-  }
-  return placements;
+  const std::size_t count = own_count > 0 ? own_count : partner_count;
+  if (count == 0) return {0, 0};
+  const std::size_t first = own_count > 0 ? own_first : partner_first;
+  const auto index = static_cast<std::size_t>((first + visit) % count);
+  return {own_count > 0 ? index : 0, partner_count > 0 ? index % partner_count : 0};
 }
 
 std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, std::size_t count,

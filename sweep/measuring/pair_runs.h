@@ -46,17 +46,18 @@ inline constexpr uint32_t kPairRunDivisor = 4;
 uint32_t PairRunCalls(uint32_t calls, uint32_t step);
 
 // The placements a visit's pairs measure their two sides at, as indices
-// of each side's placements (0 for a side without any): the own side
-// steps on by one from visit to visit, from the placement its fork
-// measures its floors at; the partner's steps on by one as well, from its
-// own, and by one more each time its placements have come round. So each
-// side meets each of its placements once in as many visits, and where the
-// two have as many placements (every routine of a build has), each own
-// placement meets each of the partner's once in count * count visits. A
-// fork's pairs so span some draws of where the code lies, not one, and
-// the twin (the baseline beside itself) meets its placements in every
-// combination, the same address among them: what identical code does at
-// other addresses is in its noise.
+// of each side's placements (0 for a side without any): both at the same
+// index, which steps on by one from visit to visit from the placement the
+// own side's fork measures its floors at (from the partner's, where the
+// own side has none). Every routine's placement of one index lies at the
+// same offset into a page of its own, so each pair meets the two routines
+// at matched placements, the twin (the baseline beside itself) at one
+// address, and a fork's pairs meet both at all their placements in turn:
+// its centre is the two routines' over their placements. Measured against
+// each side stepping on by itself (the partner's one more each time its
+// placements came round): as good for twins, and the own side of
+// byte-identical branchy copies no longer some 5 % faster than the
+// baseline's in a default grid (docs/method.md).
 struct VisitPlacements {
   std::size_t own;
   std::size_t partner;

@@ -85,14 +85,15 @@ void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseli
       cell.versus_baseline = JudgePairedChange(cell.paired, threshold, twin);
       // Its pairs as judged, the twin's lean taken out.
       cell.paired = cell.versus_baseline->paired;
-      // Its pairs met both routines at all their placements and the twin
-      // met the baseline's against each other, so what placement does is
-      // in the interval and the noise already; the placements' floors
-      // (each one fork's, its process's states in it) do not judge it
-      // again.
       cell.versus_baseline->change =
           WithFloors(cell.versus_baseline->change, threshold, cell.judgement.summary.min,
                      found->second->judgement.summary.min);
+      // Its pairs met both routines at all their placements, matched, so a
+      // `same` over them stands; a change within what placement did to the
+      // floors does not.
+      const std::optional<double> spreads[] = {SpreadOf(cell), SpreadOf(*found->second)};
+      cell.versus_baseline->change =
+          ChangeBeyondPlacement(cell.versus_baseline->change, threshold, spreads);
     }
   }
 }
