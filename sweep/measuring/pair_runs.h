@@ -26,7 +26,7 @@ static_assert(kPairsPerVisit % 2 == 0, "as many pairs of each order in a visit")
 
 // A partnered cell is done with, as far as its pairs go, once a fork has
 // taken this many of them, some sixty visits: a default paired sweep
-// stops at its time limit before its cells reach it (71-88 pairs a cell
+// stops at its time limit before its cells reach it (64-88 pairs a cell
 // in a fork, docs/method.md); a sweep of a few cells spends its shortest
 // time on them.
 inline constexpr uint64_t kEnoughPairs = 256;
