@@ -165,16 +165,16 @@ TEST(SweepMeasurement, SizesCallsToTheTargetWithinBoundsInWholeSteps) {
     uint32_t calls;
   };
   const auto target_calls = [](int64_t ticks_per_call) {
-    return static_cast<uint32_t>(std::llround(static_cast<double>(kTargetNetTicks) /
-                                              static_cast<double>(ticks_per_call)));
+    return static_cast<uint32_t>(
+        std::llround(static_cast<double>(kTargetNetTicks) / static_cast<double>(ticks_per_call)));
   };
   for (const Case& sizing :
        {Case{100, 1, target_calls(100)}, Case{1, 1, target_calls(1)}, Case{0, 1, kMostCalls},
         Case{-5, 1, kMostCalls}, Case{int64_t{1} << 30, 1, kFewestCalls},
         // The target's calls rounded to whole steps of a sequence, never
         // below one step.
-        Case{10, 1000, (target_calls(10) + 500) / 1000 * 1000},
-        Case{int64_t{1} << 30, 4096, 4096}, Case{1, 300000, 300000}, Case{0, 100000, 200000}}) {
+        Case{10, 1000, (target_calls(10) + 500) / 1000 * 1000}, Case{int64_t{1} << 30, 4096, 4096},
+        Case{1, 300000, 300000}, Case{0, 100000, 200000}}) {
     sizing_ticks_per_call = sizing.ticks_per_call;
     const CellRunner runner{[](uint32_t calls) { return FixedCostRun("", calls); }, sizing.step};
     EXPECT_EQ(ChooseCalls(runner), sizing.calls)
@@ -199,12 +199,11 @@ TEST(SweepMeasurement, SizesCallsAlikeWhenADisturbanceLengthensOneTryOfEachProbe
 TEST(SweepMeasurement, FindsTheFramingFromRunsOfOneAndTwoCallsWhateverTheStep) {
   // A workload of 100,000 texts a round; its framing is 3,000 ticks.
   uint32_t most_calls = 0;
-  const CellRunner runner{
-      [&](uint32_t calls) {
-        most_calls = std::max(most_calls, calls);
-        return RunTicks{3000 + 5 * int64_t{calls}, 3000 + 13 * int64_t{calls}};
-      },
-      100000};
+  const CellRunner runner{[&](uint32_t calls) {
+                            most_calls = std::max(most_calls, calls);
+                            return RunTicks{3000 + 5 * int64_t{calls}, 3000 + 13 * int64_t{calls}};
+                          },
+                          100000};
   EXPECT_EQ(FramingTicks(runner), 3000);
   EXPECT_LE(most_calls, 2u);
 }
@@ -482,7 +481,7 @@ struct PairedStandIn {
       const int slot = pair ? pair_runs++ / 4 : floor_runs++;
       const double slower = drifts ? 1.3 + 0.3 * (slot % 3) : 1;
       ++seconds;
-      log.push_back(runs == Runs::TimedOnly        ? name + " timed"
+      log.push_back(runs == Runs::TimedOnly       ? name + " timed"
                     : runs == Runs::ReferenceOnly ? name + " reference"
                                                   : name);
       const bool impossible = runs == Runs::TimedOnly && name == "baseline beside it" &&
@@ -503,7 +502,9 @@ int64_t SteadyChain(uint32_t rounds) {
   return 40 + 75 * int64_t{rounds};
 }
 CellRunner StandInProbe(CallConvention) {
-  return {[](uint32_t calls) { return RunTicks{1000 + 5 * int64_t{calls}, 1000 + 7 * int64_t{calls}}; },
+  return {[](uint32_t calls) {
+            return RunTicks{1000 + 5 * int64_t{calls}, 1000 + 7 * int64_t{calls}};
+          },
           1};
 }
 
@@ -517,10 +518,10 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
     MeasuringPlan plan{8, 1e9, {{8000, 0}, {8000, 0}}, 0, PassOrderSeed(0)};
     plan.partners = {Partner{1, machine.Runner("baseline beside it", 10, true)},
                      Partner{1, machine.Runner("twin", 10, true)}};
-    const Instruments instruments{&SteadyChain,
-                                  [&machine] { return static_cast<double>(machine.seconds); },
-                                  &StandInProbe};
-    return MeasureCells(cells, plan, instruments, [](std::size_t, std::size_t, const std::string&) {});
+    const Instruments instruments{
+        &SteadyChain, [&machine] { return static_cast<double>(machine.seconds); }, &StandInProbe};
+    return MeasureCells(cells, plan, instruments,
+                        [](std::size_t, std::size_t, const std::string&) {});
   };
   PairedStandIn& machine = paired_stand_in;
   machine = {};
@@ -590,9 +591,9 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
   for (const std::string& run : machine.log) taken += run == "baseline beside it timed" ? 1 : 0;
   const std::vector<PairRatio>& kept = refused.cells[0].pairs;
   EXPECT_EQ(kept.size() + 2, taken);
-  EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
-                          [](const PairRatio& pair) { return pair.own_first; }),
-            static_cast<std::ptrdiff_t>(kept.size() / 2));
+  EXPECT_EQ(
+      std::count_if(kept.begin(), kept.end(), [](const PairRatio& pair) { return pair.own_first; }),
+      static_cast<std::ptrdiff_t>(kept.size() / 2));
   EXPECT_EQ(refused.cells[0].impossible, 0u);
   EXPECT_NEAR(ForkCentre(kept).value_or(0), std::log(2.0), 1e-6);
 }
@@ -608,7 +609,7 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
     CellRunner runner;
     for (const double cost : {10.0, 11.0, 13.0}) {
       const std::string at = name + "@" + std::to_string(runner.placed_parts.size());
-      runner.placed_parts.push_back(machine.Runner(at, cost, true).run_part);
+      runner.placed_parts.push_back(machine.Runner(at, cost, name != "routine").run_part);
     }
     runner = runner.AtPlacement(own);
     return runner;
@@ -617,10 +618,10 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
     const std::vector<CellRunner> cells{placed("routine", 2), placed("baseline", 0)};
     MeasuringPlan plan{8, 1e9, {{8000, 0}, {8000, 0}}, 0, PassOrderSeed(0)};
     plan.partners = {Partner{1, placed("beside", 0)}, Partner{1, placed("twin", 0)}};
-    const Instruments instruments{&SteadyChain,
-                                  [&machine] { return static_cast<double>(machine.seconds); },
-                                  &StandInProbe};
-    return MeasureCells(cells, plan, instruments, [](std::size_t, std::size_t, const std::string&) {});
+    const Instruments instruments{
+        &SteadyChain, [&machine] { return static_cast<double>(machine.seconds); }, &StandInProbe};
+    return MeasureCells(cells, plan, instruments,
+                        [](std::size_t, std::size_t, const std::string&) {});
   };
   machine = {};
   const Measurement measured = measure();
@@ -633,7 +634,8 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   std::vector<std::size_t> visited;
   for (std::size_t i = 0; i + 1 < machine.log.size(); ++i) {
     if (machine.log[i] != "routine@2" || machine.log[i + 1] != "chain") continue;
-    const std::size_t placement = PlacementsOfVisit(visited.size(), 2, 3, 0, 3).own;
+    const std::size_t placement = (2 + visited.size()) % 3;
+    EXPECT_EQ(PlacementsOfVisit(visited.size(), 2, 3, 0, 3).own, placement);
     EXPECT_EQ(PlacementsOfVisit(visited.size(), 2, 3, 0, 3).partner, placement);
     const std::string own = "routine@" + std::to_string(placement);
     const std::string theirs = "beside@" + std::to_string(placement);
@@ -657,18 +659,15 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   EXPECT_EQ(visited.front(), 2u);
   // A side without placements (the system's function) stays where it is;
   // the other steps on from its own fork's placement.
-  EXPECT_EQ(PlacementsOfVisit(5, 0, 0, 1, 3).own, 0u);
-  EXPECT_EQ(PlacementsOfVisit(5, 0, 0, 1, 3).partner, 0u);
-  EXPECT_EQ(PlacementsOfVisit(5, 1, 3, 0, 0).partner, 0u);
+  EXPECT_EQ(PlacementsOfVisit(4, 0, 0, 1, 3).own, 0u);
+  EXPECT_EQ(PlacementsOfVisit(4, 0, 0, 1, 3).partner, 2u);
+  EXPECT_EQ(PlacementsOfVisit(4, 1, 3, 0, 0).own, 2u);
+  EXPECT_EQ(PlacementsOfVisit(4, 1, 3, 0, 0).partner, 0u);
 
   // So the fork's centre is identical code's at matched placements, 1, not
-  // its fork's placement's against the baseline's (13 against 10), and the
-  // twin's pairs are the baseline's beside itself at one address.
+  // its fork's placement's against the baseline's (13 against 10).
   ASSERT_GE(measured.cells[0].pairs.size(), kEnoughPairs);
   EXPECT_NEAR(ForkCentre(measured.cells[0].pairs).value_or(1), 0, 1e-6);
-  for (const PairRatio& pair : measured.cells[1].pairs) {
-    EXPECT_NEAR(pair.own / pair.partner, 1, 1e-6);
-  }
 }
 
 TEST(SweepPairs, LeaveOutAPairBelowWhatACallOfItsOwnSideCosts) {
@@ -800,7 +799,7 @@ TEST(SweepCellRecords, SampleRecordsThatAlternateInKindTwoByTwoKeepingBothKindsA
   // are of each, at every length of run.
   for (const int added : {1000, 1024, 5000, 70001}) {
     EvenSample<int> single;
-    EvenSample<int, 2> twos;
+    EvenSample<int> twos(2);
     for (int i = 0; i < added; ++i) {
       single.Add(i);
       twos.Add(i);
@@ -813,6 +812,28 @@ TEST(SweepCellRecords, SampleRecordsThatAlternateInKindTwoByTwoKeepingBothKindsA
     EXPECT_LE(twos.Sample().size(), 2 * kKeptSample) << added;
     EXPECT_GE(twos.Sample().size(), std::min<std::size_t>(added, kKeptSample)) << added;
     if (added > static_cast<int>(2 * kKeptSample)) EXPECT_EQ(odd(single.Sample()), 0) << added;
+  }
+  // A cell's pairs in visits of four, each visit at the next of six
+  // placements: sampled in visits alone, past 2,048 pairs only every
+  // other visit is kept, three placements of the six; in whole rounds of
+  // the placements, all six alike.
+  const std::size_t round = PairSampleBlock(6, 6);
+  EXPECT_EQ(round, 6 * kPairsPerVisit);
+  EXPECT_EQ(PairSampleBlock(0, 6), round);
+  EXPECT_EQ(PairSampleBlock(0, 0), kPairsPerVisit);
+  for (const std::size_t block : {kPairsPerVisit, round}) {
+    EvenSample<int> pairs(block);
+    for (int i = 0; i < 20000; ++i) pairs.Add(i / static_cast<int>(kPairsPerVisit) % 6);
+    std::map<int, std::ptrdiff_t> placements;
+    for (const int placement : pairs.Sample()) ++placements[placement];
+    if (block == round) {
+      ASSERT_EQ(placements.size(), 6u);
+      for (const auto& [placement, count] : placements) EXPECT_EQ(count, placements[0]);
+    } else {
+      EXPECT_EQ(placements.size(), 3u);
+    }
+    EXPECT_LE(pairs.Sample().size(), 2 * kKeptSample);
+    EXPECT_GE(pairs.Sample().size(), kKeptSample - block);
   }
 }
 

@@ -16,6 +16,11 @@ VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::si
   return {own_count > 0 ? index : 0, partner_count > 0 ? index % partner_count : 0};
 }
 
+std::size_t PairSampleBlock(std::size_t own_count, std::size_t partner_count) {
+  const std::size_t count = own_count > 0 ? own_count : partner_count;
+  return kPairsPerVisit * std::max<std::size_t>(count, 1);
+}
+
 std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, std::size_t count,
                                  bool own_opens) {
   std::vector<TakenPair> pairs(count);

@@ -26,7 +26,7 @@ static_assert(kPairsPerVisit % 2 == 0, "as many pairs of each order in a visit")
 
 // A partnered cell is done with, as far as its pairs go, once a fork has
 // taken this many of them, some sixty visits: a default paired sweep
-// stops at its time limit before its cells reach it (64-88 pairs a cell
+// stops at its time limit before its cells reach it (64-75 pairs a cell
 // in a fork, docs/method.md); a sweep of a few cells spends its shortest
 // time on them.
 inline constexpr uint64_t kEnoughPairs = 256;
@@ -55,15 +55,22 @@ uint32_t PairRunCalls(uint32_t calls, uint32_t step);
 // address, and a fork's pairs meet both at all their placements in turn:
 // its centre is the two routines' over their placements. Measured against
 // each side stepping on by itself (the partner's one more each time its
-// placements came round): as good for twins, and the own side of
-// byte-identical branchy copies no longer some 5 % faster than the
-// baseline's in a default grid (docs/method.md).
+// placements came round): as good for twins, and for byte-identical
+// branchy copies in a default grid no cell called apart (8 of 360 were)
+// and their ratio nearer 1 (docs/method.md). Every routine of a build has
+// as many placements; with fewer on one side its index wraps round.
 struct VisitPlacements {
   std::size_t own;
   std::size_t partner;
 };
 VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::size_t own_count,
                                   std::size_t partner_first, std::size_t partner_count);
+
+// The block a cell's pairs are sampled in (EvenSample), kept or left
+// whole: a whole round of visits over the placements (one visit where
+// neither side has any), so that a long sweep's sample keeps every
+// placement, and each order, alike.
+std::size_t PairSampleBlock(std::size_t own_count, std::size_t partner_count);
 
 // One side of a pair: its runner and its calls.
 struct PairSide {

@@ -82,7 +82,6 @@ class PassEngine {
         settling_(cells.size()),
         standings_(cells.size(), CellStanding{0, false}),
         impossible_(cells.size(), 0),
-        pairs_(cells.size()),
         chains_(ReadingsTicks(instruments), kSteadyClockBand),
         schedule_(cells.size(), plan.fewest_repetitions, plan.time_limit_seconds,
                   plan.shortest_settled_seconds, plan.order_seed) {
@@ -90,6 +89,12 @@ class PassEngine {
       throw std::invalid_argument("the partners given are not of the cells measured");
     }
     result_.cells.resize(cells.size());
+    pairs_.reserve(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const std::optional<Partner>* partner = PartnerOf(i);
+      pairs_.emplace_back(PairSampleBlock(cells[i].placed_parts.size(),
+                                          partner ? (*partner)->runner.placed_parts.size() : 0));
+    }
   }
 
   Measurement Run() {
@@ -319,7 +324,7 @@ class PassEngine {
   std::vector<uint64_t> impossible_;
   // A cell's pairs, taken in visits of an even number alternating in
   // order and sampled two by two, so that as many of each order stay.
-  std::vector<EvenSample<PairRuns, 2>> pairs_;
+  std::vector<EvenSample<PairRuns>> pairs_;
   std::array<ProbeState, 3> probes_{};
   ClockChains chains_;
   PassSchedule schedule_;

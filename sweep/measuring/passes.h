@@ -112,7 +112,7 @@ struct Measurement {
   // fastest clock, for each convention the cells take (by
   // CallConvention), 0 for one none takes.
   std::array<double, 3> call_probe_ticks{};
-  uint64_t impossible = 0;  // the cells' impossible measurements
+  uint64_t impossible = 0;      // the cells' impossible measurements
   std::vector<CellSize> sizes;  // each cell's, as measured with
   int64_t passes = 0;
   double seconds = 0;          // from the sweep's start to the last measurement
@@ -149,12 +149,15 @@ void RunEveryCellOnce(std::span<const CellRunner> cells);
 // first pass and once at the start of every pass.
 //
 // A cell with a partner is measured in pairs as well: at each of its
-// visits, after its measurement and an untimed run of its partner,
+// visits, after its measurement, both sides at the visit's placement
+// (PlacementsOfVisit), an untimed run of its own side where that is not
+// the placement of its floors and one of its partner's, then
 // kPairsPerVisit pairs (TakePairs: the two
 // reference runs, then the two timed runs back to back), with the add
 // chain timed on either side of them, the order alternating from pair to
 // pair and the opening side from visit to visit; each side its timed run
-// less its reference run. The partner's
+// less its reference run. The pairs are sampled in whole rounds of the
+// placements (PairSampleBlock). The partner's
 // runs go into no floor. A partnered cell is measured every
 // pass until it has kEnoughPairs pairs and its floor has settled.
 Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
