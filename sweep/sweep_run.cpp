@@ -53,6 +53,14 @@ struct RunCells {
   std::function<CellMeasuring(ProgressLine& progress)> checked_runners;
 };
 
+// A routine's name, and the placement a result came from where it was
+// not the one the routine is measured at.
+std::string RoutineAt(const SweepRoutine& routine, std::optional<std::size_t> placement) {
+  std::string name(routine.facts.name);
+  if (placement) name += " at its placement " + std::to_string(*placement);
+  return name;
+}
+
 // Each cell's partner from the baseline's cells of its texts
 // (`baseline_cells`), its runner made by `runner_of` for the partner's cell.
 std::vector<std::optional<Partner>> PartnersOf(
@@ -82,8 +90,8 @@ RunCells GridCells(const SweepOptions& options, std::span<const SweepRoutine> ro
     CellMeasuring measuring{GridRunners(routines, *cells), {}};
     RunEveryCellOnce(measuring.runners);
     if (const std::optional<WrongResult> wrong = FindWrongResult(routines, *cells)) {
-      throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
-                               std::to_string(wrong->result) + " for a text of length " +
+      throw std::runtime_error(RoutineAt(routines[wrong->cell.routine], wrong->placement) +
+                               " gave " + std::to_string(wrong->result) + " for a text of length " +
                                std::to_string(wrong->cell.length) + " at offset " +
                                std::to_string(wrong->cell.offset) + "; nothing was measured");
     }
@@ -100,9 +108,9 @@ RunCells GridCells(const SweepOptions& options, std::span<const SweepRoutine> ro
 RunCells WorkloadCells(const SweepOptions& options, std::span<const SweepRoutine> routines) {
   auto cells = std::make_shared<const std::vector<WorkloadCell>>(BuildWorkloadCells(
       options.routines, options.mixes.size(), options.footprints.size(), options.dependences));
-  auto layouts = std::make_shared<const WorkloadLayouts>(
-      routines, *cells, options.mixes, options.footprints,
-      options.baseline ? kWalksOfAPairedCell : 1);
+  auto layouts =
+      std::make_shared<const WorkloadLayouts>(routines, *cells, options.mixes, options.footprints,
+                                              options.baseline ? kWalksOfAPairedCell : 1);
   RunCells run;
   run.count = cells->size();
   run.result_of = [cells, layouts, routines, &options](std::size_t i,
@@ -121,8 +129,8 @@ RunCells WorkloadCells(const SweepOptions& options, std::span<const SweepRoutine
     RunEveryCellOnce(measuring.runners);
     if (const std::optional<WorkloadWrongResult> wrong =
             FindWrongWorkloadResult(routines, *cells, *layouts)) {
-      throw std::runtime_error(std::string(routines[wrong->cell.routine].facts.name) + " gave " +
-                               std::to_string(wrong->result) + " for a text of length " +
+      throw std::runtime_error(RoutineAt(routines[wrong->cell.routine], wrong->placement) +
+                               " gave " + std::to_string(wrong->result) + " for a text of length " +
                                std::to_string(wrong->length) + " at offset " +
                                std::to_string(wrong->offset) + " of mix '" +
                                options.mixes[wrong->cell.mix].name + "'; nothing was measured");

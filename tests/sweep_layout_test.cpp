@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "routines/routines.h"
-#include "tests/support/guard_page.h"
 #include "sweep/measured/grid.h"
 #include "sweep/measured/mix.h"
 #include "sweep/measured/text_area.h"
 #include "sweep/measured/texts.h"
 #include "sweep/measured/workload.h"
 #include "sweep/measuring/walk_timer.h"
+#include "tests/support/guard_page.h"
 #include "tests/support/sweep_fixtures.h"
 
 namespace {
@@ -105,6 +105,19 @@ TEST(SweepGrid, NamesTheCellOfAWrongResult) {
   EXPECT_EQ(wrong->cell.length, 5u);
   EXPECT_EQ(wrong->cell.offset, 3u);
   EXPECT_EQ(wrong->result, 6u);
+  EXPECT_FALSE(wrong->placement.has_value());
+
+  // Right where it is measured, wrong at its second placement, which a
+  // pair's side meets as well.
+  const RoutineCalls placements[] = {{&Strlen, &NoTicks},
+                                     {&OffByOneAtLengthFiveOffsetThree, &NoTicks}};
+  SweepRoutine placed = FakeRoutine("placed", 1, &Strlen);
+  placed.placements = placements;
+  const std::optional<WrongResult> at_placement =
+      FindWrongResult(std::span<const SweepRoutine>(&placed, 1), cells);
+  ASSERT_TRUE(at_placement.has_value());
+  EXPECT_EQ(at_placement->cell.length, 5u);
+  EXPECT_EQ(at_placement->placement, std::optional<std::size_t>(1));
 }
 
 // ---- Mixes and workloads ----------------------------------------------------
@@ -418,7 +431,8 @@ TEST(SweepWorkloads, ReadAheadTheBytesAndTheEntriesOfAMeasurementAndNothingBeyon
   const char** const stretch = reinterpret_cast<const char**>(addresses.end) - 4;
   for (std::size_t i = 0; i < 4; ++i) stretch[i] = bytes.begin + 100 * i;
   Walk walk{stretch, stretch + 4, stretch + 3, 0, bytes.begin};
-  WarmWalk(walk, 6, std::span<const char>(bytes.begin, static_cast<std::size_t>(bytes.end - bytes.begin)));
+  WarmWalk(walk, 6,
+           std::span<const char>(bytes.begin, static_cast<std::size_t>(bytes.end - bytes.begin)));
   EXPECT_EQ(walk.position, stretch + 3);
   UnmapGuardedRegion(addresses);
   UnmapGuardedRegion(bytes);

@@ -51,8 +51,10 @@ std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routine
                                            std::span<const Cell> cells) {
   for (const Cell& cell : cells) {
     const char* const text = PlaceText(cell.length, cell.offset);
-    const uint32_t result = routines[cell.routine].length(text);
-    if (result != cell.length) return WrongResult{cell, result};
+    if (const std::optional<WrongLength> wrong =
+            FindWrongLength(routines[cell.routine], text, cell.length)) {
+      return WrongResult{cell, wrong->result, wrong->placement};
+    }
   }
   return std::nullopt;
 }

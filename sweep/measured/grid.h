@@ -51,14 +51,17 @@ uint64_t GridCellCount(std::span<const SweepRoutine> routines,
                        std::span<const std::size_t> routine_indices, std::size_t lengths,
                        std::span<const std::size_t> offsets);
 
-// A routine's result that is not the length of the cell's text.
+// A routine's result that is not the length of the cell's text, and at
+// which of its placements, if at one other than the one it is measured at.
 struct WrongResult {
   Cell cell;
   uint32_t result;
+  std::optional<std::size_t> placement{};
 };
 
-// Calls every cell's routine once on its text; the first wrong result, if
-// any.
+// Calls every cell's routine once on its text, as it is measured and at
+// each of its placements (a pair's side meets every one); the first wrong
+// result, if any.
 std::optional<WrongResult> FindWrongResult(std::span<const SweepRoutine> routines,
                                            std::span<const Cell> cells);
 

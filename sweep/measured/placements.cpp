@@ -46,6 +46,17 @@ std::vector<std::size_t> PlacementsOfForks(const SweepRoutine& routine, std::siz
   return placements;
 }
 
+std::optional<WrongLength> FindWrongLength(const SweepRoutine& routine, const char* text,
+                                           std::size_t length) {
+  const uint32_t result = routine.length(text);
+  if (result != length) return WrongLength{result, std::nullopt};
+  for (std::size_t placement = 0; placement < routine.placements.size(); ++placement) {
+    const uint32_t placed = routine.placements[placement].length(text);
+    if (placed != length) return WrongLength{placed, placement};
+  }
+  return std::nullopt;
+}
+
 SweepRoutine RoutineAtPlacement(const SweepRoutine& routine, std::size_t index) {
   SweepRoutine placed = routine;
   placed.length = routine.placements[index].length;

@@ -1,16 +1,19 @@
 // Which of its placements (the same code at other addresses) each process
-// of a sweep measures a routine at.
+// of a sweep measures a routine's floors at (a pair's sides meet every
+// placement in turn: PlacementsOfVisit).
 //
 // A routine's cost can depend on where its code lies: a branchy routine's
 // short texts cost up to twice as much at one address as at another, the
 // same at that address in every run (address randomisation is off), so
 // one address's figure is partly a figure of the address. Each fork
-// measures every routine at one of its placements, so that a sweep's forks
+// measures every routine's floors at one of its placements, so that a sweep's forks
 // spread each routine over its placements, and a routine's placements are
 // drawn apart from every other's.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,16 @@
 // from the sweep's seed and the routine's name. A sweep of one process
 // measures at the first placement of the first round's order.
 std::size_t PlacementOfFork(std::string_view routine, int fork, std::size_t count);
+
+// A result of `routine` on `text` that is not `length`: where it is
+// measured, or else at which of its placements (a pair's side meets every
+// one); none where all give `length`.
+struct WrongLength {
+  uint32_t result;
+  std::optional<std::size_t> placement;
+};
+std::optional<WrongLength> FindWrongLength(const SweepRoutine& routine, const char* text,
+                                           std::size_t length);
 
 // `routine` with its calls at its placement `index`.
 SweepRoutine RoutineAtPlacement(const SweepRoutine& routine, std::size_t index);

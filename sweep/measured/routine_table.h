@@ -23,7 +23,7 @@ struct RoutineCalls {
 
 struct SweepRoutine {
   RoutineFacts facts;
-  // The calls a sweep makes: at the routine's own address in the catalogue,
+  // The calls a sweep makes toward a cell's floors: at the routine's own address in the catalogue,
   // or at one of its placements (PlaceRoutines).
   uint32_t (*length)(const char* text);
   RunTicks (*walk_ticks)(Walk& walk, uint32_t calls, bool chained, Runs runs);

@@ -187,11 +187,11 @@ std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const Sweep
   for (const WorkloadCell& cell : cells) {
     if (!checked.insert({cell.routine, &layouts.For(cell)}).second) continue;
     for (const WorkloadLayout::Text& text : layouts.For(cell).Texts()) {
-      const uint32_t result = routines[cell.routine].length(text.start);
-      if (result != text.length) {
+      if (const std::optional<WrongLength> wrong =
+              FindWrongLength(routines[cell.routine], text.start, text.length)) {
         return WorkloadWrongResult{cell, text.length,
                                    reinterpret_cast<std::uintptr_t>(text.start) % kTextAlignment,
-                                   result};
+                                   wrong->result, wrong->placement};
       }
     }
   }

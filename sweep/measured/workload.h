@@ -143,10 +143,11 @@ struct WorkloadWrongResult {
   std::size_t length;
   std::size_t offset;
   uint32_t result;
+  std::optional<std::size_t> placement{};  // as WrongResult's
 };
 
-// Calls every cell's routine once on each text of its layout; the first
-// wrong result, if any.
+// Calls every cell's routine once on each text of its layout, as it is
+// measured and at each of its placements; the first wrong result, if any.
 std::optional<WorkloadWrongResult> FindWrongWorkloadResult(std::span<const SweepRoutine> routines,
                                                            std::span<const WorkloadCell> cells,
                                                            const WorkloadLayouts& layouts);

@@ -82,6 +82,8 @@ inline SweepRoutine FakeRoutine(std::string_view name, std::size_t start_alignme
       {name, CallConvention::Stdcall, start_alignment, 0, kReadsExact, false}, length, walk_ticks};
 }
 
+inline uint32_t Strlen(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
+
 // A routine that miscounts one text: length 5 at offset 3.
 inline uint32_t OffByOneAtLengthFiveOffsetThree(const char* text) {
   const auto length = static_cast<uint32_t>(std::strlen(text));
