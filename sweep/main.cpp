@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     const std::optional<SweepOptions> options =
         ParseCommandLine(argc, argv, SweepRoutines(), std::cout);
     if (!options) return 0;
-    // Each process measures every routine at its own placement of it.
+    // Each process measures every routine's floors at its own placement of it.
     const std::vector<SweepRoutine> routines =
         PlaceRoutines(SweepRoutines(), options->fork ? options->fork->index : 0);
     const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -239,12 +239,12 @@ TEST(SweepForkReports, PassTheSweepsInputsOnExactly) {
     EXPECT_THROW(ReadForkInput(whole.substr(0, size)), std::runtime_error) << size;
   }
   const std::pair<const char*, const char*> bad[] = {
-      {"\n1 -5", "\n0 -5"},                  // a cell of no calls
-      {"mix 2 spec2017", "mix 0 spec2017"},  // a mix of no entries
-      {"100%25", "100%2"},                   // an escape cut short
-      {"100%25", "100%zz"},                  // an escape of no hex digits
-      {"entry 0 79", "entry 0 0"},           // a weight of zero
-      {"entry 1048576", "entry 1048577"},    // beyond the longest text
+      {"\n1 -5", "\n0 -5"},                      // a cell of no calls
+      {"mix 2 spec2017", "mix 0 spec2017"},      // a mix of no entries
+      {"100%25", "100%2"},                       // an escape cut short
+      {"100%25", "100%zz"},                      // an escape of no hex digits
+      {"entry 0 79", "entry 0 0"},               // a weight of zero
+      {"entry 1048576", "entry 1048577"},        // beyond the longest text
       {" 0 0 0 0 0 0 0 3", " 0 0 0 0 0 0 0 0"},  // no offset to start at
       {"mixes 2", "mixes 3"},
       {"sizes 2", "sizes 1"},
@@ -453,9 +453,9 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
       double clock = 0;
       const int count = static_cast<int>(test.forks.size());
       try {
-        const std::vector<ForkReport> reports =
-            RunForks({count, jobs, {0, 1, 2, 3}}, 2, 30, [&] { return clock += 4; },
-                     {"--mix", "/dev/fd/63"}, SampleInput().mixes, starter.Starter());
+        const std::vector<ForkReport> reports = RunForks(
+            {count, jobs, {0, 1, 2, 3}}, 2, 30, [&] { return clock += 4; }, {"--mix", "/dev/fd/63"},
+            SampleInput().mixes, starter.Starter());
         EXPECT_EQ(test.failure, nullptr) << test.what;
         ASSERT_EQ(reports.size(), test.forks.size()) << test.what;
         for (std::size_t fork = 0; fork < reports.size(); ++fork) {
@@ -504,12 +504,11 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
   // time, and the last alone.
   StandInStarter starter{{{{10, 20}}, {{10, 20}}, {{10, 20}}, {{10, 20}}}, {}, {}};
   double clock = 0;
-  RunForks({4, 3, {5, 7}}, 2, 30, [&] { return clock += 4; }, {"--lengths", "5"}, {},
-           starter.Starter());
+  RunForks(
+      {4, 3, {5, 7}}, 2, 30, [&] { return clock += 4; }, {"--lengths", "5"}, {}, starter.Starter());
   // A wait for a fork that fails leaves none of its batch measuring.
   int finished = 0;
-  const ForkStarter failing_wait = [&](const std::vector<std::string>& given,
-                                       const std::string&) {
+  const ForkStarter failing_wait = [&](const std::vector<std::string>& given, const std::string&) {
     const bool second = given.back().rfind("2/", 0) == 0;
     return ForkFinisher([&finished, second] {
       if (second) throw std::runtime_error("cannot wait for a child: No child processes");
@@ -517,21 +516,22 @@ TEST(SweepForkRuns, GatherEveryForksReportOrStopAtTheFirstThatFailed) {
       return ForkOutcome{WriteForkReport(StandInReport({{10, 20}})), {true, 0, "exit code 0"}};
     });
   };
-  EXPECT_THROW(RunForks({3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, {}, failing_wait),
+  EXPECT_THROW(RunForks(
+                   {3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, {}, failing_wait),
                std::runtime_error);
   EXPECT_EQ(finished, 2);  // the first, and the third beside the second
   // Nor does a fork that cannot be started: those of its batch started
   // before it are waited for.
   finished = 0;
-  const ForkStarter failing_start = [&](const std::vector<std::string>& given,
-                                        const std::string&) {
+  const ForkStarter failing_start = [&](const std::vector<std::string>& given, const std::string&) {
     if (given.back().rfind("3/", 0) == 0) throw std::runtime_error("cannot start a fork");
     return ForkFinisher([&finished] {
       ++finished;
       return ForkOutcome{WriteForkReport(StandInReport({{10, 20}})), {true, 0, "exit code 0"}};
     });
   };
-  EXPECT_THROW(RunForks({3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, {}, failing_start),
+  EXPECT_THROW(RunForks(
+                   {3, 2, {0, 1}}, 2, 30, [] { return 0.0; }, {}, {}, failing_start),
                std::runtime_error);
   EXPECT_EQ(finished, 2);  // the first, and the second started beside the third
 
@@ -681,7 +681,9 @@ TEST(SweepForkVerdicts, CallADifferenceBetweenSweepsOnlyWhereTheForksFloorsShowI
        twice_four,
        Verdict::Unsure,
        Reason::TooFewForks},
-      {"five forks a side, twice as slow", {10, 10.02, 10.01, 10.03, 10}, twice_five,
+      {"five forks a side, twice as slow",
+       {10, 10.02, 10.01, 10.03, 10},
+       twice_five,
        Verdict::Slower},
       {"least floors within the threshold", six, {10.3, 11, 12, 12, 12, 12}, Verdict::Same},
       // Two states, drawn per process in other shares: the least floors
@@ -714,7 +716,8 @@ TEST(SweepForkVerdicts, CallADifferenceBetweenSweepsOnlyWhereTheForksFloorsShowI
   for (const Case& test : cases) {
     const Change change =
         JudgeChange(Forked(test.old_floors), Forked(test.new_floors), kDefaultThreshold);
-    EXPECT_EQ(change.verdict, test.verdict) << test.what << " (" << ReasonText(change.reason) << ")";
+    EXPECT_EQ(change.verdict, test.verdict)
+        << test.what << " (" << ReasonText(change.reason) << ")";
     EXPECT_EQ(change.reason, test.reason) << test.what << " (" << ReasonText(change.reason) << ")";
   }
   // A floor no two forks met is no floor to call the same as another,
@@ -840,12 +843,10 @@ std::vector<CellFigures> StandInForks(const PlacedRoutine& routine, const Placed
     CellFigures figures{1, {}, 3, 0, true, true};
     for (int pass = 0; pass < 3; ++pass) figures.repetitions.push_back({own, true, pass});
     for (uint64_t visit = 0; visit < 36; ++visit) {
-      const VisitPlacements placed =
-          PlacementsOfVisit(visit, routine.placements[fork], routine.count,
-                            partner.placements[fork], partner.count);
+      const VisitPlacements placed = PlacementsOfVisit(
+          visit, routine.placements[fork], routine.count, partner.placements[fork], partner.count);
       const std::size_t own_at = routine.count == 1 ? routine.placements[fork] : placed.own;
-      const std::size_t partner_at =
-          partner.count == 1 ? partner.placements[fork] : placed.partner;
+      const std::size_t partner_at = partner.count == 1 ? partner.placements[fork] : placed.partner;
       for (const bool own_first : {true, false}) {
         figures.pairs.push_back({static_cast<float>(routine.cost(own_at)),
                                  static_cast<float>(partner.cost(partner_at)),
@@ -894,9 +895,9 @@ TEST(SweepPlacements, CallIdenticalCodeApartAtOneAddressAndNotAcrossItsPlacement
   }
   // Each at one address, as every fork found it: the copy's address
   // passes for faster code.
-  EXPECT_EQ(VerdictAgainst({"Original", at_one, by_placement, 1},
-                           {"Copy", at_another, by_placement, 1}),
-            Verdict::Faster);
+  EXPECT_EQ(
+      VerdictAgainst({"Original", at_one, by_placement, 1}, {"Copy", at_another, by_placement, 1}),
+      Verdict::Faster);
   // Across their placements the same code is no change: each fork's floor
   // is one placement's, and its pairs meet both routines at all of theirs.
   const PlacedRoutine original{"Original", baseline_placements, by_placement};

@@ -57,8 +57,9 @@ Change WithPlacement(const Change& change, double threshold,
 
 // As WithPlacement, for a change judged by pairs that met both routines
 // at all their placements, matched: a `same` over the placements stands
-// (what placement does is in the pairs' interval); a `faster` or `slower`
-// within the spread is `unsure (placement)`, since the placements' floors
-// say identical code at two addresses may differ by as much.
+// (each fork's centre is over them); a `faster` or `slower` within the
+// spread is `unsure (placement)`, since the placements' floors say
+// identical code at two addresses may differ by as much, and a bias of
+// the layout common to every fork would lie in no interval.
 Change ChangeBeyondPlacement(const Change& change, double threshold,
                              std::span<const std::optional<double>> spreads);

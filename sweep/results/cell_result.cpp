@@ -88,9 +88,9 @@ void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseli
       cell.versus_baseline->change =
           WithFloors(cell.versus_baseline->change, threshold, cell.judgement.summary.min,
                      found->second->judgement.summary.min);
-      // Its pairs met both routines at all their placements, matched, so a
-      // `same` over them stands; a change within what placement did to the
-      // floors does not.
+      // Its pairs met both routines at their placements in turn, matched,
+      // so a `same` over them stands; a change within what placement did
+      // to the floors does not.
       const std::optional<double> spreads[] = {SpreadOf(cell), SpreadOf(*found->second)};
       cell.versus_baseline->change =
           ChangeBeyondPlacement(cell.versus_baseline->change, threshold, spreads);

@@ -43,7 +43,7 @@ struct CellResult : ForkedCell {
   bool is_baseline = false;
   std::optional<double> twin_noise;
   std::optional<PairedChange> versus_baseline;
-  // Where its routine's code lay: the placement each fork measured it at
+  // Where its routine's code lay: the placement each fork measured its floors at
   // (none for the system's function, which lies where the system put it),
   // and how far the placements' floors lay apart.
   std::vector<std::size_t> fork_placements;

@@ -144,8 +144,8 @@ std::string DetailedTable(const SweepContext& context, std::span<const CellResul
                 kForksToConfirm, kLevelSeparation * 100, kForksToConfirm)
           : Printed(
                 "a floor not found by %zu measurements within %.1f %% is marked unconfirmed;\n"
-                "one process: each routine measured at one placement of its code, the "
-                "figures of one address",
+                "one process: each routine's floors measured at one placement of its code, "
+                "its pairs' sides at each placement in turn",
                 kConfirmingRepetitions, kConfirmingBand * 100);
   table += Printed(
       "per call: the floor in ticks, core cycles and ns%s; the median and quartiles in ticks;\n"
@@ -217,12 +217,11 @@ std::string DetailedTable(const SweepContext& context, std::span<const CellResul
 // What each narrow row's note means, by its mark (kNoteCodes).
 std::string NoteMeaning(const SweepContext& context, std::string_view mark) {
   if (mark == kUnconfirmedMark) {
-    return "unconfirmed: " +
-           (context.forks.size() > 1
-                ? Printed("no %zu forks' floors met within %.0f %%", kForksToConfirm,
-                          kLevelSeparation * 100)
-                : Printed("no %zu measurements met the floor within %.1f %%",
-                          kConfirmingRepetitions, kConfirmingBand * 100));
+    return "unconfirmed: " + (context.forks.size() > 1
+                                  ? Printed("no %zu forks' floors met within %.0f %%",
+                                            kForksToConfirm, kLevelSeparation * 100)
+                                  : Printed("no %zu measurements met the floor within %.1f %%",
+                                            kConfirmingRepetitions, kConfirmingBand * 100));
   }
   if (mark == kUnsettledMark) return "unsettled: the floor still fell when the time ran out";
   if (mark == kWideMark) {
@@ -285,8 +284,8 @@ std::string NarrowTable(const SweepContext& context, std::span<const CellResult>
                  : std::string(
                        "per call: the floor (the lowest cost measured again) in core cycles; "
                        "+/-: half the range of the process's levels, '-' where it met one: "
-                       "one process measures one address of each routine and cannot say "
-                       "how far a figure moves (run forks for that)");
+                       "one process measures each routine's floors at one address and cannot "
+                       "say how far a figure moves (run forks for that)");
   heading += baseline ? "" : "; B/cyc: bytes per core cycle";
   heading += "\n";
   if (context.threshold) {
