@@ -108,9 +108,9 @@ RunCells GridCells(const SweepOptions& options, std::span<const SweepRoutine> ro
 RunCells WorkloadCells(const SweepOptions& options, std::span<const SweepRoutine> routines) {
   auto cells = std::make_shared<const std::vector<WorkloadCell>>(BuildWorkloadCells(
       options.routines, options.mixes.size(), options.footprints.size(), options.dependences));
-  auto layouts =
-      std::make_shared<const WorkloadLayouts>(routines, *cells, options.mixes, options.footprints,
-                                              options.baseline ? kWalksOfAPairedCell : 1);
+  auto layouts = std::make_shared<const WorkloadLayouts>(
+      routines, *cells, options.mixes, options.footprints,
+      options.baseline ? kWalksOfAPairedCell : 1);
   RunCells run;
   run.count = cells->size();
   run.result_of = [cells, layouts, routines, &options](std::size_t i,

@@ -74,25 +74,16 @@ std::vector<CellRunner> GridRunners(std::span<const SweepRoutine> routines,
                                     std::span<const Cell> cells) {
   std::vector<CellRunner> runners;
   runners.reserve(cells.size());
-  // The runs of a cell with its routine as `routine` calls it.
-  const auto runs_of = [](const SweepRoutine& routine, const Cell& cell) {
-    return [routine, cell](uint32_t calls, Runs which) {
-      const char* const text = PlaceText(cell.length, cell.offset);
-      for (const char*& entry : GridWalk) entry = text;
-      Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0, text};
-      return CheckedWalkTicks(routine, walk, calls, false, which);
-    };
-  };
   for (const Cell& cell : cells) {
-    const SweepRoutine& routine = routines[cell.routine];
-    const auto runs = runs_of(routine, cell);
-    CellRunner runner{[runs](uint32_t calls) { return runs(calls, Runs::ReferenceAndTimed); }, 1,
-                      routine.facts.convention, runs};
-    for (std::size_t placement = 0; placement < routine.placements.size(); ++placement) {
-      runner.placed_parts.push_back(runs_of(RoutineAtPlacement(routine, placement), cell));
-    }
-    runner.placement = routine.placement.value_or(0);
-    runners.push_back(std::move(runner));
+    // The runs of the cell with its routine as `placed` calls it.
+    runners.push_back(PlacedRunner(routines[cell.routine], 1, [cell](const SweepRoutine& placed) {
+      return [placed, cell](uint32_t calls, Runs which) {
+        const char* const text = PlaceText(cell.length, cell.offset);
+        for (const char*& entry : GridWalk) entry = text;
+        Walk walk{GridWalk, GridWalk + kGridWalkEntries, GridWalk, 0, text};
+        return CheckedWalkTicks(placed, walk, calls, false, which);
+      };
+    }));
   }
   return runners;
 }

@@ -65,6 +65,18 @@ SweepRoutine RoutineAtPlacement(const SweepRoutine& routine, std::size_t index) 
   return placed;
 }
 
+CellRunner PlacedRunner(const SweepRoutine& routine, uint32_t calls_step,
+                        const std::function<std::function<RunTicks(uint32_t calls, Runs runs)>(
+                            const SweepRoutine& placed)>& runs_of) {
+  const std::function<RunTicks(uint32_t calls, Runs runs)> runs = runs_of(routine);
+  CellRunner runner{CellRunner::BothRuns(runs), calls_step, routine.facts.convention, runs};
+  for (std::size_t placement = 0; placement < routine.placements.size(); ++placement) {
+    runner.placed_parts.push_back(runs_of(RoutineAtPlacement(routine, placement)));
+  }
+  runner.placement = routine.placement.value_or(0);
+  return runner;
+}
+
 std::vector<SweepRoutine> PlaceRoutines(std::span<const SweepRoutine> routines, int fork) {
   std::vector<SweepRoutine> placed;
   placed.reserve(routines.size());

@@ -13,12 +13,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "sweep/measured/routine_table.h"
+#include "sweep/measuring/cell_runner.h"
 
 // The placement fork `fork` (from 1; 0 for a sweep of one process)
 // measures routine `routine` at, of `count` (at least 1): the forks of each
@@ -40,6 +42,13 @@ std::optional<WrongLength> FindWrongLength(const SweepRoutine& routine, const ch
 
 // `routine` with its calls at its placement `index`.
 SweepRoutine RoutineAtPlacement(const SweepRoutine& routine, std::size_t index);
+
+// The runner of a cell of `routine`, calls in steps of `calls_step`: its
+// runs one at a time made by `runs_of` for the routine as it is measured,
+// and for each of its placements, a pair's sides meeting every one.
+CellRunner PlacedRunner(const SweepRoutine& routine, uint32_t calls_step,
+                        const std::function<std::function<RunTicks(uint32_t calls, Runs runs)>(
+                            const SweepRoutine& placed)>& runs_of);
 
 // `routines`, each with its calls at the placement fork `fork` measures it
 // at; one without placements (the system's function) at its own address.

@@ -276,14 +276,7 @@ std::vector<CellRunner> WorkloadRunners(std::span<const SweepRoutine> routines,
         return ticks;
       };
     };
-    const auto runs = runs_of(routine);
-    CellRunner runner{[runs](uint32_t calls) { return runs(calls, Runs::ReferenceAndTimed); },
-                      round, routine.facts.convention, runs};
-    for (std::size_t placement = 0; placement < routine.placements.size(); ++placement) {
-      runner.placed_parts.push_back(runs_of(RoutineAtPlacement(routine, placement)));
-    }
-    runner.placement = routine.placement.value_or(0);
-    runners.push_back(std::move(runner));
+    runners.push_back(PlacedRunner(routine, round, runs_of));
   }
   return runners;
 }

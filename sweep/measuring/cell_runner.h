@@ -44,11 +44,16 @@ struct CellRunner {
     CellRunner placed = *this;
     if (index < placed_parts.size()) {
       placed.run_part = placed_parts[index];
-      placed.run = [part = placed_parts[index]](uint32_t calls) {
-        return part(calls, Runs::ReferenceAndTimed);
-      };
+      placed.run = BothRuns(placed_parts[index]);
       placed.placement = index;
     }
     return placed;
+  }
+
+  // The two framed runs out of the runs one at a time.
+  static std::function<RunTicks(uint32_t calls)> BothRuns(
+      std::function<RunTicks(uint32_t calls, Runs runs)> part) {
+    return
+        [part = std::move(part)](uint32_t calls) { return part(calls, Runs::ReferenceAndTimed); };
   }
 };

@@ -7,9 +7,19 @@ uint32_t PairRunCalls(uint32_t calls, uint32_t step) {
   return std::max(whole, calls / kPairRunDivisor / whole * whole);
 }
 
+namespace {
+
+// How many placements a cell's visits step through: the own side's, or
+// the partner's where the own side has none.
+std::size_t VisitedPlacements(std::size_t own_count, std::size_t partner_count) {
+  return own_count > 0 ? own_count : partner_count;
+}
+
+}  // namespace
+
 VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::size_t own_count,
                                   std::size_t partner_first, std::size_t partner_count) {
-  const std::size_t count = own_count > 0 ? own_count : partner_count;
+  const std::size_t count = VisitedPlacements(own_count, partner_count);
   if (count == 0) return {0, 0};
   const std::size_t first = own_count > 0 ? own_first : partner_first;
   const auto index = static_cast<std::size_t>((first + visit) % count);
@@ -17,8 +27,7 @@ VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::si
 }
 
 std::size_t PairSampleBlock(std::size_t own_count, std::size_t partner_count) {
-  const std::size_t count = own_count > 0 ? own_count : partner_count;
-  return kPairsPerVisit * std::max<std::size_t>(count, 1);
+  return kPairsPerVisit * std::max<std::size_t>(VisitedPlacements(own_count, partner_count), 1);
 }
 
 std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, std::size_t count,
@@ -58,8 +67,9 @@ std::vector<PairRatio> NetPairs(std::span<const PairRuns> runs, double chain_tic
     return pair.own >= own_possible * chain_ticks &&
            pair.partner >= partner_possible * chain_ticks && pair.own > 0 && pair.partner > 0;
   };
-  // Two by two, as they were taken and sampled, one of each order: a block
-  // is kept whole or not at all, so that the orders stay as many.
+  // Two by two, as they were taken (a visit's orders alternate), one of
+  // each order: a block is kept whole or not at all, so that the orders
+  // stay as many.
   for (std::size_t block = 0; block + 1 < runs.size(); block += 2) {
     const PairRatio first = net(runs[block]);
     const PairRatio second = net(runs[block + 1]);

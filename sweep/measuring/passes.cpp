@@ -323,7 +323,8 @@ class PassEngine {
   std::vector<CellStanding> standings_;
   std::vector<uint64_t> impossible_;
   // A cell's pairs, taken in visits of an even number alternating in
-  // order and sampled two by two, so that as many of each order stay.
+  // order and sampled in whole rounds of the placements (PairSampleBlock),
+  // so that as many of each order and of each placement stay.
   std::vector<EvenSample<PairRuns>> pairs_;
   std::array<ProbeState, 3> probes_{};
   ClockChains chains_;

@@ -217,11 +217,12 @@ std::string DetailedTable(const SweepContext& context, std::span<const CellResul
 // What each narrow row's note means, by its mark (kNoteCodes).
 std::string NoteMeaning(const SweepContext& context, std::string_view mark) {
   if (mark == kUnconfirmedMark) {
-    return "unconfirmed: " + (context.forks.size() > 1
-                                  ? Printed("no %zu forks' floors met within %.0f %%",
-                                            kForksToConfirm, kLevelSeparation * 100)
-                                  : Printed("no %zu measurements met the floor within %.1f %%",
-                                            kConfirmingRepetitions, kConfirmingBand * 100));
+    return "unconfirmed: " +
+           (context.forks.size() > 1
+                ? Printed("no %zu forks' floors met within %.0f %%", kForksToConfirm,
+                          kLevelSeparation * 100)
+                : Printed("no %zu measurements met the floor within %.1f %%",
+                          kConfirmingRepetitions, kConfirmingBand * 100));
   }
   if (mark == kUnsettledMark) return "unsettled: the floor still fell when the time ran out";
   if (mark == kWideMark) {
