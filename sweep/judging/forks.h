@@ -38,11 +38,8 @@ struct AcrossForks {
   double floor;
   bool confirmed;
   double median;  // of all the forks' floors: what a typical process meets
-  // Ascending: each floor, lowest first, joins the state below it when it
-  // lies within kLevelSeparation of that state's lowest floor, and starts
-  // one of its own otherwise; then neighbouring states whose medians lie
-  // closer than kLevelSeparation are one. So every state lies at least
-  // kLevelSeparation above the one below.
+  // Ascending, as GatherStates gathers the floors: every state lies at
+  // least kLevelSeparation above the one below.
   std::vector<State> states;
 };
 

@@ -5,6 +5,7 @@
 
 #include "sweep/basics/exit_codes.h"
 #include "sweep/judging/rank_tests.h"
+#include "sweep/judging/states.h"
 #include "sweep/judging/statistics.h"
 
 namespace {
@@ -30,7 +31,11 @@ Change JudgeForks(const FloorEvidence& old_floor, const FloorEvidence& new_floor
         kUnpairedForkSignificance)) {
     return {ratio, Verdict::Unsure, Reason::TooFewForks};
   }
-  const double p = RankSumPValue(old_floor.fork_floors, new_floor.fork_floors);
+  // Forks that met one state tie: two sweeps that met the same costs in
+  // other shares differ by no more than those shares, however the hairs
+  // between floors of one cost happened to fall.
+  const auto [old_states, new_states] = AtPooledStates(old_floor.fork_floors, new_floor.fork_floors);
+  const double p = RankSumPValue(old_states, new_states);
   const double old_median = Median(old_floor.fork_floors);
   const double new_median = Median(new_floor.fork_floors);
   const bool medians_agree =

@@ -25,7 +25,8 @@ struct FloorEvidence {
 
 // Between two sweeps of several forks each, a difference is called faster
 // or slower only when the rank-sum test over the two sets of forks' floors
-// finds it at this level: then forks of identical code are called apart
+// (those of one state tied: AtPooledStates) finds it at this level: then
+// forks of identical code are called apart
 // in at most this share of cells by chance, before the threshold on top.
 // At 5 % two default sweeps of the same build taken back to back here
 // called 1.0-1.6 % of their cells faster or slower, at 1 % 0.2-0.4 %
