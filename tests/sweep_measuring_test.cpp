@@ -642,6 +642,8 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
     std::size_t at = i + 2;
     if (placement != 2) EXPECT_EQ(machine.log[at++], own) << visited.size();
     EXPECT_EQ(machine.log[at++], theirs) << visited.size();
+    const bool own_opens = PlacementsOfVisit(visited.size(), 2, 3, 0, 3).own_opens;
+    EXPECT_EQ(machine.log[at].rfind((own_opens ? own : theirs) + " ", 0), 0u) << visited.size();
     for (std::size_t run = 0; run < 4 * kPairsPerVisit; ++run, ++at) {
       ASSERT_LT(at, machine.log.size());
       const std::string& name = machine.log[at];
@@ -663,6 +665,20 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   EXPECT_EQ(PlacementsOfVisit(4, 0, 0, 1, 3).partner, 2u);
   EXPECT_EQ(PlacementsOfVisit(4, 1, 3, 0, 0).own, 2u);
   EXPECT_EQ(PlacementsOfVisit(4, 1, 3, 0, 0).partner, 0u);
+  // Each placement is opened by either side alike: in every two rounds of
+  // visits, as often by each, whether the placements are odd or even in
+  // number, or none.
+  for (const std::size_t count : {0u, 1u, 2u, 3u, 6u}) {
+    const std::size_t round = std::max<std::size_t>(count, 1);
+    std::map<std::size_t, int> opened;
+    for (uint64_t visit = 0; visit < 4 * round; ++visit) {
+      const VisitPlacements placed = PlacementsOfVisit(visit, round - 1, count, 0, count);
+      opened[placed.own] += placed.own_opens ? 1 : -1;
+    }
+    for (const auto& [placement, balance] : opened) {
+      EXPECT_EQ(balance, 0) << count << " placements, placement " << placement;
+    }
+  }
 
   // So the fork's centre is identical code's at matched placements, 1, not
   // its fork's placement's against the baseline's (13 against 10).

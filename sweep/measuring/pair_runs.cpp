@@ -20,10 +20,14 @@ std::size_t VisitedPlacements(std::size_t own_count, std::size_t partner_count) 
 VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::size_t own_count,
                                   std::size_t partner_first, std::size_t partner_count) {
   const std::size_t count = VisitedPlacements(own_count, partner_count);
-  if (count == 0) return {0, 0};
+  // Over an even number of placements, a placement meets every other
+  // visit's opener at visits of one parity: the round's parity turns it.
+  const uint64_t round = count > 0 && count % 2 == 0 ? visit / count : 0;
+  const bool own_opens = (visit + round) % 2 == 0;
+  if (count == 0) return {0, 0, own_opens};
   const std::size_t first = own_count > 0 ? own_first : partner_first;
   const auto index = static_cast<std::size_t>((first + visit) % count);
-  return {own_count > 0 ? index : 0, partner_count > 0 ? index % partner_count : 0};
+  return {own_count > 0 ? index : 0, partner_count > 0 ? index % partner_count : 0, own_opens};
 }
 
 std::size_t PairSampleBlock(std::size_t own_count, std::size_t partner_count) {

@@ -59,9 +59,13 @@ uint32_t PairRunCalls(uint32_t calls, uint32_t step);
 // branchy copies in a default grid no cell called apart (8 of 360 were)
 // and their ratio nearer 1 (docs/method.md). Every routine of a build has
 // as many placements; with fewer on one side its index wraps round.
+// Which side opens the visit's first pair alternates from visit to visit
+// and, where the placements are even in number, from round to round as
+// well, so that each placement is opened by either side alike.
 struct VisitPlacements {
   std::size_t own;
   std::size_t partner;
+  bool own_opens;
 };
 VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::size_t own_count,
                                   std::size_t partner_first, std::size_t partner_count);

@@ -242,7 +242,7 @@ class PassEngine {
   // (or, at another placement than that one's, is run once first,
   // untimed); the partner's is run once first, untimed, so that neither
   // side meets its first pair cold; and the side that opens the visit
-  // alternates from visit to visit.
+  // alternates (PlacementsOfVisit).
   void TakeCellPairs(std::size_t i, const Partner& partner) {
     const std::size_t other = partner.cell;
     const uint64_t visit = pairs_[i].Added() / kPairsPerVisit;
@@ -256,8 +256,7 @@ class PassEngine {
                           PairRunCalls(result_.cells[other].calls, partner.runner.calls_step)};
     if (own_runner.placement != cells_[i].placement) own_runner.run(own.calls);
     their_runner.run(theirs.calls);
-    const bool own_opens = visit % 2 == 0;
-    const std::vector<TakenPair> taken = TakePairs(own, theirs, kPairsPerVisit, own_opens);
+    const std::vector<TakenPair> taken = TakePairs(own, theirs, kPairsPerVisit, placed.own_opens);
     const int64_t chain_after = instruments_.add_chain_ticks(kClockChainRounds);
     const double clock = static_cast<double>(std::min(chain_, chain_after) - chains_.Readings());
     chains_.AddMeasurementChain(chain_after);
