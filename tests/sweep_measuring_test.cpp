@@ -611,7 +611,9 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
       const std::string at = name + "@" + std::to_string(runner.placed_parts.size());
       runner.placed_parts.push_back(machine.Runner(at, cost, name != "routine").run_part);
     }
-    runner = runner.AtPlacement(own);
+    runner.run_part = runner.placed_parts[own];
+    runner.run = CellRunner::BothRuns(runner.run_part);
+    runner.placement = own;
     return runner;
   };
   const auto measure = [&] {
@@ -684,6 +686,22 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   // its fork's placement's against the baseline's (13 against 10).
   ASSERT_GE(measured.cells[0].pairs.size(), kEnoughPairs);
   EXPECT_NEAR(ForkCentre(measured.cells[0].pairs).value_or(1), 0, 1e-6);
+
+  // A routine whose floors are measured at its own address, at none of its
+  // placements: its first visit's placement (0) is no placement its floor's
+  // runs warmed, so it too is run once untimed before the pairs.
+  machine = {};
+  CellRunner unplaced = machine.Runner("routine", 12, false);
+  unplaced.placed_parts = placed("routine", 0).placed_parts;
+  const std::vector<CellRunner> cells{unplaced, placed("baseline", 0)};
+  MeasuringPlan plan{8, 1e9, {{8000, 0}, {8000, 0}}, 0, PassOrderSeed(0)};
+  plan.partners = {Partner{1, placed("beside", 0)}, Partner{1, placed("twin", 0)}};
+  const Instruments instruments{
+      &SteadyChain, [&machine] { return static_cast<double>(machine.seconds); }, &StandInProbe};
+  MeasureCells(cells, plan, instruments, [](std::size_t, std::size_t, const std::string&) {});
+  const auto first_visit = std::find(machine.log.begin(), machine.log.end(), "beside@0");
+  ASSERT_NE(first_visit, machine.log.end());
+  EXPECT_EQ(*std::prev(first_visit), "routine@0");
 }
 
 TEST(SweepPairs, LeaveOutAPairBelowWhatACallOfItsOwnSideCosts) {

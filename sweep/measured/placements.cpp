@@ -73,7 +73,7 @@ CellRunner PlacedRunner(const SweepRoutine& routine, uint32_t calls_step,
   for (std::size_t placement = 0; placement < routine.placements.size(); ++placement) {
     runner.placed_parts.push_back(runs_of(RoutineAtPlacement(routine, placement)));
   }
-  runner.placement = routine.placement.value_or(0);
+  runner.placement = routine.placement;
   return runner;
 }
 

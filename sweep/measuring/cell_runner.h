@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -27,7 +28,9 @@ struct CellRunner {
   // `run_part` make: a pair's sides move over the placements from visit
   // to visit (PlacementsOfVisit).
   std::vector<std::function<RunTicks(uint32_t calls, Runs runs)>> placed_parts{};
-  std::size_t placement = 0;
+  // None where `run` calls the routine at an address of none of them (its
+  // own, as the system's function always is).
+  std::optional<std::size_t> placement{};
 
   // The ticks of the timed run alone of `calls` calls, and of the
   // reference run alone.
@@ -38,16 +41,11 @@ struct CellRunner {
     return run_part ? run_part(calls, Runs::ReferenceOnly).reference : run(calls).reference;
   }
 
-  // This runner with its routine at placement `index` of placed_parts
-  // (itself where it has none).
-  CellRunner AtPlacement(std::size_t index) const {
-    CellRunner placed = *this;
-    if (index < placed_parts.size()) {
-      placed.run_part = placed_parts[index];
-      placed.run = BothRuns(placed_parts[index]);
-      placed.placement = index;
-    }
-    return placed;
+  // The runs `runs` of `calls` calls with the routine at placement `index`
+  // of placed_parts (where it has none, at its own address).
+  RunTicks RunsAt(std::size_t index, uint32_t calls, Runs runs) const {
+    if (index < placed_parts.size()) return placed_parts[index](calls, runs);
+    return run_part ? run_part(calls, runs) : run(calls);
   }
 
   // The two framed runs out of the runs one at a time.

@@ -47,10 +47,16 @@ std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, s
     pair.own_first = (i % 2 == 0) == own_opens;
     const PairSide& first = pair.own_first ? own : partner;
     const PairSide& second = pair.own_first ? partner : own;
-    const int64_t first_reference = first.runner->ReferenceTicks(first.calls);
-    const int64_t second_reference = second.runner->ReferenceTicks(second.calls);
-    const int64_t first_timed = first.runner->TimedTicks(first.calls);
-    const int64_t second_timed = second.runner->TimedTicks(second.calls);
+    const auto reference = [](const PairSide& side) {
+      return side.runner->RunsAt(side.placement, side.calls, Runs::ReferenceOnly).reference;
+    };
+    const auto timed = [](const PairSide& side) {
+      return side.runner->RunsAt(side.placement, side.calls, Runs::TimedOnly).timed;
+    };
+    const int64_t first_reference = reference(first);
+    const int64_t second_reference = reference(second);
+    const int64_t first_timed = timed(first);
+    const int64_t second_timed = timed(second);
     const double first_figure = per_call(first, first_reference, first_timed);
     const double second_figure = per_call(second, second_reference, second_timed);
     pair.own = pair.own_first ? first_figure : second_figure;

@@ -79,6 +79,7 @@ std::size_t PairSampleBlock(std::size_t own_count, std::size_t partner_count);
 // One side of a pair: its runner and its calls.
 struct PairSide {
   const CellRunner* runner;
+  std::size_t placement;  // of the runner's placements (CellRunner::RunsAt)
   uint32_t calls;
 };
 

@@ -246,16 +246,20 @@ class PassEngine {
   void TakeCellPairs(std::size_t i, const Partner& partner) {
     const std::size_t other = partner.cell;
     const uint64_t visit = pairs_[i].Added() / kPairsPerVisit;
-    const VisitPlacements placed =
-        PlacementsOfVisit(visit, cells_[i].placement, cells_[i].placed_parts.size(),
-                          partner.runner.placement, partner.runner.placed_parts.size());
-    const CellRunner own_runner = cells_[i].AtPlacement(placed.own);
-    const CellRunner their_runner = partner.runner.AtPlacement(placed.partner);
-    const PairSide own{&own_runner, PairRunCalls(result_.cells[i].calls, cells_[i].calls_step)};
-    const PairSide theirs{&their_runner,
+    const CellRunner& own_runner = cells_[i];
+    const VisitPlacements placed = PlacementsOfVisit(
+        visit, own_runner.placement.value_or(0), own_runner.placed_parts.size(),
+        partner.runner.placement.value_or(0), partner.runner.placed_parts.size());
+    const PairSide own{&own_runner, placed.own,
+                       PairRunCalls(result_.cells[i].calls, own_runner.calls_step)};
+    const PairSide theirs{&partner.runner, placed.partner,
                           PairRunCalls(result_.cells[other].calls, partner.runner.calls_step)};
-    if (own_runner.placement != cells_[i].placement) own_runner.run(own.calls);
-    their_runner.run(theirs.calls);
+    // Where the visit's placement is where the floor's runs call the
+    // routine, those warmed it; anywhere else they did not.
+    const bool own_warm =
+        own_runner.placed_parts.empty() || own_runner.placement == std::optional(placed.own);
+    if (!own_warm) own_runner.RunsAt(placed.own, own.calls, Runs::ReferenceAndTimed);
+    partner.runner.RunsAt(placed.partner, theirs.calls, Runs::ReferenceAndTimed);
     const std::vector<TakenPair> taken = TakePairs(own, theirs, kPairsPerVisit, placed.own_opens);
     const int64_t chain_after = instruments_.add_chain_ticks(kClockChainRounds);
     const double clock = static_cast<double>(std::min(chain_, chain_after) - chains_.Readings());
