@@ -18,6 +18,7 @@
 #include "sweep/judging/placements.h"
 #include "sweep/judging/rank_tests.h"
 #include "sweep/judging/rules.h"
+#include "sweep/judging/states.h"
 #include "sweep/judging/verdict.h"
 #include "sweep/measured/placements.h"
 #include "sweep/measuring/pair_runs.h"
@@ -729,6 +730,18 @@ TEST(SweepForkVerdicts, CallADifferenceBetweenSweepsOnlyWhereTheForksFloorsShowI
         << test.what << " (" << ReasonText(change.reason) << ")";
     EXPECT_EQ(change.reason, test.reason) << test.what << " (" << ReasonText(change.reason) << ")";
   }
+  // Forks at one state tie whichever sweep they are of, floor by floor in
+  // their orders; the states lie no further apart than the threshold, so
+  // that a threshold below a cell's own separation of states still finds
+  // a steady change just beyond it.
+  const auto [first, second] = AtPooledStates(std::vector{10.0, 12.01, 10.01},
+                                              std::vector{12.0, 10.02, 12.0}, kLevelSeparation);
+  EXPECT_EQ(first, (std::vector{10.01, 12.0, 10.01}));
+  EXPECT_EQ(second, (std::vector{12.0, 10.01, 12.0}));
+  EXPECT_TRUE(AtPooledStates({}, std::vector{5.0}, kLevelSeparation).first.empty());
+  std::vector<double> a_little_slower(six);
+  for (double& floor : a_little_slower) floor *= 1.025;
+  EXPECT_EQ(JudgeChange(Forked(six), Forked(a_little_slower), 0.02).verdict, Verdict::Slower);
   // A floor no two forks met is no floor to call the same as another,
   // however close: unsure, as of one process.
   FloorEvidence scattered = Forked({10, 10.5, 11, 11.6, 12.2, 12.9});

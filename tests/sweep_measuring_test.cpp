@@ -600,14 +600,14 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
 
 TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   // Identical code, the routine and the baseline alike, whose cost
-  // depends on where it lies: 10, 11 and 13 ticks a call at its three
-  // placements; the routine's fork measures it at placement 2, the
+  // depends on where it lies: 10, 11, 13 and 12 ticks a call at its four
+  // placements (an even number, as a build's are); the routine's fork measures it at placement 2, the
   // baseline's at placement 0. A runner of `name` at every placement, its
   // own runs at `own`.
   PairedStandIn& machine = paired_stand_in;
   const auto placed = [&machine](const std::string& name, std::size_t own) {
     CellRunner runner;
-    for (const double cost : {10.0, 11.0, 13.0}) {
+    for (const double cost : {10.0, 11.0, 13.0, 12.0}) {
       const std::string at = name + "@" + std::to_string(runner.placed_parts.size());
       runner.placed_parts.push_back(machine.Runner(at, cost, name != "routine").run_part);
     }
@@ -632,20 +632,21 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   // fork's placement, then its pairs with both sides at the visit's
   // placement, the routine run once untimed first where that is another
   // one than its floor's; the placement steps on by one a visit from the
-  // routine's fork's, so every three visits meet all three.
+  // routine's fork's, so every four visits meet all four; and each
+  // placement's visits are opened by either side.
   std::vector<std::size_t> visited;
+  std::map<std::size_t, std::set<bool>> openers;
   for (std::size_t i = 0; i + 1 < machine.log.size(); ++i) {
     if (machine.log[i] != "routine@2" || machine.log[i + 1] != "chain") continue;
-    const std::size_t placement = (2 + visited.size()) % 3;
-    EXPECT_EQ(PlacementsOfVisit(visited.size(), 2, 3, 0, 3).own, placement);
-    EXPECT_EQ(PlacementsOfVisit(visited.size(), 2, 3, 0, 3).partner, placement);
+    const std::size_t placement = (2 + visited.size()) % 4;
+    EXPECT_EQ(PlacementsOfVisit(visited.size(), 2, 4, 0, 4).own, placement);
+    EXPECT_EQ(PlacementsOfVisit(visited.size(), 2, 4, 0, 4).partner, placement);
     const std::string own = "routine@" + std::to_string(placement);
     const std::string theirs = "beside@" + std::to_string(placement);
     std::size_t at = i + 2;
     if (placement != 2) EXPECT_EQ(machine.log[at++], own) << visited.size();
     EXPECT_EQ(machine.log[at++], theirs) << visited.size();
-    const bool own_opens = PlacementsOfVisit(visited.size(), 2, 3, 0, 3).own_opens;
-    EXPECT_EQ(machine.log[at].rfind((own_opens ? own : theirs) + " ", 0), 0u) << visited.size();
+    openers[placement].insert(machine.log[at].rfind(own + " ", 0) == 0);
     for (std::size_t run = 0; run < 4 * kPairsPerVisit; ++run, ++at) {
       ASSERT_LT(at, machine.log.size());
       const std::string& name = machine.log[at];
@@ -656,10 +657,12 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
     visited.push_back(placement);
   }
   EXPECT_EQ(visited.size() * kPairsPerVisit, kEnoughPairs);
-  for (std::size_t first = 0; first + 3 <= visited.size(); first += 3) {
-    EXPECT_EQ(std::set<std::size_t>(visited.begin() + first, visited.begin() + first + 3).size(),
-              3u);
+  for (std::size_t first = 0; first + 4 <= visited.size(); first += 4) {
+    EXPECT_EQ(std::set<std::size_t>(visited.begin() + first, visited.begin() + first + 4).size(),
+              4u);
   }
+  ASSERT_EQ(openers.size(), 4u);
+  for (const auto& [placement, sides] : openers) EXPECT_EQ(sides.size(), 2u) << placement;
   EXPECT_EQ(visited.front(), 2u);
   // A side without placements (the system's function) stays where it is;
   // the other steps on from its own fork's placement.
@@ -848,23 +851,29 @@ TEST(SweepCellRecords, SampleRecordsThatAlternateInKindTwoByTwoKeepingBothKindsA
     if (added > static_cast<int>(2 * kKeptSample)) EXPECT_EQ(odd(single.Sample()), 0) << added;
   }
   // A cell's pairs in visits of four, each visit at the next of six
-  // placements: sampled in visits alone, past 2,048 pairs only every
-  // other visit is kept, three placements of the six; in whole rounds of
-  // the placements, all six alike.
-  const std::size_t round = PairSampleBlock(6, 6);
-  EXPECT_EQ(round, 6 * kPairsPerVisit);
-  EXPECT_EQ(PairSampleBlock(0, 6), round);
-  EXPECT_EQ(PairSampleBlock(0, 0), kPairsPerVisit);
-  for (const std::size_t block : {kPairsPerVisit, round}) {
+  // placements, its opener as PlacementsOfVisit gives it: sampled in
+  // visits alone, past 2,048 pairs only every other visit is kept, three
+  // placements of the six; in single rounds of the placements, every
+  // placement, but each opened by one side only; in PairSampleBlock's
+  // blocks, every placement opened by either side alike.
+  const std::size_t block_of_six = PairSampleBlock(6, 6);
+  EXPECT_EQ(PairSampleBlock(0, 6), block_of_six);
+  EXPECT_EQ(PairSampleBlock(0, 0) % (2 * kPairsPerVisit), 0u);
+  for (const std::size_t block : {kPairsPerVisit, 6 * kPairsPerVisit, block_of_six}) {
     EvenSample<int> pairs(block);
-    for (int i = 0; i < 20000; ++i) pairs.Add(i / static_cast<int>(kPairsPerVisit) % 6);
-    std::map<int, std::ptrdiff_t> placements;
-    for (const int placement : pairs.Sample()) ++placements[placement];
-    if (block == round) {
-      ASSERT_EQ(placements.size(), 6u);
-      for (const auto& [placement, count] : placements) EXPECT_EQ(count, placements[0]);
+    // Some 20,000 pairs, whole blocks of each size.
+    const std::size_t added = 20000 / block_of_six * block_of_six;
+    for (std::size_t i = 0; i < added; ++i) {
+      const VisitPlacements placed = PlacementsOfVisit(i / kPairsPerVisit, 0, 6, 0, 6);
+      pairs.Add(static_cast<int>(2 * placed.own + (placed.own_opens ? 1 : 0)));
+    }
+    std::map<int, std::ptrdiff_t> kinds;  // placement and opener
+    for (const int kind : pairs.Sample()) ++kinds[kind];
+    if (block == block_of_six) {
+      ASSERT_EQ(kinds.size(), 12u);
+      for (const auto& [kind, count] : kinds) EXPECT_EQ(count, kinds.begin()->second) << kind;
     } else {
-      EXPECT_EQ(placements.size(), 3u);
+      EXPECT_LT(kinds.size(), 12u) << block;
     }
     EXPECT_LE(pairs.Sample().size(), 2 * kKeptSample);
     EXPECT_GE(pairs.Sample().size(), kKeptSample - block);

@@ -11,7 +11,7 @@ AcrossForks JudgeAcrossForks(std::span<const double> fork_floors) {
   std::vector<double> sorted(fork_floors.begin(), fork_floors.end());
   std::sort(sorted.begin(), sorted.end());
   AcrossForks judged{sorted.front(), false, Median(sorted), {}};
-  const std::vector<std::vector<double>> states = GatherStates(sorted);
+  const std::vector<std::vector<double>> states = GatherStates(sorted, kLevelSeparation);
   for (const std::vector<double>& state : states) {
     judged.states.push_back({LowerMedian(state), state.size()});
     if (!judged.confirmed && state.size() >= kForksToConfirm) {

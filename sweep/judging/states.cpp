@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-
-#include "sweep/judging/rules.h"
+#include <numeric>
 
 double LowerMedian(const std::vector<double>& sorted) { return sorted[(sorted.size() - 1) / 2]; }
 
-std::vector<std::vector<double>> GatherStates(std::span<const double> floors) {
+std::vector<std::vector<double>> GatherStates(std::span<const double> floors, double separation) {
   std::vector<double> sorted(floors.begin(), floors.end());
   std::sort(sorted.begin(), sorted.end());
   std::vector<std::vector<double>> states;
   for (const double floor : sorted) {
-    const bool joins =
-        !states.empty() &&
-        floor < states.back().front() + std::fabs(states.back().front()) * kLevelSeparation;
+    const bool joins = !states.empty() &&
+                       floor < states.back().front() + std::fabs(states.back().front()) * separation;
     if (!joins) states.emplace_back();
     states.back().push_back(floor);
   }
@@ -24,7 +21,7 @@ std::vector<std::vector<double>> GatherStates(std::span<const double> floors) {
   // one state's lowest into the next), they are one state.
   for (std::size_t i = 0; i + 1 < states.size();) {
     const double lower = LowerMedian(states[i]);
-    if (LowerMedian(states[i + 1]) < lower + std::fabs(lower) * kLevelSeparation) {
+    if (LowerMedian(states[i + 1]) < lower + std::fabs(lower) * separation) {
       states[i].insert(states[i].end(), states[i + 1].begin(), states[i + 1].end());
       // The merged state's median lies no lower than its first part's, so
       // it stays apart from the state below; the next may now be near it.
@@ -36,20 +33,22 @@ std::vector<std::vector<double>> GatherStates(std::span<const double> floors) {
   return states;
 }
 
-std::pair<std::vector<double>, std::vector<double>> AtPooledStates(
-    std::span<const double> first, std::span<const double> second) {
+std::pair<std::vector<double>, std::vector<double>> AtPooledStates(std::span<const double> first,
+                                                                   std::span<const double> second,
+                                                                   double separation) {
   std::vector<double> pooled(first.begin(), first.end());
   pooled.insert(pooled.end(), second.begin(), second.end());
-  std::map<double, double> state_of;
-  if (!pooled.empty()) {
-    for (const std::vector<double>& state : GatherStates(pooled)) {
-      for (const double floor : state) state_of[floor] = LowerMedian(state);
-    }
+  // The states hold the floors in ascending order, one after another: the
+  // floors' order ascending walks them floor by floor.
+  std::vector<std::size_t> ascending(pooled.size());
+  std::iota(ascending.begin(), ascending.end(), std::size_t{0});
+  std::stable_sort(ascending.begin(), ascending.end(),
+                   [&](std::size_t a, std::size_t b) { return pooled[a] < pooled[b]; });
+  std::vector<double> at_states(pooled.size());
+  std::size_t next = 0;
+  for (const std::vector<double>& state : GatherStates(pooled, separation)) {
+    for (std::size_t k = 0; k < state.size(); ++k) at_states[ascending[next++]] = LowerMedian(state);
   }
-  const auto at_states = [&](std::span<const double> floors) {
-    std::vector<double> states;
-    for (const double floor : floors) states.push_back(state_of.at(floor));
-    return states;
-  };
-  return {at_states(first), at_states(second)};
+  const auto split = static_cast<std::ptrdiff_t>(first.size());
+  return {{at_states.begin(), at_states.begin() + split}, {at_states.begin() + split, at_states.end()}};
 }

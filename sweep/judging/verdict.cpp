@@ -5,6 +5,7 @@
 
 #include "sweep/basics/exit_codes.h"
 #include "sweep/judging/rank_tests.h"
+#include "sweep/judging/rules.h"
 #include "sweep/judging/states.h"
 #include "sweep/judging/statistics.h"
 
@@ -33,8 +34,11 @@ Change JudgeForks(const FloorEvidence& old_floor, const FloorEvidence& new_floor
   }
   // Forks that met one state tie: two sweeps that met the same costs in
   // other shares differ by no more than those shares, however the hairs
-  // between floors of one cost happened to fall.
-  const auto [old_states, new_states] = AtPooledStates(old_floor.fork_floors, new_floor.fork_floors);
+  // between floors of one cost happened to fall. States lie no further
+  // apart than the threshold, so that a change beyond it starts a state
+  // of its own.
+  const auto [old_states, new_states] = AtPooledStates(
+      old_floor.fork_floors, new_floor.fork_floors, std::min(kLevelSeparation, threshold));
   const double p = RankSumPValue(old_states, new_states);
   const double old_median = Median(old_floor.fork_floors);
   const double new_median = Median(new_floor.fork_floors);

@@ -26,9 +26,9 @@ struct FloorEvidence {
 // Between two sweeps of several forks each, a difference is called faster
 // or slower only when the rank-sum test over the two sets of forks' floors
 // (those of one state tied: AtPooledStates) finds it at this level: then
-// forks of identical code are called apart
-// in at most this share of cells by chance, before the threshold on top.
-// At 5 % two default sweeps of the same build taken back to back here
+// forks of identical code are called apart in at most this share of cells
+// by chance, before the threshold on top. Ranking the floors one by one,
+// at 5 % two default sweeps of the same build taken back to back here
 // called 1.0-1.6 % of their cells faster or slower, at 1 % 0.2-0.4 %
 // (docs/method.md): sweeps taken minutes apart meet the machine in other
 // states, which their forks share and the other sweep's do not. (Within a
@@ -117,8 +117,10 @@ struct Change {
 // - with at least two forks on each side, the forks' floors decide:
 //   `unsure` when the forks are too few for the rank-sum test to reach
 //   its level; `faster` or `slower` when the medians of the forks' floors
-//   lie beyond the threshold the same way as the floors and the test finds
-//   the difference at its level; otherwise `unsure`, the forks overlap;
+//   lie beyond the threshold the same way as the floors and the test
+//   (forks at one state of both sides together tied, the states no
+//   further apart than the threshold) finds the difference at its level;
+//   otherwise `unsure`, the forks overlap;
 // - otherwise, the single process's rule: `unsure` when a floor is
 //   unsettled, then when a level of the lower cell above its floor lies
 //   within `threshold` of the higher floor (the difference may be a state

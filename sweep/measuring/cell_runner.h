@@ -42,7 +42,9 @@ struct CellRunner {
   }
 
   // The runs `runs` of `calls` calls with the routine at placement `index`
-  // of placed_parts (where it has none, at its own address).
+  // of placed_parts (where it has none, at its own address). `index` lies
+  // among placed_parts where there are any (PlacementsOfVisit keeps it
+  // there); a runner without `run_part` makes both runs whatever is asked.
   RunTicks RunsAt(std::size_t index, uint32_t calls, Runs runs) const {
     if (index < placed_parts.size()) return placed_parts[index](calls, runs);
     return run_part ? run_part(calls, runs) : run(calls);

@@ -31,7 +31,8 @@ VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::si
 }
 
 std::size_t PairSampleBlock(std::size_t own_count, std::size_t partner_count) {
-  return kPairsPerVisit * std::max<std::size_t>(VisitedPlacements(own_count, partner_count), 1);
+  // Each placement's opener turns from round to round (PlacementsOfVisit).
+  return 2 * kPairsPerVisit * std::max<std::size_t>(VisitedPlacements(own_count, partner_count), 1);
 }
 
 std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, std::size_t count,

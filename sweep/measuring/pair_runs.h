@@ -71,12 +71,13 @@ VisitPlacements PlacementsOfVisit(uint64_t visit, std::size_t own_first, std::si
                                   std::size_t partner_first, std::size_t partner_count);
 
 // The block a cell's pairs are sampled in (EvenSample), kept or left
-// whole: a whole round of visits over the placements (one visit where
-// neither side has any), so that a long sweep's sample keeps every
-// placement, and each order, alike.
+// whole: two whole rounds of visits over the placements (two visits
+// where neither side has any), in which each placement is opened by
+// either side once, so that a long sweep's sample keeps every placement,
+// each order and each opener alike.
 std::size_t PairSampleBlock(std::size_t own_count, std::size_t partner_count);
 
-// One side of a pair: its runner and its calls.
+// One side of a pair: its runner, the placement it runs at and its calls.
 struct PairSide {
   const CellRunner* runner;
   std::size_t placement;  // of the runner's placements (CellRunner::RunsAt)

@@ -326,8 +326,9 @@ class PassEngine {
   std::vector<CellStanding> standings_;
   std::vector<uint64_t> impossible_;
   // A cell's pairs, taken in visits of an even number alternating in
-  // order and sampled in whole rounds of the placements (PairSampleBlock),
-  // so that as many of each order and of each placement stay.
+  // order and sampled in whole pairs of rounds of the placements
+  // (PairSampleBlock), so that as many of each order, placement and opener
+  // stay.
   std::vector<EvenSample<PairRuns>> pairs_;
   std::array<ProbeState, 3> probes_{};
   ClockChains chains_;
