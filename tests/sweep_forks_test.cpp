@@ -693,10 +693,11 @@ TEST(SweepForkVerdicts, CallADifferenceBetweenSweepsOnlyWhereTheForksFloorsShowI
        {3.8, 3.8, 3.8, 4.7, 4.7, 4.7},
        {3.8, 4.7, 4.7, 4.7, 4.7, 4.7},
        Verdict::Same},
-      // The same three costs in other shares, each fork of the second sweep
-      // a hair below the first's at each cost: ranked floor by floor every
-      // one lies below (p = 0.007), by the costs the forks met they do not
-      // (p = 0.06). Taken from two default sweeps of one routine.
+      // Four costs, two of them met by both sweeps, each fork of the
+      // second a hair below the first's at those two: ranked floor by
+      // floor every one lies below (p = 0.007), by the costs the forks met
+      // they do not (p = 0.06). Taken from two default sweeps of one
+      // routine.
       {"one sweep's forks a hair below the other's at the same costs",
        {3.96, 4.56, 4.56, 4.57, 5.09, 5.10},
        {3.42, 3.42, 3.42, 3.95, 4.55, 4.55},

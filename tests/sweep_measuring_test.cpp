@@ -601,9 +601,9 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
 TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   // Identical code, the routine and the baseline alike, whose cost
   // depends on where it lies: 10, 11, 13 and 12 ticks a call at its four
-  // placements (an even number, as a build's are); the routine's fork measures it at placement 2, the
-  // baseline's at placement 0. A runner of `name` at every placement, its
-  // own runs at `own`.
+  // placements (an even number, as a build's are); the routine's fork
+  // measures it at placement 2, the baseline's at placement 0. A runner of
+  // `name` at every placement, its own runs at `own`.
   PairedStandIn& machine = paired_stand_in;
   const auto placed = [&machine](const std::string& name, std::size_t own) {
     CellRunner runner;
@@ -852,13 +852,13 @@ TEST(SweepCellRecords, SampleRecordsThatAlternateInKindTwoByTwoKeepingBothKindsA
   }
   // A cell's pairs in visits of four, each visit at the next of six
   // placements, its opener as PlacementsOfVisit gives it: sampled in
-  // visits alone, past 2,048 pairs only every other visit is kept, three
+  // visits alone, past 1,024 pairs only every other visit is kept, three
   // placements of the six; in single rounds of the placements, every
   // placement, but each opened by one side only; in PairSampleBlock's
   // blocks, every placement opened by either side alike.
   const std::size_t block_of_six = PairSampleBlock(6, 6);
   EXPECT_EQ(PairSampleBlock(0, 6), block_of_six);
-  EXPECT_EQ(PairSampleBlock(0, 0) % (2 * kPairsPerVisit), 0u);
+  EXPECT_EQ(PairSampleBlock(0, 0), 2 * kPairsPerVisit);
   for (const std::size_t block : {kPairsPerVisit, 6 * kPairsPerVisit, block_of_six}) {
     EvenSample<int> pairs(block);
     // Some 20,000 pairs, whole blocks of each size.

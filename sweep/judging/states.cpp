@@ -11,8 +11,8 @@ std::vector<std::vector<double>> GatherStates(std::span<const double> floors, do
   std::sort(sorted.begin(), sorted.end());
   std::vector<std::vector<double>> states;
   for (const double floor : sorted) {
-    const bool joins = !states.empty() &&
-                       floor < states.back().front() + std::fabs(states.back().front()) * separation;
+    const double lowest = states.empty() ? 0 : states.back().front();
+    const bool joins = !states.empty() && floor < lowest + std::fabs(lowest) * separation;
     if (!joins) states.emplace_back();
     states.back().push_back(floor);
   }
@@ -47,8 +47,9 @@ std::pair<std::vector<double>, std::vector<double>> AtPooledStates(std::span<con
   std::vector<double> at_states(pooled.size());
   std::size_t next = 0;
   for (const std::vector<double>& state : GatherStates(pooled, separation)) {
-    for (std::size_t k = 0; k < state.size(); ++k) at_states[ascending[next++]] = LowerMedian(state);
+    const double at = LowerMedian(state);
+    for (std::size_t k = 0; k < state.size(); ++k) at_states[ascending[next++]] = at;
   }
-  const auto split = static_cast<std::ptrdiff_t>(first.size());
-  return {{at_states.begin(), at_states.begin() + split}, {at_states.begin() + split, at_states.end()}};
+  const auto split = at_states.begin() + static_cast<std::ptrdiff_t>(first.size());
+  return {{at_states.begin(), split}, {split, at_states.end()}};
 }

@@ -61,7 +61,8 @@ uint32_t PairRunCalls(uint32_t calls, uint32_t step);
 // as many placements; with fewer on one side its index wraps round.
 // Which side opens the visit's first pair alternates from visit to visit
 // and, where the placements are even in number, from round to round as
-// well, so that each placement is opened by either side alike.
+// well, so that in every two rounds each placement is opened by either
+// side once.
 struct VisitPlacements {
   std::size_t own;
   std::size_t partner;

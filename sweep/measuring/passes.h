@@ -155,8 +155,9 @@ void RunEveryCellOnce(std::span<const CellRunner> cells);
 // kPairsPerVisit pairs (TakePairs: the two
 // reference runs, then the two timed runs back to back), with the add
 // chain timed on either side of them, the order alternating from pair to
-// pair and the opening side from visit to visit (each placement opened by
-// either side alike: PlacementsOfVisit); each side its timed run
+// pair and the opening side from visit to visit (in every two rounds each
+// placement opened by either side once: PlacementsOfVisit); each side its
+// timed run
 // less its reference run. The pairs are sampled in whole pairs of rounds
 // of the placements (PairSampleBlock). The partner's
 // runs go into no floor. A partnered cell is measured every
