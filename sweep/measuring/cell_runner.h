@@ -32,22 +32,25 @@ struct CellRunner {
   // own, as the system's function always is).
   std::optional<std::size_t> placement{};
 
-  // The ticks of the timed run alone of `calls` calls, and of the
-  // reference run alone.
-  int64_t TimedTicks(uint32_t calls) const {
-    return run_part ? run_part(calls, Runs::TimedOnly).timed : run(calls).timed;
-  }
-  int64_t ReferenceTicks(uint32_t calls) const {
-    return run_part ? run_part(calls, Runs::ReferenceOnly).reference : run(calls).reference;
+  // The runs `runs` of `calls` calls as `run` and `run_part` make them; a
+  // runner without `run_part` makes both runs whatever is asked.
+  RunTicks OwnRuns(uint32_t calls, Runs runs) const {
+    return run_part ? run_part(calls, runs) : run(calls);
   }
 
-  // The runs `runs` of `calls` calls with the routine at placement `index`
-  // of placed_parts (where it has none, at its own address). `index` lies
-  // among placed_parts where there are any (PlacementsOfVisit keeps it
-  // there); a runner without `run_part` makes both runs whatever is asked.
+  // The ticks of the timed run alone of `calls` calls, and of the
+  // reference run alone.
+  int64_t TimedTicks(uint32_t calls) const { return OwnRuns(calls, Runs::TimedOnly).timed; }
+  int64_t ReferenceTicks(uint32_t calls) const {
+    return OwnRuns(calls, Runs::ReferenceOnly).reference;
+  }
+
+  // The runs `runs` with the routine at placement `index` of placed_parts
+  // (where it has none, at its own address). `index` lies among
+  // placed_parts where there are any (PlacementsOfVisit keeps it there).
   RunTicks RunsAt(std::size_t index, uint32_t calls, Runs runs) const {
     if (index < placed_parts.size()) return placed_parts[index](calls, runs);
-    return run_part ? run_part(calls, runs) : run(calls);
+    return OwnRuns(calls, runs);
   }
 
   // The two framed runs out of the runs one at a time.

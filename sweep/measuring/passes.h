@@ -157,10 +157,9 @@ void RunEveryCellOnce(std::span<const CellRunner> cells);
 // chain timed on either side of them, the order alternating from pair to
 // pair and the opening side from visit to visit (in every two rounds each
 // placement opened by either side once: PlacementsOfVisit); each side its
-// timed run
-// less its reference run. The pairs are sampled in whole pairs of rounds
-// of the placements (PairSampleBlock). The partner's
-// runs go into no floor. A partnered cell is measured every
-// pass until it has kEnoughPairs pairs and its floor has settled.
+// timed run less its reference run. The pairs are sampled in whole pairs
+// of rounds of the placements (PairSampleBlock). The partner's runs go
+// into no floor. A partnered cell is measured every pass until it has
+// kEnoughPairs pairs and its floor has settled.
 Measurement MeasureCells(std::span<const CellRunner> cells, const MeasuringPlan& plan,
                          const Instruments& instruments, const ProgressReport& progress);
