@@ -15,10 +15,13 @@
    ...), each routine in a section of its own that starts on a 4 KiB
    boundary and holds SHIFT bytes of INT3 before the routine: the same
    instructions at another address, on another page and at another place
-   within it, keeping their 64-byte boundary. */
+   within it, keeping their 64-byte boundary. The sweep's loops that time a
+   placement follow it in a section of their own (platform/placed_sections.h). */
 #if !defined(__i386__)
 #error "the routines are 32-bit x86 code: assemble with a 32-bit toolchain"
 #endif
+
+#include "platform/placed_sections.h"
 
 #define L(label) .L##label
 
@@ -27,14 +30,14 @@
 #error "a placement needs its shift: STRLEN_PLACEMENT_SHIFT"
 #endif
 /* A routine's own section, page-aligned, the shift's INT3s first. */
-.macro ENTRY_SECTION name, flags:vararg
-	.section .text.placed.\name, \flags
+.macro ENTRY_SECTION symbol
+	.section STRLEN_PLACED_SECTION(\symbol\(),routine), STRLEN_PLACED_SECTION_FLAGS
 	.p2align 12
 	.fill STRLEN_PLACEMENT_SHIFT, 1, 0xCC
 .endm
 #else
 #define STRLEN_PLACEMENT_SUFFIX
-.macro ENTRY_SECTION name, flags:vararg
+.macro ENTRY_SECTION symbol
 	.text
 .endm
 #endif
@@ -42,7 +45,7 @@
 #if defined(__ELF__)
 	.section .note.GNU-stack, "", @progbits
 .macro ENTRY_SYMBOL symbol
-	ENTRY_SECTION \symbol, "ax", @progbits
+	ENTRY_SECTION \symbol
 	.globl \symbol
 	.type \symbol, @function
 	.p2align 6
@@ -61,21 +64,21 @@
 	.size \name\()STRLEN_PLACEMENT_SUFFIX, . - \name\()STRLEN_PLACEMENT_SUFFIX
 .endm
 #else
-.macro ENTRY_SYMBOL symbol, section
-	ENTRY_SECTION \section, "xr"
+.macro ENTRY_SYMBOL symbol
+	ENTRY_SECTION \symbol
 	.globl \symbol
 	.def \symbol; .scl 2; .type 32; .endef
 	.p2align 6
 \symbol\():
 .endm
 .macro ENTRY_STDCALL name, argbytes
-	ENTRY_SYMBOL _\name\()STRLEN_PLACEMENT_SUFFIX\()@\argbytes, \name\()STRLEN_PLACEMENT_SUFFIX
+	ENTRY_SYMBOL _\name\()STRLEN_PLACEMENT_SUFFIX\()@\argbytes
 .endm
 .macro ENTRY_FASTCALL name, argbytes
-	ENTRY_SYMBOL @\name\()STRLEN_PLACEMENT_SUFFIX\()@\argbytes, \name\()STRLEN_PLACEMENT_SUFFIX
+	ENTRY_SYMBOL @\name\()STRLEN_PLACEMENT_SUFFIX\()@\argbytes
 .endm
 .macro ENTRY_CDECL name
-	ENTRY_SYMBOL _\name\()STRLEN_PLACEMENT_SUFFIX, \name\()STRLEN_PLACEMENT_SUFFIX
+	ENTRY_SYMBOL _\name\()STRLEN_PLACEMENT_SUFFIX
 .endm
 .macro END name
 .endm

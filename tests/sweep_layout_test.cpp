@@ -15,8 +15,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "routines/placements.h"
 #include "routines/routines.h"
 #include "sweep/measured/grid.h"
 #include "sweep/measured/mix.h"
@@ -540,6 +542,41 @@ TEST(SweepWorkloads, WalksCallEveryEntryInTurnAndChainedOnesWaitForTheResult) {
   ExpectWalksFollowTheSequence<CallConvention::Stdcall, &StdcallWalkProbe>();
   ExpectWalksFollowTheSequence<CallConvention::Fastcall, &FastcallWalkProbe>();
   ExpectWalksFollowTheSequence<CallConvention::Cdecl, &CdeclWalkProbe>();
+}
+
+// ---- Placements -------------------------------------------------------------
+
+// Whether code after `routine`, in its own page or the next, calls it.
+bool CalledFromBeside(const void* routine) {
+  constexpr std::uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<std::uintptr_t>(routine);
+  const std::uintptr_t end = (start & ~(kPage - 1)) + 2 * kPage;
+  for (std::uintptr_t at = start; at + 5 <= end; ++at) {
+    const auto* code = reinterpret_cast<const unsigned char*>(at);
+    if (code[0] != 0xE8) continue;  // a direct call, its target relative to the next instruction
+    uint32_t relative;
+    std::memcpy(&relative, code + 1, sizeof relative);
+    if (at + 5 + relative == start) return true;
+  }
+  return false;
+}
+
+// A placement is timed by loops that lie beside it: so its figures are
+// the placement's, not those of wherever the compiler put the loops, and
+// the same in every build.
+TEST(SweepPlacements, AreTimedByLoopsBesideThem) {
+  std::size_t row = 0;
+  const auto check_row = [&row](const auto&... placements) {
+    const std::vector<const void*> addresses{reinterpret_cast<const void*>(placements)...};
+    for (std::size_t placement = 0; placement < addresses.size(); ++placement) {
+      EXPECT_TRUE(CalledFromBeside(addresses[placement]))
+          << kPlacedRoutineNames[row] << "_place" << placement << ": no call to it beside it";
+    }
+    ++row;
+  };
+  std::apply([&](const auto&... rows) { (std::apply(check_row, rows), ...); },
+             kCataloguePlacements);
+  EXPECT_EQ(row, kCatalogueSize);
 }
 
 }  // namespace

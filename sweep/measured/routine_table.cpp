@@ -17,18 +17,22 @@ uint32_t CallOnce(const char* text) {
   return length;
 }
 
-template <CallConvention Convention, auto Routine>
+// Where a walk's loops lie: in the compiler's code (void) or, for a
+// placement, beside it (MeasureWalkTicks).
+struct BesidePlacement {};
+
+template <CallConvention Convention, auto Routine, typename Where>
 RunTicks WalkTicksOf(Walk& walk, uint32_t calls, bool chained, Runs runs) {
-  return chained ? MeasureWalkTicks<Convention, Routine, true>(walk, calls, runs)
-                 : MeasureWalkTicks<Convention, Routine, false>(walk, calls, runs);
+  return chained ? MeasureWalkTicks<Convention, Routine, true, Where>(walk, calls, runs)
+                 : MeasureWalkTicks<Convention, Routine, false, Where>(walk, calls, runs);
 }
 
 static_assert(std::tuple_size_v<decltype(kCataloguePlacements)> == kCatalogueSize,
               "a row of placements for every routine of the catalogue");
 
 template <CallConvention Convention, auto Routine>
-RoutineCalls CallsOf() {
-  return {&CallOnce<Routine>, &WalkTicksOf<Convention, Routine>};
+RoutineCalls PlacedCallsOf() {
+  return {&CallOnce<Routine>, &WalkTicksOf<Convention, Routine, BesidePlacement>};
 }
 
 // The placements of row `Index`, each called in the routine's convention.
@@ -37,7 +41,7 @@ auto PlacementsOf(std::index_sequence<Placements...>) {
   constexpr auto& entry = std::get<Index>(kCatalogue);
   constexpr auto& placed = std::get<Index>(kCataloguePlacements);
   return std::array<RoutineCalls, sizeof...(Placements)>{
-      CallsOf<entry.facts.convention, std::get<Placements>(placed)>()...};
+      PlacedCallsOf<entry.facts.convention, std::get<Placements>(placed)>()...};
 }
 
 // Filled before main runs; the rows below only take where each lies.
@@ -50,7 +54,7 @@ SweepRoutine Row() {
   static_assert(Index == 0 || entry.facts.name == kPlacedRoutineNames[Index],
                 "the placements' rows in the catalogue's order");
   return {entry.facts, &CallOnce<entry.routine>,
-          &WalkTicksOf<entry.facts.convention, entry.routine>, kPlacementsOf<Index>};
+          &WalkTicksOf<entry.facts.convention, entry.routine, void>, kPlacementsOf<Index>};
 }
 
 template <std::size_t... Indices>

@@ -32,8 +32,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "harness/cycle_timer.h"
+#include "platform/placed_sections.h"
 #include "sweep/measuring/clock.h"
 
 // Which of a measurement's framed runs are made: both, or one alone, as
@@ -158,6 +160,21 @@ inline uint32_t WalkStackTop(const void* anchor) {
   "mov %[stack_after], esp\n\t"                          \
   "mov esp, %[saved_stack]\n\t"
 
+// The same framed run in the section that follows the routine's own
+// (platform/placed_sections.h), reached by a jump there and back outside
+// the readings: a placement's loops lie next to it, at one distance and at
+// one place within their page in every build and for any two routines of
+// the same size, wherever the compiler put the function around them.
+#define WALK_BESIDE_ROUTINE(framed_run)              \
+  "jmp 5f\n\t"                                        \
+  STRLEN_ENTER_PLACED_TIMING(%c[routine])            \
+  "5:\n\t"                                            \
+  framed_run                                         \
+  "jmp 6f\n\t"                                        \
+  STRLEN_LEAVE_PLACED_TIMING                         \
+  "6:\n\t"
+#define WALK_IN_PLACE(framed_run) framed_run
+
 #define WALK_ADDRESS_INDEPENDENT(reg, entry) "mov " reg ", dword ptr [esi + " entry "]\n\t"
 #define WALK_ADDRESS_CHAINED(reg, entry)      \
   "and eax, %[mask]\n\t"                    \
@@ -180,8 +197,11 @@ inline uint32_t WalkStackTop(const void* anchor) {
 // reference loop (unless `runs` is TimedOnly), then the timed one, over the
 // same entries; then moves the position on by the 2 * `calls` entries.
 // Ends with EMMS, so floating-point work may follow at once even after an
-// MMX routine.
-template <CallConvention Convention, auto Routine, bool Chained>
+// MMX routine. `BesideRoutine`, when not void: the loops lie in the
+// section after the routine's, which must be a placement's; a type of
+// internal linkage (of an anonymous namespace), so that the function is
+// one too, as the section's directives need (platform/placed_sections.h).
+template <CallConvention Convention, auto Routine, bool Chained, typename BesideRoutine = void>
 RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls, Runs runs = Runs::ReferenceAndTimed) {
   WalkLoop.start = walk.start;
   WalkLoop.end = walk.end;
@@ -191,19 +211,25 @@ RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls, Runs runs = Runs::Referenc
   WalkLoop.stack_top = WalkStackTop(walk.stack_anchor);
   RunTicks ticks{0, 0};
   // clang-format off
-#define WALK_RUNS(address, call)                                                          \
+#define WALK_RUNS_WHERE(where, address, call)                                             \
   if (runs != Runs::TimedOnly) {                                                          \
-    asm volatile(WALK_FRAMED_RUN(address("0"), call, address("4"), "") : WALK_OPERANDS,   \
-                 [routine] "i"(Routine)                                                   \
+    asm volatile(where(WALK_FRAMED_RUN(address("0"), call, address("4"), ""))             \
+                 : WALK_OPERANDS, [routine] "i"(Routine)                                  \
                  : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                   \
     ticks.reference = TicksOf(WalkLoop.run);                                              \
   }                                                                                       \
   if (runs != Runs::ReferenceOnly) {                                                      \
-    asm volatile(WALK_FRAMED_RUN(address("0"), call, address("4"), call) : WALK_OPERANDS, \
-                 [routine] "i"(Routine)                                                   \
+    asm volatile(where(WALK_FRAMED_RUN(address("0"), call, address("4"), call))           \
+                 : WALK_OPERANDS, [routine] "i"(Routine)                                  \
                  : CYCLE_TIMER_CLOBBERS, "esi", "edi");                                   \
     ticks.timed = TicksOf(WalkLoop.run);                                                  \
     ticks.stack_moved = static_cast<int32_t>(WalkLoop.stack_after - WalkLoop.stack_top);  \
+  }
+#define WALK_RUNS(address, call)                      \
+  if constexpr (!std::is_void_v<BesideRoutine>) {    \
+    WALK_RUNS_WHERE(WALK_BESIDE_ROUTINE, address, call) \
+  } else {                                            \
+    WALK_RUNS_WHERE(WALK_IN_PLACE, address, call)     \
   }
 #define WALK_INDEPENDENT_ECX(entry) WALK_ADDRESS_INDEPENDENT("ecx", entry)
 #define WALK_CHAINED_ECX(entry) WALK_ADDRESS_CHAINED("ecx", entry)
@@ -230,6 +256,7 @@ RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls, Runs runs = Runs::Referenc
   }
   // clang-format on
 #undef WALK_RUNS
+#undef WALK_RUNS_WHERE
 #undef WALK_INDEPENDENT_ECX
 #undef WALK_CHAINED_ECX
 #undef WALK_INDEPENDENT_EDX
