@@ -1,10 +1,13 @@
 /* Where the placements of a routine and the loops that time them lie: in
    sections the linker orders by name (ELF's .text.sorted.*, PE's grouped
    .text$*), one pair per placed symbol, the routine's first and its timing
-   loops' right after it. So a placement's loops lie at one distance from
-   its routine and at one place within their page in every build, and for
-   any two routines of the same size; and the block of placements does not
-   move with the rest of the program's code.
+   loops' right after it. On ELF the loops start at the next 64-byte
+   boundary after the routine's last instruction; on PE, whose assembler
+   pads a section to its alignment, at the start of the page after the
+   routine's. Either way a placement's loops stand in one relation to it
+   in every build, the same for any two routines of the same size, and the
+   block of placements moves with the rest of the program's code only by
+   whole pages.
 
    For assembler sources: STRLEN_PLACED_SECTION(symbol, part), the name of
    the section of `part` (routine or timing) of a symbol as the assembler
@@ -15,7 +18,9 @@
    %c[routine]), and STRLEN_LEAVE_PLACED_TIMING, the one that returns to the
    code before it. PE's assembler keeps no stack of sections: there it
    returns to .text, where the compiler puts functions of internal linkage,
-   so only such a function may open the section. */
+   so only such a function may open the section (were it elsewhere, the
+   rest of it would follow in .text, and its unwind records would not
+   assemble). */
 #pragma once
 
 #if defined(__ELF__)

@@ -546,37 +546,52 @@ TEST(SweepWorkloads, WalksCallEveryEntryInTurnAndChainedOnesWaitForTheResult) {
 
 // ---- Placements -------------------------------------------------------------
 
-// Whether code after `routine`, in its own page or the next, calls it.
-bool CalledFromBeside(const void* routine) {
-  constexpr std::uintptr_t kPage = 4096;
+// How many direct calls to `routine` the code from it up to `end` makes.
+int CallsBetween(const void* routine, std::uintptr_t end) {
   const auto start = reinterpret_cast<std::uintptr_t>(routine);
-  const std::uintptr_t end = (start & ~(kPage - 1)) + 2 * kPage;
+  int calls = 0;
   for (std::uintptr_t at = start; at + 5 <= end; ++at) {
     const auto* code = reinterpret_cast<const unsigned char*>(at);
     if (code[0] != 0xE8) continue;  // a direct call, its target relative to the next instruction
     uint32_t relative;
     std::memcpy(&relative, code + 1, sizeof relative);
-    if (at + 5 + relative == start) return true;
+    if (at + 5 + relative == start) ++calls;
   }
-  return false;
+  return calls;
 }
 
-// A placement is timed by loops that lie beside it: so its figures are
-// the placement's, not those of wherever the compiler put the loops, and
-// the same in every build.
+// A placement is timed by loops that lie beside it, before the next
+// placement: so its figures are the placement's, not those of wherever the
+// compiler put the loops, and the same in every build. Its four framed
+// runs (reference and timed, chained and not) call it six times: once a
+// pass in a reference run, twice in a timed one.
 TEST(SweepPlacements, AreTimedByLoopsBesideThem) {
+  struct Placed {
+    std::uintptr_t address;
+    std::string name;
+  };
+  std::vector<Placed> placed;
   std::size_t row = 0;
-  const auto check_row = [&row](const auto&... placements) {
-    const std::vector<const void*> addresses{reinterpret_cast<const void*>(placements)...};
-    for (std::size_t placement = 0; placement < addresses.size(); ++placement) {
-      EXPECT_TRUE(CalledFromBeside(addresses[placement]))
-          << kPlacedRoutineNames[row] << "_place" << placement << ": no call to it beside it";
-    }
+  const auto gather = [&](const auto&... placements) {
+    std::size_t placement = 0;
+    ((placed.push_back({reinterpret_cast<std::uintptr_t>(placements),
+                        std::string(kPlacedRoutineNames[row]) + "_place" +
+                            std::to_string(placement++)})),
+     ...);
     ++row;
   };
-  std::apply([&](const auto&... rows) { (std::apply(check_row, rows), ...); },
-             kCataloguePlacements);
-  EXPECT_EQ(row, kCatalogueSize);
+  std::apply([&](const auto&... rows) { (std::apply(gather, rows), ...); }, kCataloguePlacements);
+  ASSERT_EQ(row, kCatalogueSize);
+  std::sort(placed.begin(), placed.end(),
+            [](const Placed& a, const Placed& b) { return a.address < b.address; });
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    // The last one's loops lie within the page after its own.
+    const std::uintptr_t end = i + 1 < placed.size()
+                                   ? placed[i + 1].address
+                                   : (placed[i].address / kPageSize + 2) * kPageSize;
+    EXPECT_EQ(CallsBetween(reinterpret_cast<const void*>(placed[i].address), end), 6)
+        << placed[i].name;
+  }
 }
 
 }  // namespace

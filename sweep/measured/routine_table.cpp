@@ -17,14 +17,11 @@ uint32_t CallOnce(const char* text) {
   return length;
 }
 
-// Where a walk's loops lie: in the compiler's code (void) or, for a
-// placement, beside it (MeasureWalkTicks).
-struct BesidePlacement {};
-
-template <CallConvention Convention, auto Routine, typename Where>
+// `Placed`: the routine is a placement, timed by loops beside it.
+template <CallConvention Convention, auto Routine, bool Placed>
 RunTicks WalkTicksOf(Walk& walk, uint32_t calls, bool chained, Runs runs) {
-  return chained ? MeasureWalkTicks<Convention, Routine, true, Where>(walk, calls, runs)
-                 : MeasureWalkTicks<Convention, Routine, false, Where>(walk, calls, runs);
+  return chained ? MeasureWalkTicks<Convention, Routine, true, Placed>(walk, calls, runs)
+                 : MeasureWalkTicks<Convention, Routine, false, Placed>(walk, calls, runs);
 }
 
 static_assert(std::tuple_size_v<decltype(kCataloguePlacements)> == kCatalogueSize,
@@ -32,7 +29,7 @@ static_assert(std::tuple_size_v<decltype(kCataloguePlacements)> == kCatalogueSiz
 
 template <CallConvention Convention, auto Routine>
 RoutineCalls PlacedCallsOf() {
-  return {&CallOnce<Routine>, &WalkTicksOf<Convention, Routine, BesidePlacement>};
+  return {&CallOnce<Routine>, &WalkTicksOf<Convention, Routine, true>};
 }
 
 // The placements of row `Index`, each called in the routine's convention.
@@ -54,7 +51,7 @@ SweepRoutine Row() {
   static_assert(Index == 0 || entry.facts.name == kPlacedRoutineNames[Index],
                 "the placements' rows in the catalogue's order");
   return {entry.facts, &CallOnce<entry.routine>,
-          &WalkTicksOf<entry.facts.convention, entry.routine, void>, kPlacementsOf<Index>};
+          &WalkTicksOf<entry.facts.convention, entry.routine, false>, kPlacementsOf<Index>};
 }
 
 template <std::size_t... Indices>

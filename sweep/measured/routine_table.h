@@ -28,7 +28,7 @@ struct SweepRoutine {
   uint32_t (*length)(const char* text);
   RunTicks (*walk_ticks)(Walk& walk, uint32_t calls, bool chained, Runs runs);
   // The same code at other addresses (routines/placements.h), each with
-  // its own timing loops, which lie right after it; none for the system's
+  // its own timing loops, which lie beside it; none for the system's
   // function, which lies where the system put it.
   std::span<const RoutineCalls> placements{};
   // Which of them `length` and `walk_ticks` call, if one.

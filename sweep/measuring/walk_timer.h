@@ -32,7 +32,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "harness/cycle_timer.h"
 #include "platform/placed_sections.h"
@@ -162,9 +161,9 @@ inline uint32_t WalkStackTop(const void* anchor) {
 
 // The same framed run in the section that follows the routine's own
 // (platform/placed_sections.h), reached by a jump there and back outside
-// the readings: a placement's loops lie next to it, at one distance and at
-// one place within their page in every build and for any two routines of
-// the same size, wherever the compiler put the function around them.
+// the readings: a placement's loops lie beside it wherever the compiler
+// put the function around them, at the same place against the routine in
+// every build and for any two routines of the same size.
 #define WALK_BESIDE_ROUTINE(framed_run)              \
   "jmp 5f\n\t"                                        \
   STRLEN_ENTER_PLACED_TIMING(%c[routine])            \
@@ -197,12 +196,13 @@ inline uint32_t WalkStackTop(const void* anchor) {
 // reference loop (unless `runs` is TimedOnly), then the timed one, over the
 // same entries; then moves the position on by the 2 * `calls` entries.
 // Ends with EMMS, so floating-point work may follow at once even after an
-// MMX routine. `BesideRoutine`, when not void: the loops lie in the
-// section after the routine's, which must be a placement's; a type of
-// internal linkage (of an anonymous namespace), so that the function is
-// one too, as the section's directives need (platform/placed_sections.h).
-template <CallConvention Convention, auto Routine, bool Chained, typename BesideRoutine = void>
-RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls, Runs runs = Runs::ReferenceAndTimed) {
+// MMX routine. `BesideRoutine`: the loops lie in the section after the
+// routine's, which must be a placement's. Of internal linkage, a copy for
+// each unit that uses it, as the section's directives need: a shared copy
+// the linker dropped would leave its loops behind, and on Windows the
+// directives return to .text, where such functions lie.
+template <CallConvention Convention, auto Routine, bool Chained, bool BesideRoutine = false>
+static RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls, Runs runs = Runs::ReferenceAndTimed) {
   WalkLoop.start = walk.start;
   WalkLoop.end = walk.end;
   WalkLoop.position = walk.position;
@@ -226,7 +226,7 @@ RunTicks MeasureWalkTicks(Walk& walk, uint32_t calls, Runs runs = Runs::Referenc
     ticks.stack_moved = static_cast<int32_t>(WalkLoop.stack_after - WalkLoop.stack_top);  \
   }
 #define WALK_RUNS(address, call)                      \
-  if constexpr (!std::is_void_v<BesideRoutine>) {    \
+  if constexpr (BesideRoutine) {                      \
     WALK_RUNS_WHERE(WALK_BESIDE_ROUTINE, address, call) \
   } else {                                            \
     WALK_RUNS_WHERE(WALK_IN_PLACE, address, call)     \
