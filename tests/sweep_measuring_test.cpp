@@ -462,6 +462,7 @@ namespace {
 // logged.
 struct PairedStandIn {
   std::vector<std::string> log;
+  std::vector<uint32_t> calls;  // of each run of the log's, "chain" 0
   int seconds = 0;
   // The drift: how much slower the whole machine runs, changing from one
   // pair to the next between 30 % and 90 %, and from one floor
@@ -484,6 +485,7 @@ struct PairedStandIn {
       log.push_back(runs == Runs::TimedOnly       ? name + " timed"
                     : runs == Runs::ReferenceOnly ? name + " reference"
                                                   : name);
+      this->calls.push_back(calls);
       const bool impossible = runs == Runs::TimedOnly && name == "baseline beside it" &&
                               partner_runs++ == impossible_partner_at;
       const double reference = (1000 + 0.01 * calls) * slower;
@@ -498,7 +500,10 @@ struct PairedStandIn {
 PairedStandIn paired_stand_in;
 
 int64_t SteadyChain(uint32_t rounds) {
-  if (rounds != 0) paired_stand_in.log.push_back("chain");
+  if (rounds != 0) {
+    paired_stand_in.log.push_back("chain");
+    paired_stand_in.calls.push_back(0);
+  }
   return 40 + 75 * int64_t{rounds};
 }
 CellRunner StandInProbe(CallConvention) {
@@ -644,8 +649,15 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
     const std::string own = "routine@" + std::to_string(placement);
     const std::string theirs = "beside@" + std::to_string(placement);
     std::size_t at = i + 2;
-    if (placement != 2) EXPECT_EQ(machine.log[at++], own) << visited.size();
-    EXPECT_EQ(machine.log[at++], theirs) << visited.size();
+    // The own side's last run before the pairs: its floor's measurement,
+    // or its untimed run; the partner's untimed run as long.
+    std::size_t own_last = i;
+    if (placement != 2) {
+      EXPECT_EQ(machine.log[at], own) << visited.size();
+      own_last = at++;
+    }
+    EXPECT_EQ(machine.log[at], theirs) << visited.size();
+    EXPECT_EQ(machine.calls[at++], machine.calls[own_last]) << visited.size();
     openers[placement].insert(machine.log[at].rfind(own + " ", 0) == 0);
     for (std::size_t run = 0; run < 4 * kPairsPerVisit; ++run, ++at) {
       ASSERT_LT(at, machine.log.size());
