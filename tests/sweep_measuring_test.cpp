@@ -520,7 +520,7 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
     // names mark them: only the routine's partner is ever impossible.)
     const std::vector<CellRunner> cells{machine.Runner("routine", 20, false),
                                         machine.Runner("baseline", 10, false)};
-    MeasuringPlan plan{8, 1e9, {{8000, 0}, {8000, 0}}, 0, PassOrderSeed(0)};
+    MeasuringPlan plan{8, 1e9, {{8000, 0}, {6000, 0}}, 0, PassOrderSeed(0)};
     plan.partners = {Partner{1, machine.Runner("baseline beside it", 10, true)},
                      Partner{1, machine.Runner("twin", 10, true)}};
     const Instruments instruments{
@@ -532,15 +532,16 @@ TEST(SweepPairs, TakeEachCellsPairsBackToBackInTurnAndKeepThemBalancedInOrder) {
   machine = {};
   const Measurement drifted = measure(machine);
   // After each measurement of the routine and its chain, an untimed run of
-  // its partner, then its pairs: the two reference runs, then the two
-  // timed runs back to back with nothing between them, the order
-  // alternating from pair to pair, and the side that opens alternating
-  // from visit to visit; then a chain.
+  // its partner, as its cell's measurement runs it, then its pairs: the
+  // two reference runs, then the two timed runs back to back with nothing
+  // between them, the order alternating from pair to pair, and the side
+  // that opens alternating from visit to visit; then a chain.
   std::size_t visits = 0;
   for (std::size_t i = 0; i + 2 < machine.log.size(); ++i) {
     if (machine.log[i] != "routine") continue;
     ASSERT_EQ(machine.log[i + 1], "chain");
     EXPECT_EQ(machine.log[i + 2], "baseline beside it");
+    EXPECT_EQ(machine.calls[i + 2], 6000u) << visits;
     std::size_t at = i + 3;
     for (std::size_t pair = 0; pair < kPairsPerVisit; ++pair, at += 4) {
       const bool routine_first = (pair % 2 == 0) == (visits % 2 == 0);
@@ -623,7 +624,7 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   };
   const auto measure = [&] {
     const std::vector<CellRunner> cells{placed("routine", 2), placed("baseline", 0)};
-    MeasuringPlan plan{8, 1e9, {{8000, 0}, {8000, 0}}, 0, PassOrderSeed(0)};
+    MeasuringPlan plan{8, 1e9, {{8000, 0}, {6000, 0}}, 0, PassOrderSeed(0)};
     plan.partners = {Partner{1, placed("beside", 0)}, Partner{1, placed("twin", 0)}};
     const Instruments instruments{
         &SteadyChain, [&machine] { return static_cast<double>(machine.seconds); }, &StandInProbe};
@@ -649,15 +650,17 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
     const std::string own = "routine@" + std::to_string(placement);
     const std::string theirs = "beside@" + std::to_string(placement);
     std::size_t at = i + 2;
-    // The own side's last run before the pairs: its floor's measurement,
-    // or its untimed run; the partner's untimed run as long.
-    std::size_t own_last = i;
+    // The partner's untimed run as its side was last run: as its cell's
+    // measurement where the routine comes from its floor's, as a pair's
+    // run where the routine is run once untimed as one.
     if (placement != 2) {
       EXPECT_EQ(machine.log[at], own) << visited.size();
-      own_last = at++;
+      EXPECT_EQ(machine.calls[at], PairRunCalls(8000, 1)) << visited.size();
+      ++at;
     }
     EXPECT_EQ(machine.log[at], theirs) << visited.size();
-    EXPECT_EQ(machine.calls[at++], machine.calls[own_last]) << visited.size();
+    EXPECT_EQ(machine.calls[at], placement == 2 ? 6000u : PairRunCalls(6000, 1)) << visited.size();
+    ++at;
     openers[placement].insert(machine.log[at].rfind(own + " ", 0) == 0);
     for (std::size_t run = 0; run < 4 * kPairsPerVisit; ++run, ++at) {
       ASSERT_LT(at, machine.log.size());

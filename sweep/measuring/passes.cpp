@@ -241,11 +241,11 @@ class PassEngine {
   // The cell's own side comes to them from its measurement a moment before
   // (or, at another placement than that one's, is run once first,
   // untimed, as a pair's run); the partner's is run once first, untimed,
-  // as long as the own side's last run, so that neither side meets its
-  // first pair cold or less warmed than the other (run shorter beside a
-  // floor's measurement, the partner met the pairs at that placement a
-  // cycle a call apart from identical code on short texts); and the side
-  // that opens the visit alternates (PlacementsOfVisit).
+  // as its side was last run: as its cell's measurement runs it where the
+  // own side comes from its measurement, as a pair's run where it does
+  // not. So neither side meets its first pair cold, or warmed less than
+  // the other; and the side that opens the visit alternates
+  // (PlacementsOfVisit).
   void TakeCellPairs(std::size_t i, const Partner& partner) {
     const std::size_t other = partner.cell;
     const uint64_t visit = pairs_[i].Added() / kPairsPerVisit;
@@ -262,8 +262,7 @@ class PassEngine {
     const bool own_warm =
         own_runner.placed_parts.empty() || own_runner.placement == std::optional(placed.own);
     if (!own_warm) own_runner.RunsAt(placed.own, own.calls, Runs::ReferenceAndTimed);
-    const bool beside_floor = own_warm && !own_runner.placed_parts.empty();
-    partner.runner.RunsAt(placed.partner, beside_floor ? result_.cells[other].calls : theirs.calls,
+    partner.runner.RunsAt(placed.partner, own_warm ? result_.cells[other].calls : theirs.calls,
                           Runs::ReferenceAndTimed);
     const std::vector<TakenPair> taken = TakePairs(own, theirs, kPairsPerVisit, placed.own_opens);
     const int64_t chain_after = instruments_.add_chain_ticks(kClockChainRounds);
