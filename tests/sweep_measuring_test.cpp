@@ -655,11 +655,11 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
     // run where the routine is run once untimed as one.
     if (placement != 2) {
       EXPECT_EQ(machine.log[at], own) << visited.size();
-      EXPECT_EQ(machine.calls[at], PairRunCalls(8000, 1)) << visited.size();
+      EXPECT_EQ(machine.calls[at], 2000u) << visited.size();
       ++at;
     }
     EXPECT_EQ(machine.log[at], theirs) << visited.size();
-    EXPECT_EQ(machine.calls[at], placement == 2 ? 6000u : PairRunCalls(6000, 1)) << visited.size();
+    EXPECT_EQ(machine.calls[at], placement == 2 ? 6000u : 1500u) << visited.size();
     ++at;
     openers[placement].insert(machine.log[at].rfind(own + " ", 0) == 0);
     for (std::size_t run = 0; run < 4 * kPairsPerVisit; ++run, ++at) {

@@ -241,11 +241,11 @@ class PassEngine {
   // The cell's own side comes to them from its measurement a moment before
   // (or, at another placement than that one's, is run once first,
   // untimed, as a pair's run); the partner's is run once first, untimed,
-  // as its side was last run: as its cell's measurement runs it where the
-  // own side comes from its measurement, as a pair's run where it does
-  // not. So neither side meets its first pair cold, or warmed less than
-  // the other; and the side that opens the visit alternates
-  // (PlacementsOfVisit).
+  // the way the own side was last run: as the partner's cell's own
+  // measurement runs it where the own side comes from its measurement, as
+  // a pair's run where it does not. So neither side meets its first pair
+  // cold, or warmed less than the other; and the side that opens the visit
+  // alternates (PlacementsOfVisit).
   void TakeCellPairs(std::size_t i, const Partner& partner) {
     const std::size_t other = partner.cell;
     const uint64_t visit = pairs_[i].Added() / kPairsPerVisit;
@@ -258,7 +258,8 @@ class PassEngine {
     const PairSide theirs{&partner.runner, placed.partner,
                           PairRunCalls(result_.cells[other].calls, partner.runner.calls_step)};
     // Where the visit's placement is where the floor's runs call the
-    // routine, those warmed it; anywhere else they did not.
+    // routine (always, for a routine without placements), those warmed
+    // it; anywhere else they did not.
     const bool own_warm =
         own_runner.placed_parts.empty() || own_runner.placement == std::optional(placed.own);
     if (!own_warm) own_runner.RunsAt(placed.own, own.calls, Runs::ReferenceAndTimed);
