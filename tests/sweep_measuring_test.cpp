@@ -650,9 +650,9 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
     const std::string own = "routine@" + std::to_string(placement);
     const std::string theirs = "beside@" + std::to_string(placement);
     std::size_t at = i + 2;
-    // The partner's untimed run as its side was last run: as its cell's
-    // measurement where the routine comes from its floor's, as a pair's
-    // run where the routine is run once untimed as one.
+    // The partner's untimed run the way the routine was last run: as the
+    // partner's cell's measurement where the routine comes from its
+    // floor's, as a pair's run where the routine is run once untimed as one.
     if (placement != 2) {
       EXPECT_EQ(machine.log[at], own) << visited.size();
       EXPECT_EQ(machine.calls[at], 2000u) << visited.size();
