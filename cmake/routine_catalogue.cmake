@@ -35,12 +35,13 @@ set(STRLEN_MOST_BYTES_READ 4096)
 
 # Placements: every routine but the system's function is assembled once
 # more per placement, the same code under the suffix _placeK on a page of
-# its own, K * 704 bytes (11 lines of 64 bytes) past its start: each
-# placement at another line of its page (704 is odd in lines, so the six
-# fall on lines 0, 11, 22, 33, 44 and 55 of the 64) and on another page.
-# The sweep measures a routine at one placement in each of its forks
+# its own, K * 704 bytes (11 lines of 64 bytes) past its start, modulo the
+# page: each placement at another line of its page (704 is odd in lines,
+# so the nine fall on lines 0, 11, 22, 33, 44, 55, 2, 13 and 24 of the 64)
+# and on another page. The sweep measures a routine at one placement in
+# each of its forks, one placement for each of the nine default forks
 # (docs/method.md gives what placement did to identical code).
-set(STRLEN_PLACEMENTS 6)
+set(STRLEN_PLACEMENTS 9)
 set(STRLEN_PLACEMENT_STEP 704)
 
 # Fails the configure step naming the manifest's line and what is wrong.

@@ -27,11 +27,13 @@ inline constexpr std::size_t kLargestFootprint = std::size_t{1} << 30;
 
 // The processes a sweep runs as by default, one after another: which of a
 // few steady costs a short cell settles at is drawn once per process, so
-// a sweep's figures are those of several (docs/method.md gives the
-// measurements that chose the number). A sweep may run as one process, or
+// a sweep's figures are those of several; nine, so that a paired cell's
+// interval (the order statistics of its forks' ratios) leaves out one
+// stray fork on either side, where six forks' interval is their least and
+// greatest (docs/method.md gives the measurements that chose the number). A sweep may run as one process, or
 // as any number from kFewestForksToDecide to kMostForks, whose cells a
 // rank test can judge (ForksCanDecide).
-inline constexpr int kDefaultForks = 6;
+inline constexpr int kDefaultForks = 9;
 
 // The measurements of every cell in all forks together, at least, by
 // default; and in each fork, at least as many as confirm a floor.

@@ -53,10 +53,12 @@
 #             --mix and from standard input; every file it cannot measure
 #             refused with exit code 2 and one line, nothing on standard
 #             output, no output file or saved mix touched
-#   narrow    every default table within 100 columns: a grid of six forks,
-#             of one process, against a baseline; workloads alone and
-#             against a baseline; a user's texts; compare of two sweeps and
-#             of three; --details wider, and refused beside CSV or JSON
+#   narrow    every default table of a sweep within 100 columns: a grid of
+#             the default forks, of one process, against a baseline;
+#             workloads alone and against a baseline; a user's texts
+#   narrow_compare
+#             the same of compare of two sweeps and of three; --details
+#             wider, and refused beside CSV or JSON
 #   devices   (Windows) the reserved device names, bare, with an extension
 #             and in a folder, written in place: exit code 0 and no file made
 #   write_failure
@@ -114,6 +116,25 @@ function(expect_clean_success what)
          other_errors "${errors}")
   if(NOT exit_code STREQUAL "0" OR NOT other_errors STREQUAL "")
     message(FATAL_ERROR "${what}: exit code ${exit_code}, standard error:\n${errors}")
+  endif()
+endfunction()
+
+# Fails unless every line of the standard output is at most 100
+# characters long (`wider` set: unless some line is longer).
+function(expect_narrow what wider)
+  string(REPLACE "\n" ";" lines "${output}")
+  set(longest 0)
+  foreach(line IN LISTS lines)
+    string(LENGTH "${line}" length)
+    if(length GREATER longest)
+      set(longest ${length})
+      set(longest_line "${line}")
+    endif()
+  endforeach()
+  if(NOT exit_code MATCHES "^[014]$" OR longest EQUAL 0
+     OR (NOT wider AND longest GREATER 100) OR (wider AND NOT longest GREATER 100))
+    message(FATAL_ERROR "${what}: exit code ${exit_code}, longest line ${longest}:\n"
+                        "${longest_line}\n${errors}\n${output}")
   endif()
 endfunction()
 
@@ -443,7 +464,7 @@ elseif(MODE STREQUAL "miscounting")
     message(FATAL_ERROR "a miscounting routine: exit code ${exit_code}, standard error:\n${errors}")
   endif()
   expect_one_line_error("a miscounting routine"
-                        "^strlen_sweep: fork 1 of 6: Miscount gave 6 for a text of length 5 at offset 0")
+                        "^strlen_sweep: fork 1 of 9: Miscount gave 6 for a text of length 5 at offset 0")
   expect_kept_output()
 
 elseif(MODE STREQUAL "stack_moving")
@@ -455,7 +476,7 @@ elseif(MODE STREQUAL "stack_moving")
       message(FATAL_ERROR "${cells}: exit code ${exit_code}, standard error:\n${errors}")
     endif()
     expect_one_line_error("a routine that moves the stack pointer (${cells})"
-                          "^strlen_sweep: fork 1 of 6: StackSlip moved the stack pointer by -[0-9]+ bytes")
+                          "^strlen_sweep: fork 1 of 9: StackSlip moved the stack pointer by -[0-9]+ bytes")
     expect_kept_output()
   endforeach()
 
@@ -526,7 +547,7 @@ for entry in minimums:
         noises.add(twin['noise'])
         assert twin['noise'] is not None and twin['noise'] >= 0, twin
         continue
-    assert entry['pairs'] > 0 and len(entry['fork_ratios']) == 6, entry
+    assert entry['pairs'] > 0 and len(entry['fork_ratios']) == 9, entry
     assert entry['ratio_low'] <= entry['ratio'] <= entry['ratio_high'], entry
     assert entry['threshold'] >= 0.05, entry
     assert entry['noise'] == entry['threshold'] or entry['threshold'] == 0.05, entry
@@ -542,24 +563,6 @@ assert len(noises) == 1, noises
   endforeach()
 
 elseif(MODE STREQUAL "narrow")
-  # Fails unless every line of the standard output is at most 100
-  # characters long (`wider` set: unless some line is longer).
-  function(expect_narrow what wider)
-    string(REPLACE "\n" ";" lines "${output}")
-    set(longest 0)
-    foreach(line IN LISTS lines)
-      string(LENGTH "${line}" length)
-      if(length GREATER longest)
-        set(longest ${length})
-        set(longest_line "${line}")
-      endif()
-    endforeach()
-    if(NOT exit_code MATCHES "^[014]$" OR longest EQUAL 0
-       OR (NOT wider AND longest GREATER 100) OR (wider AND NOT longest GREATER 100))
-      message(FATAL_ERROR "${what}: exit code ${exit_code}, longest line ${longest}:\n"
-                          "${longest_line}\n${errors}\n${output}")
-    endif()
-  endfunction()
   set(grid --lengths 0,5,64,300 --offsets 0,1 --repetitions 3 --time-limit 0.3)
   set(mix --mix spec2017,uniform:0-20 --repetitions 3 --time-limit 0.3)
   file(WRITE ${WORK_DIR}/my-texts.txt "a text of some length\nshort\n\na rather longer line of text\n")
@@ -572,6 +575,9 @@ elseif(MODE STREQUAL "narrow")
     run_sweep(${case})
     expect_narrow("${what}" FALSE)
   endforeach()
+
+elseif(MODE STREQUAL "narrow_compare")
+  set(grid --lengths 0,5,64,300 --offsets 0,1 --repetitions 3 --time-limit 0.3)
   run_sweep(${grid} --forks 1 --format json --output a.json)
   run_sweep(${grid} --forks 1 --format json --output b.json)
   run_sweep(compare a.json b.json)
@@ -627,7 +633,7 @@ elseif(MODE STREQUAL "workloads")
                     INPUT_FILE ${WORK_DIR}/piped_mix.txt WORKING_DIRECTORY ${WORK_DIR}
                     RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     expect_clean_success("a mix on standard input")
-    if(NOT output MATCHES "\n_strlen,stdin,4096,independent,0,[0-9.]+,[^\n]*,6,[0-9.]+,")
+    if(NOT output MATCHES "\n_strlen,stdin,4096,independent,0,[0-9.]+,[^\n]*,9,[0-9.]+,")
       message(FATAL_ERROR "a mix on standard input:\n${output}")
     endif()
   endif()

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sweep/command_line.h"
 #include "sweep/judging/judgement.h"
 #include "sweep/judging/pairs.h"
 #include "sweep/judging/rules.h"
@@ -412,6 +413,22 @@ TEST(SweepPairs, CallAChangeOnlyWhereTheWholeIntervalLiesBeyondTheThresholdAndTh
   const PairedChange none = JudgePairedChange(std::nullopt, 0.05, std::nullopt);
   EXPECT_EQ(none.change.reason, Reason::NoPairs);
   EXPECT_FALSE(none.change.ratio.has_value());
+}
+
+TEST(SweepPairs, LeaveAStrayForkEitherSideOutOfADefaultSweepsInterval) {
+  // A default sweep's forks all 8 % slower, but for one lost in a state far
+  // below and one far above: the interval leaves both out and the change
+  // stands. Were the forks so few that the interval is their least and
+  // greatest, either stray fork alone would leave the cell unsure.
+  std::vector<double> forks(kDefaultForks, 1.08);
+  forks.front() = 0.90;
+  forks.back() = 1.30;
+  const PairedChange judged = JudgePairedChange(JudgePairs(ForksAt(forks)), 0.05,
+                                                TwinOf({1.0, 1.001, 0.999, 1.0, 1.002, 1.0}));
+  EXPECT_EQ(judged.change.verdict, Verdict::Slower) << ReasonText(judged.change.reason);
+  ASSERT_TRUE(judged.paired.has_value());
+  EXPECT_NEAR(judged.paired->low, 1.08, 1e-6);
+  EXPECT_NEAR(judged.paired->high, 1.08, 1e-6);
 }
 
 TEST(SweepPairs, LeaveNoChangeStandingThatTheFloorsDoNotShow) {

@@ -20,8 +20,10 @@
 
 #include "routines/placements.h"
 #include "routines/routines.h"
+#include "sweep/command_line.h"
 #include "sweep/measured/grid.h"
 #include "sweep/measured/mix.h"
+#include "sweep/measured/placements.h"
 #include "sweep/measured/text_area.h"
 #include "sweep/measured/texts.h"
 #include "sweep/measured/workload.h"
@@ -558,6 +560,24 @@ int CallsBetween(const void* routine, std::uintptr_t end) {
     if (at + 5 + relative == start) ++calls;
   }
   return calls;
+}
+
+// A default sweep's forks measure each routine's floors at every one of its
+// placements once: a placement measured by two forks would weigh twice in
+// the cell's figure over placements, one measured by none not at all.
+TEST(SweepPlacements, AreOneForEachForkOfADefaultSweep) {
+  std::size_t placed = 0;
+  for (const SweepRoutine& routine : SweepRoutines()) {
+    if (routine.placements.empty()) continue;
+    ++placed;
+    std::vector<std::size_t> measured =
+        PlacementsOfForks(routine, static_cast<std::size_t>(kDefaultForks));
+    std::sort(measured.begin(), measured.end());
+    std::vector<std::size_t> every(routine.placements.size());
+    std::iota(every.begin(), every.end(), std::size_t{0});
+    EXPECT_EQ(measured, every) << routine.facts.name;
+  }
+  EXPECT_EQ(placed, kCatalogueSize - 1);  // all but the system's function
 }
 
 // A placement is timed by loops that lie beside it, before the next
