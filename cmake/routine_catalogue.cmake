@@ -40,7 +40,8 @@ set(STRLEN_MOST_BYTES_READ 4096)
 # so the nine fall on lines 0, 11, 22, 33, 44, 55, 2, 13 and 24 of the 64)
 # and on another page. The sweep measures a routine at one placement in
 # each of its forks, one placement for each of the nine default forks
-# (docs/method.md gives what placement did to identical code).
+# (kDefaultForks in sweep/command_line.h; docs/method.md gives what
+# placement did to identical code).
 set(STRLEN_PLACEMENTS 9)
 set(STRLEN_PLACEMENT_STEP 704)
 

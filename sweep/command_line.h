@@ -30,7 +30,9 @@ inline constexpr std::size_t kLargestFootprint = std::size_t{1} << 30;
 // a sweep's figures are those of several; nine, so that a paired cell's
 // interval (the order statistics of its forks' ratios) leaves out one
 // stray fork on either side, where six forks' interval is their least and
-// greatest (docs/method.md gives the measurements that chose the number). A sweep may run as one process, or
+// greatest, and one for each of a routine's placements (STRLEN_PLACEMENTS
+// in cmake/routine_catalogue.cmake; docs/method.md gives the measurements
+// that chose the number). A sweep may run as one process, or
 // as any number from kFewestForksToDecide to kMostForks, whose cells a
 // rank test can judge (ForksCanDecide).
 inline constexpr int kDefaultForks = 9;

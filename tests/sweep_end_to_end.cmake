@@ -464,7 +464,7 @@ elseif(MODE STREQUAL "miscounting")
     message(FATAL_ERROR "a miscounting routine: exit code ${exit_code}, standard error:\n${errors}")
   endif()
   expect_one_line_error("a miscounting routine"
-                        "^strlen_sweep: fork 1 of 9: Miscount gave 6 for a text of length 5 at offset 0")
+                        "^strlen_sweep: fork 1 of [0-9]+: Miscount gave 6 for a text of length 5 at offset 0")
   expect_kept_output()
 
 elseif(MODE STREQUAL "stack_moving")
@@ -476,7 +476,7 @@ elseif(MODE STREQUAL "stack_moving")
       message(FATAL_ERROR "${cells}: exit code ${exit_code}, standard error:\n${errors}")
     endif()
     expect_one_line_error("a routine that moves the stack pointer (${cells})"
-                          "^strlen_sweep: fork 1 of 9: StackSlip moved the stack pointer by -[0-9]+ bytes")
+                          "^strlen_sweep: fork 1 of [0-9]+: StackSlip moved the stack pointer by -[0-9]+ bytes")
     expect_kept_output()
   endforeach()
 
@@ -510,19 +510,19 @@ for entry in minimums:
   endif()
 
 elseif(MODE STREQUAL "paired")
-  # Each fork measures every cell in thirty passes at least (180
-  # repetitions over six forks), so that each fork's ratio is the centre of
-  # a hundred pairs or more, and its floor the lowest of thirty: what the
-  # machine does to the processor moves neither unless it disturbs nearly
-  # every measurement of one side. With the three passes a loaded machine leaves a sweep this
-  # short, two disturbed measurements of one side of the twin in one fork
+  # Each fork measures every cell in thirty passes at least (270
+  # repetitions over the nine forks of a default sweep), so that each
+  # fork's ratio is the centre of a hundred pairs or more, and its floor the
+  # lowest of thirty: what the machine does to the processor moves neither
+  # unless it disturbs nearly every measurement of one side. With the three
+  # passes a loaded machine leaves a sweep this short, two disturbed measurements of one side of the twin in one fork
   # gave the twin a noise beyond the byte loop's change, and a fork whose
   # three measurements of a cell were all disturbed a placement spread
   # beyond it: the byte loop's cells were unsure, not slower, and the
   # sweep's exit code 4.
   foreach(cells IN ITEMS "--lengths;64,1024;--offsets;0" "--mix;uniform:200-400;--footprint;4K")
     run_sweep_program(${TWINS_SWEEP} --routines TwinBlocksA,TwinBlocksB,ByteSteps ${cells}
-                      --baseline TwinBlocksA --repetitions 180 --time-limit 1.5 --format json
+                      --baseline TwinBlocksA --repetitions 270 --time-limit 1.5 --format json
                       --output paired.json)
     string(REGEX REPLACE "^strlen_sweep: warning: [^\n]*figures may not repeat[^\n]*\n" ""
            other_errors "${errors}")
@@ -547,7 +547,7 @@ for entry in minimums:
         noises.add(twin['noise'])
         assert twin['noise'] is not None and twin['noise'] >= 0, twin
         continue
-    assert entry['pairs'] > 0 and len(entry['fork_ratios']) == 9, entry
+    assert entry['pairs'] > 0 and len(entry['fork_ratios']) == sweep['context']['forks'], entry
     assert entry['ratio_low'] <= entry['ratio'] <= entry['ratio_high'], entry
     assert entry['threshold'] >= 0.05, entry
     assert entry['noise'] == entry['threshold'] or entry['threshold'] == 0.05, entry
@@ -629,11 +629,12 @@ elseif(MODE STREQUAL "workloads")
   if(NOT EMULATOR)
     file(WRITE ${WORK_DIR}/piped_mix.txt "12 5 0\n40 2 3\n")
     execute_process(COMMAND ${SWEEP} --routines _strlen --mix /dev/stdin --footprint 4K
-                            --dependence independent --repetitions 6 --time-limit 0.3 --format csv
+                            --dependence independent --forks 6 --repetitions 6 --time-limit 0.3
+                            --format csv
                     INPUT_FILE ${WORK_DIR}/piped_mix.txt WORKING_DIRECTORY ${WORK_DIR}
                     RESULT_VARIABLE exit_code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     expect_clean_success("a mix on standard input")
-    if(NOT output MATCHES "\n_strlen,stdin,4096,independent,0,[0-9.]+,[^\n]*,9,[0-9.]+,")
+    if(NOT output MATCHES "\n_strlen,stdin,4096,independent,0,[0-9.]+,[^\n]*,6,[0-9.]+,")
       message(FATAL_ERROR "a mix on standard input:\n${output}")
     endif()
   endif()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -416,19 +417,29 @@ TEST(SweepPairs, CallAChangeOnlyWhereTheWholeIntervalLiesBeyondTheThresholdAndTh
 }
 
 TEST(SweepPairs, LeaveAStrayForkEitherSideOutOfADefaultSweepsInterval) {
-  // A default sweep's forks all 8 % slower, but for one lost in a state far
-  // below and one far above: the interval leaves both out and the change
-  // stands. Were the forks so few that the interval is their least and
-  // greatest, either stray fork alone would leave the cell unsure.
-  std::vector<double> forks(kDefaultForks, 1.08);
-  forks.front() = 0.90;
-  forks.back() = 1.30;
-  const PairedChange judged = JudgePairedChange(JudgePairs(ForksAt(forks)), 0.05,
-                                                TwinOf({1.0, 1.001, 0.999, 1.0, 1.002, 1.0}));
-  EXPECT_EQ(judged.change.verdict, Verdict::Slower) << ReasonText(judged.change.reason);
-  ASSERT_TRUE(judged.paired.has_value());
-  EXPECT_NEAR(judged.paired->low, 1.08, 1e-6);
-  EXPECT_NEAR(judged.paired->high, 1.08, 1e-6);
+  // A default sweep's forks, all but one or two at one ratio, the others in
+  // a state of their own: the interval leaves a stray fork out on either
+  // side, so identical code stays `same` with one stray below and one
+  // above, and a change stands with one below. Were the forks so few that
+  // the interval is their least and greatest, each stray alone would leave
+  // the cell unsure.
+  struct Case {
+    double ratio;
+    std::vector<double> strays;
+    Verdict verdict;
+  };
+  const Case cases[] = {{1.00, {0.90, 1.10}, Verdict::Same}, {1.08, {0.90}, Verdict::Slower}};
+  for (const Case& test : cases) {
+    std::vector<double> forks(kDefaultForks, test.ratio);
+    std::copy(test.strays.begin(), test.strays.end(), forks.begin());
+    const PairedChange judged = JudgePairedChange(JudgePairs(ForksAt(forks)), 0.05,
+                                                  TwinOf({1.0, 1.001, 0.999, 1.0, 1.002, 1.0}));
+    EXPECT_EQ(judged.change.verdict, test.verdict)
+        << test.ratio << " (" << ReasonText(judged.change.reason) << ")";
+    ASSERT_TRUE(judged.paired.has_value());
+    EXPECT_NEAR(judged.paired->low, test.ratio, 1e-6) << test.ratio;
+    EXPECT_NEAR(judged.paired->high, test.ratio, 1e-6) << test.ratio;
+  }
 }
 
 TEST(SweepPairs, LeaveNoChangeStandingThatTheFloorsDoNotShow) {

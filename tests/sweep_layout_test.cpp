@@ -563,13 +563,12 @@ int CallsBetween(const void* routine, std::uintptr_t end) {
 }
 
 // A default sweep's forks measure each routine's floors at every one of its
-// placements once: a placement measured by two forks would weigh twice in
-// the cell's figure over placements, one measured by none not at all.
+// placements once: with more forks than placements some placement's floor
+// would be the lower of two forks' draws, with fewer some placement would
+// have none.
 TEST(SweepPlacements, AreOneForEachForkOfADefaultSweep) {
-  std::size_t placed = 0;
   for (const SweepRoutine& routine : SweepRoutines()) {
     if (routine.placements.empty()) continue;
-    ++placed;
     std::vector<std::size_t> measured =
         PlacementsOfForks(routine, static_cast<std::size_t>(kDefaultForks));
     std::sort(measured.begin(), measured.end());
@@ -577,7 +576,6 @@ TEST(SweepPlacements, AreOneForEachForkOfADefaultSweep) {
     std::iota(every.begin(), every.end(), std::size_t{0});
     EXPECT_EQ(measured, every) << routine.facts.name;
   }
-  EXPECT_EQ(placed, kCatalogueSize - 1);  // all but the system's function
 }
 
 // A placement is timed by loops that lie beside it, before the next

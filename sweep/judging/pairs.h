@@ -95,9 +95,9 @@ struct PooledTwin {
 
 // The rate at which a unit of identical code may stray beyond the twin's
 // noise, were its scatter normal, and the standard deviations either way
-// that hold all but that rate of it (2.81). A cell is called apart only where its whole
-// interval lies beyond, which identical code's six units do far more
-// seldom still.
+// that hold all but that rate of it (2.81). A cell is called apart only
+// where its whole interval lies beyond, which identical code's units (all
+// but one of a default sweep's nine) do far more seldom still.
 inline constexpr double kTwinFalseClaimRate = 0.005;
 double TwinScales();
 

@@ -19,11 +19,10 @@ inline constexpr unsigned kRevisitEvery = 4;
 
 // No sweep that settles ends sooner than this (or its time limit), in all
 // its forks together: a fork whose cells settled in a few passes had not
-// met the machine's states that a longer one meets. Each of six forks
-// measures for at least a fifth of a second; with their starts (some 60 ms
-// each: the freest processor's probe, the clock's readings, the call
-// probes) a settled sweep of a few cells ends within some 1.6 s
-// (docs/method.md).
+// met the machine's states that a longer one meets. Each of a default
+// sweep's nine forks measures for at least some 0.13 s; with their starts
+// (the freest processor's probe, the clock's readings, the call probes) a
+// settled sweep of a few cells ends within some 1.3 s (docs/method.md).
 inline constexpr double kShortestSettledSweepSeconds = 1.2;
 
 // Where a cell stands after a pass.
