@@ -119,8 +119,10 @@ function(expect_clean_success what)
   endif()
 endfunction()
 
-# Fails unless every line of the standard output is at most 100
+# The small grid whose tables the narrow modes read, and the check they
+# make: fails unless every line of the standard output is at most 100
 # characters long (`wider` set: unless some line is longer).
+set(narrow_grid --lengths 0,5,64,300 --offsets 0,1 --repetitions 3 --time-limit 0.3)
 function(expect_narrow what wider)
   string(REPLACE "\n" ";" lines "${output}")
   set(longest 0)
@@ -510,16 +512,16 @@ for entry in minimums:
   endif()
 
 elseif(MODE STREQUAL "paired")
-  # Each fork measures every cell in thirty passes at least (270
-  # repetitions over the nine forks of a default sweep), so that each
-  # fork's ratio is the centre of a hundred pairs or more, and its floor the
-  # lowest of thirty: what the machine does to the processor moves neither
-  # unless it disturbs nearly every measurement of one side. With the three
-  # passes a loaded machine leaves a sweep this short, two disturbed measurements of one side of the twin in one fork
-  # gave the twin a noise beyond the byte loop's change, and a fork whose
-  # three measurements of a cell were all disturbed a placement spread
-  # beyond it: the byte loop's cells were unsure, not slower, and the
-  # sweep's exit code 4.
+  # Each fork measures every cell in thirty passes at least (270 repetitions
+  # over the nine forks of a default sweep), so that each fork's ratio is the
+  # centre of a hundred pairs or more, and its floor the lowest of thirty:
+  # what the machine does to the processor moves neither unless it disturbs
+  # nearly every measurement of one side. With the three passes a loaded
+  # machine leaves a sweep this short, two disturbed measurements of one side
+  # of the twin in one fork gave the twin a noise beyond the byte loop's
+  # change, and a fork whose three measurements of a cell were all disturbed a
+  # placement spread beyond it: the byte loop's cells were unsure, not slower,
+  # and the sweep's exit code 4.
   foreach(cells IN ITEMS "--lengths;64,1024;--offsets;0" "--mix;uniform:200-400;--footprint;4K")
     run_sweep_program(${TWINS_SWEEP} --routines TwinBlocksA,TwinBlocksB,ByteSteps ${cells}
                       --baseline TwinBlocksA --repetitions 270 --time-limit 1.5 --format json
@@ -563,11 +565,10 @@ assert len(noises) == 1, noises
   endforeach()
 
 elseif(MODE STREQUAL "narrow")
-  set(grid --lengths 0,5,64,300 --offsets 0,1 --repetitions 3 --time-limit 0.3)
   set(mix --mix spec2017,uniform:0-20 --repetitions 3 --time-limit 0.3)
   file(WRITE ${WORK_DIR}/my-texts.txt "a text of some length\nshort\n\na rather longer line of text\n")
-  foreach(case IN ITEMS "grid of forks|${grid}" "one process|${grid};--forks;1"
-                        "grid against a baseline|${grid};--baseline;_strlen"
+  foreach(case IN ITEMS "grid of forks|${narrow_grid}" "one process|${narrow_grid};--forks;1"
+                        "grid against a baseline|${narrow_grid};--baseline;_strlen"
                         "workloads|${mix}" "workloads against a baseline|${mix};--baseline;_strlen"
                         "a user's texts|--texts;my-texts.txt;--repetitions;3;--time-limit;0.3")
     string(REPLACE "|" ";" case "${case}")
@@ -577,19 +578,18 @@ elseif(MODE STREQUAL "narrow")
   endforeach()
 
 elseif(MODE STREQUAL "narrow_compare")
-  set(grid --lengths 0,5,64,300 --offsets 0,1 --repetitions 3 --time-limit 0.3)
-  run_sweep(${grid} --forks 1 --format json --output a.json)
-  run_sweep(${grid} --forks 1 --format json --output b.json)
+  run_sweep(${narrow_grid} --forks 1 --format json --output a.json)
+  run_sweep(${narrow_grid} --forks 1 --format json --output b.json)
   run_sweep(compare a.json b.json)
   expect_narrow("compare of two" FALSE)
   run_sweep(compare a.json b.json a.json)
   expect_narrow("compare of three" FALSE)
   run_sweep(compare a.json b.json --details)
   expect_narrow("compare --details" TRUE)
-  run_sweep(${grid} --baseline _strlen --details)
+  run_sweep(${narrow_grid} --baseline _strlen --details)
   expect_narrow("--details" TRUE)
   foreach(format IN ITEMS csv json)
-    run_sweep(${grid} --details --format ${format})
+    run_sweep(${narrow_grid} --details --format ${format})
     if(NOT exit_code STREQUAL "2" OR NOT output STREQUAL "")
       message(FATAL_ERROR "--details --format ${format}: exit code ${exit_code}\n${output}")
     endif()
