@@ -299,7 +299,9 @@ TEST(SweepPairs, JudgeACellsRatioFromItsForksOrASingleProcesssPairs) {
   six[2].push_back(PairAt(1.02, 2));
   six.push_back({});  // a fork with no pair gives no unit
   const PairedRatio paired = JudgePairs(six).value();
-  EXPECT_NEAR(paired.ratio, std::exp((std::log(1.02) + std::log(1.03)) / 2), 1e-6);
+  // The ratio is the centre of all 13 pairs: of one order 1.02, of the
+  // other between 1.02 and 1.03.
+  EXPECT_NEAR(paired.ratio, std::exp((std::log(1.02) * 3 + std::log(1.03)) / 4), 1e-6);
   EXPECT_NEAR(paired.low, 1.00, 1e-6);
   EXPECT_NEAR(paired.high, 1.05, 1e-6);
   EXPECT_EQ(paired.pairs, 13u);
@@ -313,6 +315,38 @@ TEST(SweepPairs, JudgeACellsRatioFromItsForksOrASingleProcesssPairs) {
   EXPECT_NEAR(alone.low, std::exp((std::log(1.0010) + std::log(1.0015)) / 2), 1e-6);   // 1-4
   EXPECT_NEAR(alone.high, std::exp((std::log(1.0110) + std::log(1.0115)) / 2), 1e-6);  // 21-24
   EXPECT_FALSE(JudgePairs(std::vector<std::vector<PairRatio>>{{}, {}}).has_value());
+}
+
+TEST(SweepPairs, TakeACellsRatioOverAllItsForksPairsNotTheMedianOfTheirCentres) {
+  // Identical code whose visits meet either side in a state that holds
+  // for the visit: a pair at 1.30 or 1 / 1.30 where one side met it, at 1
+  // where neither did. Each fork has few visits, so its centre is one of
+  // the states: five forks at 1.30, four at 1 / 1.30, and their median
+  // says 30 % slower. Over all the pairs most lie at 1.
+  const auto fork_of = [](std::vector<double> ratios) {
+    std::vector<PairRatio> fork;
+    for (const double ratio : ratios) {
+      fork.push_back(PairAt(ratio, 0, true));
+      fork.push_back(PairAt(ratio, 1, false));
+    }
+    return fork;
+  };
+  std::vector<std::vector<PairRatio>> forks;
+  for (int i = 0; i < 5; ++i) forks.push_back(fork_of({1.0, 1.0, 1.30, 1.30, 1.30}));
+  for (int i = 0; i < 4; ++i) forks.push_back(fork_of({1.0, 1.0, 1 / 1.30, 1 / 1.30, 1 / 1.30}));
+  const PairedRatio states = JudgePairs(forks).value();
+  EXPECT_NEAR(states.ratio, 1.0, 1e-6);
+  EXPECT_NEAR(states.fork_ratios[0], 1.30, 1e-6);
+  EXPECT_NEAR(states.low, 1 / 1.30, 1e-6);
+  EXPECT_NEAR(states.high, 1.30, 1e-6);
+  // The interval is the forks' and holds the ratio: one fork of many
+  // pairs at 0.90, eight of one pair each at 1.10.
+  std::vector<std::vector<PairRatio>> uneven{fork_of(std::vector<double>(50, 0.90))};
+  for (int i = 0; i < 8; ++i) uneven.push_back(fork_of({1.10}));
+  const PairedRatio held = JudgePairs(uneven).value();
+  EXPECT_NEAR(held.ratio, 0.90, 1e-6);
+  EXPECT_NEAR(held.low, 0.90, 1e-6);
+  EXPECT_NEAR(held.high, 1.10, 1e-6);
 }
 
 TEST(SweepPairs, PoolTheTwinsUnitsOverItsCellsIntoOneNoiseThatAStrayForkDoesNotSet) {

@@ -75,9 +75,19 @@ std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> fo
   std::vector<double> sorted = paired.unit_log_ratios;
   std::sort(sorted.begin(), sorted.end());
   const std::size_t rank = IntervalRank(sorted.size());
-  paired.ratio = std::exp(Median(sorted));
-  paired.low = std::exp(sorted[rank - 1]);
-  paired.high = std::exp(sorted[sorted.size() - rank]);
+  // The ratio: the centre of every fork's pairs taken together. A fork's
+  // few visits each meet the two routines in states that hold for the
+  // visit, so its centre is a coarse draw; the median of all the visits
+  // is a finer one than the median of the forks' draws. The interval
+  // stays the forks' (each fork its own process's draw), and holds the
+  // ratio.
+  std::vector<PairRatio> all;
+  all.reserve(paired.pairs);
+  for (const std::vector<PairRatio>& fork : forks) all.insert(all.end(), fork.begin(), fork.end());
+  const double centre = ForkCentre(all).value_or(Median(sorted));
+  paired.ratio = std::exp(centre);
+  paired.low = std::exp(std::min(sorted[rank - 1], centre));
+  paired.high = std::exp(std::max(sorted[sorted.size() - rank], centre));
   return paired;
 }
 

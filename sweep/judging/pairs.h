@@ -51,11 +51,13 @@ std::optional<double> ForkCentre(std::span<const PairRatio> pairs);
 
 // A cell's ratio to its baseline from its pairs in each fork.
 struct PairedRatio {
-  double ratio;  // the median of the units' ratios
+  // The centre (ForkCentre) of all the forks' pairs taken together.
+  double ratio;
   // The interval that holds the median of the units' ratios with
   // probability 1 - kPairedSignificance at least (order statistics of the
-  // units); with fewer units than kFewestUnitsToDecide, their least and
-  // greatest, which cover it less often.
+  // units), widened to hold `ratio` where it lies outside; with fewer
+  // units than kFewestUnitsToDecide, their least and greatest, which
+  // cover it less often.
   double low;
   double high;
   std::size_t pairs;  // kept, in all forks
