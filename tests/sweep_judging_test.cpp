@@ -339,6 +339,10 @@ TEST(SweepPairs, TakeACellsRatioOverAllItsForksPairsNotTheMedianOfTheirCentres) 
   EXPECT_NEAR(states.fork_ratios[0], 1.30, 1e-6);
   EXPECT_NEAR(states.low, 1 / 1.30, 1e-6);
   EXPECT_NEAR(states.high, 1.30, 1e-6);
+  // A twin of such cells leans by nothing: its lean is taken as the
+  // cells' ratios are (the median of its forks' centres is 1.30).
+  const std::optional<PairedRatio> twin_cells[] = {states, states};
+  EXPECT_NEAR(std::exp(PoolTwin(twin_cells).value().lean), 1.0, 1e-6);
   // The interval is the forks' and holds the ratio: one fork of many
   // pairs at 0.90, eight of one pair each at 1.10.
   std::vector<std::vector<PairRatio>> uneven{fork_of(std::vector<double>(50, 0.90))};

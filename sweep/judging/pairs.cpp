@@ -77,7 +77,7 @@ std::optional<PairedRatio> JudgePairs(std::span<const std::vector<PairRatio>> fo
   const std::size_t rank = IntervalRank(sorted.size());
   // The ratio: the centre of every fork's pairs taken together. A fork's
   // few visits each meet the two routines in states that hold for the
-  // visit, so its centre is a coarse draw; the median of all the visits
+  // visit, so its centre is a coarse draw; the median of all the pairs
   // is a finer one than the median of the forks' draws. The interval
   // stays the forks' (each fork its own process's draw), and holds the
   // ratio.
@@ -124,14 +124,17 @@ double TwinScales() {
 
 std::optional<PooledTwin> PoolTwin(std::span<const std::optional<PairedRatio>> twin_cells) {
   std::vector<double> units;
-  std::size_t cells = 0;
+  std::vector<double> cell_ratios;
   for (const std::optional<PairedRatio>& cell : twin_cells) {
     if (!cell || cell->unit_log_ratios.empty()) continue;
-    ++cells;
+    cell_ratios.push_back(std::log(cell->ratio));
     units.insert(units.end(), cell->unit_log_ratios.begin(), cell->unit_log_ratios.end());
   }
+  const std::size_t cells = cell_ratios.size();
   if (units.size() < kFewestUnitsToDecide || cells < kFewestTwinCells) return std::nullopt;
-  PooledTwin twin{Median(units), 0, units.size(), cells};
+  // The lean is taken as every cell's ratio is, over all of a cell's
+  // pairs, so that what it takes out of a cell is measured the same way.
+  PooledTwin twin{Median(cell_ratios), 0, units.size(), cells};
   std::vector<double> deviations;
   deviations.reserve(units.size());
   for (const double unit : units) deviations.push_back(std::fabs(unit - twin.lean));

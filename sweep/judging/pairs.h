@@ -83,8 +83,9 @@ double SignTestPValue(std::span<const double> log_ratios);
 // baseline measured beside itself) over all its cells of the run, each of
 // its units (a fork's centre; a single process's runs of pairs) pooled.
 struct PooledTwin {
-  // The log ratio the twin lies at, the median of its units: what the
-  // measuring itself leans by, taken out of every cell's ratio.
+  // The log ratio the twin lies at, the median of its cells' ratios
+  // (each over all of the cell's pairs, as every cell's ratio is): what
+  // the measuring itself leans by, taken out of every cell's ratio.
   double lean;
   // How far a unit of identical code may stray from the lean: TwinScales()
   // robust scales of the units about it (1.4826 times their median

@@ -157,8 +157,8 @@ std::string DetailedTable(const SweepContext& context, std::span<const CellResul
   if (context.threshold) {
     table += Printed(
         "ratio: against the baseline's cell of the same texts, from pairs of runs back to back: "
-        "the median of the forks' centres of their pairs' ratios, less the twin's lean [the "
-        "interval that holds it at %.0f %%]; the baseline's own: its twin's, the baseline beside "
+        "the centre of all the forks' pairs' ratios, less the twin's lean [the forks' interval "
+        "at %.0f %%, widened to hold it]; the baseline's own: its twin's, the baseline beside "
         "itself;\nverdict: the same where the interval and the twin's noise lie within %.1f %%, "
         "faster or slower where the whole interval lies beyond it and the twin's noise\n",
         (1 - kPairedSignificance) * 100, *context.threshold * 100);
