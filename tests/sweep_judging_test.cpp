@@ -342,7 +342,10 @@ TEST(SweepPairs, TakeACellsRatioOverAllItsForksPairsNotTheMedianOfTheirCentres) 
   // A twin of such cells leans by nothing: its lean is taken as the
   // cells' ratios are (the median of its forks' centres is 1.30).
   const std::optional<PairedRatio> twin_cells[] = {states, states};
-  EXPECT_NEAR(std::exp(PoolTwin(twin_cells).value().lean), 1.0, 1e-6);
+  const PooledTwin twin = PoolTwin(twin_cells).value();
+  EXPECT_NEAR(std::exp(twin.lean), 1.0, 1e-6);
+  // Its forks' centres scatter about that lean, and its noise says so.
+  EXPECT_GT(twin.noise, 0.5);
   // The interval is the forks' and holds the ratio: one fork of many
   // pairs at 0.90, eight of one pair each at 1.10.
   std::vector<std::vector<PairRatio>> uneven{fork_of(std::vector<double>(50, 0.90))};

@@ -88,9 +88,10 @@ struct PooledTwin {
   // the measuring itself leans by, taken out of every cell's ratio.
   double lean;
   // How far a unit of identical code may stray from the lean: TwinScales()
-  // robust scales of the units about it (1.4826 times their median
-  // absolute deviation), as a ratio less 1. A stray unit or cell moves it
-  // little.
+  // robust scales of the units about it (1.4826 times the median of
+  // their absolute deviations from the lean, not from their own median,
+  // so that where the units lie off the lean that counts too), as a ratio
+  // less 1. A stray unit or cell moves it little.
   double noise;
   std::size_t units;  // pooled
   std::size_t cells;  // the twin's cells they came from
