@@ -292,9 +292,9 @@ std::string NarrowTable(const SweepContext& context, std::span<const CellResult>
   if (context.threshold) {
     heading += Printed(
         "ratio: to the baseline's cell of the same texts, from pairs of runs back to back, with "
-        "the forks' interval at %.0f %%, widened to hold it; verdict: same where the interval and the "
-        "baseline's twin's noise lie within %.1f %%, faster or slower where the whole interval "
-        "lies beyond it and the noise, else unsure (why, under the table)\n",
+        "the forks' interval at %.0f %%, widened to hold it; verdict: same where the interval "
+        "and the baseline's twin's noise lie within %.1f %%, faster or slower where the whole "
+        "interval lies beyond it and the noise, else unsure (why, under the table)\n",
         (1 - kPairedSignificance) * 100, *context.threshold * 100);
   }
   heading += TextsLines(context);
