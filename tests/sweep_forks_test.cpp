@@ -154,7 +154,8 @@ ForkReport SampleReport() {
   measurement.cells[0] = {1000, {{3.1415926535897931, true, 0}, {1e-300, false, 7}}, 12, 2, true,
                           false};
   measurement.cells[1] = {7, {{-2.5, true, 3}}, 4, 0, false, false};
-  measurement.cells[1].pairs = {{0.0123456789f, 3e38f, 0, true}, {0.5f, -2, 2, false}};
+  measurement.cells[1].pairs = {{0.0123456789f, 3e38f, 0, true, 8, 65535},
+                                {0.5f, -2, 2, false, 0, 3}};
   measurement.sizes = {{1000, 31234}, {7, 0}};
   return report;
 }
@@ -197,6 +198,8 @@ TEST(SweepForkReports, ReadBackExactlyWhatTheForkWrote) {
       EXPECT_EQ(cell.pairs[r].partner, was.pairs[r].partner);
       EXPECT_EQ(cell.pairs[r].own_first, was.pairs[r].own_first);
       EXPECT_EQ(cell.pairs[r].pass, was.pairs[r].pass);
+      EXPECT_EQ(cell.pairs[r].own_placement, was.pairs[r].own_placement);
+      EXPECT_EQ(cell.pairs[r].partner_placement, was.pairs[r].partner_placement);
     }
   }
   const ReadFork failed = ReadForkReport(WriteForkFailure(1, "X gave 6\nfor 5"), 2);
@@ -293,9 +296,11 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
        "cell 7 0 9000000000 0 0 0 4294967297 ", 2},
       // A visit's pairs for each of its four measurements, at most.
       {"more pairs than its visits took", "pairs 2 ", "pairs 18 ", 2},
-      {"a pair cut short", " -2 0 2\n", " -2 0\n", 2},
-      {"a pair's figure beyond a float", " 0.5 -2 0 2\n", " 0.5 -2e39 0 2\n", 2},
-      {"a pair's order neither", " -2 0 2\n", " -2 2 2\n", 2},
+      {"a pair cut short", " -2 0 2 0 3\n", " -2 0 2 0\n", 2},
+      {"a pair's figure beyond a float", " 0.5 -2 0 2", " 0.5 -2e39 0 2", 2},
+      {"a pair's order neither", " -2 0 2 0 3\n", " -2 2 2 0 3\n", 2},
+      {"a pair's placement beyond a build's", " -2 0 2 0 3\n", " -2 0 2 0 65536\n", 2},
+      {"a pair's placement below any", " -2 0 2 0 3\n", " -2 0 2 -1 3\n", 2},
   };
   for (const Case& bad : cases) {
     std::string text = whole;
@@ -310,7 +315,7 @@ TEST(SweepForkReports, RefuseAReportCutShortOrOutOfShape) {
   // two by two.
   std::string odd = whole;
   odd.replace(odd.find("pairs 2 "), 8, "pairs 1 ");
-  odd.replace(odd.find(" 0.5 -2 0 2\n"), 12, "\n");
+  odd.replace(odd.find(" 0.5 -2 0 2 0 3\n"), 16, "\n");
   EXPECT_THROW(ReadForkReport(odd, 2), std::runtime_error);
   // A failure's exit code: one a failed process ends with, never success,
   // nor one that ends a POSIX process as success (256) or as a signal.
@@ -851,7 +856,8 @@ TEST(SweepPlacements, VisitEachPlacementOnceARoundInAnOrderOfEachRoutinesOwn) {
 // PlacementOfFork, of `count`) for its floors, and for its pairs at the
 // placements each visit draws (PlacementsOfVisit, 36 visits a fork; one
 // of one address always there), the baseline measured beside itself, the
-// other beside the baseline.
+// other beside the baseline; each fork's figures of both times `state`
+// of the fork, the state its process met.
 struct PlacedRoutine {
   const char* name;
   std::vector<std::size_t> placements;  // one per fork
@@ -859,10 +865,13 @@ struct PlacedRoutine {
   std::size_t count = 6;  // 1: the routine has one address
 };
 
-std::vector<CellFigures> StandInForks(const PlacedRoutine& routine, const PlacedRoutine& partner) {
+using ForkState = std::function<double(std::size_t fork)>;
+
+std::vector<CellFigures> StandInForks(const PlacedRoutine& routine, const PlacedRoutine& partner,
+                                      const ForkState& state) {
   std::vector<CellFigures> forks;
   for (std::size_t fork = 0; fork < routine.placements.size(); ++fork) {
-    const double own = routine.cost(routine.placements[fork]);
+    const double own = routine.cost(routine.placements[fork]) * state(fork);
     CellFigures figures{1, {}, 3, 0, true, true};
     for (int pass = 0; pass < 3; ++pass) figures.repetitions.push_back({own, true, pass});
     for (uint64_t visit = 0; visit < 36; ++visit) {
@@ -871,9 +880,11 @@ std::vector<CellFigures> StandInForks(const PlacedRoutine& routine, const Placed
       const std::size_t own_at = routine.count == 1 ? routine.placements[fork] : placed.own;
       const std::size_t partner_at = partner.count == 1 ? partner.placements[fork] : placed.partner;
       for (const bool own_first : {true, false}) {
-        figures.pairs.push_back({static_cast<float>(routine.cost(own_at)),
-                                 static_cast<float>(partner.cost(partner_at)),
-                                 static_cast<int64_t>(visit), own_first});
+        figures.pairs.push_back({static_cast<float>(routine.cost(own_at) * state(fork)),
+                                 static_cast<float>(partner.cost(partner_at) * state(fork)),
+                                 static_cast<int64_t>(visit), own_first,
+                                 static_cast<uint16_t>(routine.count == 1 ? 0 : own_at),
+                                 static_cast<uint16_t>(partner.count == 1 ? 0 : partner_at)});
       }
     }
     forks.push_back(std::move(figures));
@@ -881,18 +892,23 @@ std::vector<CellFigures> StandInForks(const PlacedRoutine& routine, const Placed
   return forks;
 }
 
-CellResult PlacedCell(const PlacedRoutine& routine, const PlacedRoutine& partner) {
-  const std::vector<CellFigures> figures = StandInForks(routine, partner);
+const ForkState kEveryForkAlike = [](std::size_t) { return 1.0; };
+
+CellResult PlacedCell(const PlacedRoutine& routine, const PlacedRoutine& partner,
+                      const ForkState& state = kEveryForkAlike) {
+  const std::vector<CellFigures> figures = StandInForks(routine, partner, state);
   std::vector<ForkFigures> forks;
   for (const CellFigures& fork : figures) forks.push_back({&fork, 1.0});
   return CellResultOf(routine.name, Cell{0, 5, 0}, forks, routine.placements);
 }
 
-Change ChangeAgainst(const PlacedRoutine& baseline, const PlacedRoutine& routine) {
+Change ChangeAgainst(const PlacedRoutine& baseline, const PlacedRoutine& routine,
+                     const ForkState& state = kEveryForkAlike) {
   // The baseline's twin of two cells, the second of another text, so that
   // it is not too thin to vouch.
-  std::vector<CellResult> cells{PlacedCell(baseline, baseline), PlacedCell(routine, baseline),
-                                PlacedCell(baseline, baseline)};
+  std::vector<CellResult> cells{PlacedCell(baseline, baseline, state),
+                                PlacedCell(routine, baseline, state),
+                                PlacedCell(baseline, baseline, state)};
   cells[2].length += 1;
   CompareWithBaseline(cells, baseline.name, kDefaultThreshold);
   return cells[1].versus_baseline->change;
@@ -942,6 +958,68 @@ TEST(SweepPlacements, CallIdenticalCodeApartAtOneAddressAndNotAcrossItsPlacement
                  [&](std::size_t placement) { return 1.2 * by_placement(placement); }});
   EXPECT_EQ(within.verdict, Verdict::Unsure);
   EXPECT_EQ(within.reason, Reason::Placement);
+}
+
+TEST(SweepPlacements, TakeWhatPlacementDoesFromThePairsNotFromOneForksState) {
+  // A block loop that costs the same at every placement, its fork 4 in a
+  // state a third slower for the whole process: the placements' floors
+  // lie a third apart by that fork alone, while over all the forks' pairs
+  // each placement costs what the others do.
+  std::vector<std::size_t> baseline_placements;
+  std::vector<std::size_t> routine_placements;
+  for (int fork = 1; fork <= 9; ++fork) {
+    baseline_placements.push_back(PlacementOfFork("Blocks", fork, 9));
+    routine_placements.push_back(PlacementOfFork("BlocksPlus", fork, 9));
+  }
+  const ForkState fork_4_slow = [](std::size_t fork) { return fork == 4 ? 1.33 : 1.0; };
+  const auto flat = [](double cost) {
+    return [cost](std::size_t) { return cost; };
+  };
+  const PlacedRoutine blocks{"Blocks", baseline_placements, flat(10), 9};
+  const PlacedRoutine plus{"BlocksPlus", routine_placements, flat(10.8), 9};
+  const CellResult cell = PlacedCell(plus, blocks, fork_4_slow);
+  ASSERT_TRUE(cell.placements.has_value());
+  EXPECT_NEAR(cell.placements->Spread(), 0.33, 1e-6);
+  ASSERT_TRUE(cell.paired_placements.own.has_value());
+  ASSERT_TRUE(cell.paired_placements.partner.has_value());
+  EXPECT_NEAR(*cell.paired_placements.own, 0, 1e-6);
+  EXPECT_NEAR(*cell.paired_placements.partner, 0, 1e-6);
+  // So 8 % slower is slower, not within placement's third.
+  const Change change = ChangeAgainst(blocks, plus, fork_4_slow);
+  EXPECT_EQ(change.verdict, Verdict::Slower);
+
+  // Where a placement costs more in every fork, the pairs say so, however
+  // the forks' states lie, and 8 % within its 25 % is unsure.
+  const auto placement_3_dear = [](std::size_t placement) { return placement == 3 ? 12.5 : 10.0; };
+  const PlacedRoutine dear{"Blocks", baseline_placements, placement_3_dear, 9};
+  const CellResult dear_cell = PlacedCell(plus, dear, fork_4_slow);
+  EXPECT_NEAR(dear_cell.paired_placements.partner.value(), 0.25, 1e-6);
+  const Change within = ChangeAgainst(dear, plus, fork_4_slow);
+  EXPECT_EQ(within.verdict, Verdict::Unsure);
+  EXPECT_EQ(within.reason, Reason::Placement);
+
+  // A side that met one placement only (the system's function) has no
+  // spread from its pairs.
+  const PlacedRoutine system{"system", std::vector<std::size_t>(9, 0), flat(10), 1};
+  EXPECT_FALSE(PlacedCell(system, blocks).paired_placements.own.has_value());
+
+  // The verdict takes the lesser of the two spreads, or the one there is:
+  // pairs whose visits met states of their own spread wide where the
+  // floors do not.
+  struct Case {
+    std::optional<double> pairs;
+    std::optional<double> floors;
+    std::optional<double> taken;
+  };
+  const Case cases[] = {{0.30, 0.01, 0.01},
+                        {0.02, 0.33, 0.02},
+                        {std::nullopt, 0.2, 0.2},
+                        {0.1, std::nullopt, 0.1},
+                        {std::nullopt, std::nullopt, std::nullopt}};
+  for (const Case& test : cases) {
+    EXPECT_EQ(PairedSideSpread(test.pairs, test.floors), test.taken)
+        << test.pairs.value_or(-1) << " " << test.floors.value_or(-1);
+  }
 }
 
 TEST(SweepPlacements, LeaveNoSameAndNoChangeWithinAPlacementSpreadBeyondTheThreshold) {

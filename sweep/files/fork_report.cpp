@@ -197,8 +197,9 @@ std::string WriteForkReport(const ForkReport& report) {
     }
     text += Printed("\npairs %zu", cell.pairs.size());
     for (const PairRatio& pair : cell.pairs) {
-      text += Printed(" %.9g %.9g %d %lld", pair.own, pair.partner, pair.own_first ? 1 : 0,
-                      static_cast<long long>(pair.pass));
+      text += Printed(" %.9g %.9g %d %lld %u %u", pair.own, pair.partner, pair.own_first ? 1 : 0,
+                      static_cast<long long>(pair.pass), unsigned{pair.own_placement},
+                      unsigned{pair.partner_placement});
     }
     text.push_back('\n');
   }
@@ -313,6 +314,13 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
       if (order != 0 && order != 1) pairs.Fail("a pair's order is neither 0 nor 1");
       pair.own_first = order == 1;
       pair.pass = pairs.Whole();
+      for (uint16_t* placement : {&pair.own_placement, &pair.partner_placement}) {
+        const int64_t at = pairs.Whole();
+        if (at < 0 || at > std::numeric_limits<uint16_t>::max()) {
+          pairs.Fail("a pair's placement is not one a build has");
+        }
+        *placement = static_cast<uint16_t>(at);
+      }
     }
     pairs.End();
   }

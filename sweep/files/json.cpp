@@ -217,6 +217,8 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
           entry["threshold"] = change.threshold;
           entry["noise"] = change.noise ? Json(*change.noise) : Json(nullptr);
           entry["twin_lean"] = change.lean ? Json(*change.lean) : Json(nullptr);
+          entry["paired_placement_spread"] =
+              change.placement_spread ? Json(*change.placement_spread) : Json(nullptr);
         }
         if (cell.workload) {
           entry["bytes_per_core_cycle"] = BytesPerCoreCycle(context, *cell.workload, ticks);

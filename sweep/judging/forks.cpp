@@ -29,8 +29,13 @@ bool MostlyImpossible(uint64_t measurements, uint64_t impossible) {
 ForkedCell JudgeCellAcrossForks(std::span<const ForkCell> forks) {
   ForkedCell cell;
   std::vector<std::vector<PairRatio>> pairs;
-  for (const ForkCell& fork : forks) pairs.emplace_back(fork.pairs.begin(), fork.pairs.end());
+  std::vector<double> scales;
+  for (const ForkCell& fork : forks) {
+    pairs.emplace_back(fork.pairs.begin(), fork.pairs.end());
+    scales.push_back(fork.scale);
+  }
   cell.paired = JudgePairs(pairs);
+  cell.paired_placements = JudgePairedPlacements(pairs, scales);
   // Each fork's repetitions at the sweep's clock, their passes told apart
   // by fork; and its floor.
   std::vector<Repetition> pooled;

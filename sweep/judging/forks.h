@@ -13,6 +13,7 @@
 
 #include "sweep/judging/judgement.h"
 #include "sweep/judging/pairs.h"
+#include "sweep/judging/placements.h"
 #include "sweep/judging/rules.h"
 
 // A cost at which forks' floors gather: the median of the floors it holds
@@ -78,8 +79,11 @@ struct ForkedCell {
   std::vector<std::size_t> forks_of_floors;
   double fork_median = 0;
   std::vector<State> states;
-  // Of a cell measured in pairs: its ratio to its partner (JudgePairs).
+  // Of a cell measured in pairs: its ratio to its partner (JudgePairs),
+  // and how far placement moved each side's figures in them
+  // (JudgePairedPlacements).
   std::optional<PairedRatio> paired;
+  PairedPlacements paired_placements;
 };
 
 // How far a cell's floor may move from one sweep to the next, as a share

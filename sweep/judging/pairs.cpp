@@ -148,6 +148,8 @@ PairedChange JudgePairedChange(const std::optional<PairedRatio>& paired, double 
                       std::nullopt,
                       threshold,
                       std::nullopt,
+                      std::nullopt,
+                      false,
                       std::nullopt};
   if (twin) {
     judged.noise = twin->noise;

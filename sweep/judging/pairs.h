@@ -15,13 +15,16 @@
 
 // One pair: the routine's timed run and its partner's, taken back to back
 // on the same texts, each less its own reference run taken just before,
-// per call in ticks; the pass that took it, and whether the routine's run
-// came first.
+// per call in ticks; the pass that took it, whether the routine's run
+// came first, and the placement each side ran at (of its placements; 0
+// for a side that has none).
 struct PairRatio {
   float own;
   float partner;
   int64_t pass;
   bool own_first;
+  uint16_t own_placement = 0;
+  uint16_t partner_placement = 0;
 };
 
 // The level of the paired verdict's interval (the order statistics of its
@@ -131,6 +134,9 @@ struct PairedChange {
   // The twin's noise lay above the threshold asked for and decided the
   // verdict: the cell is unsure for it.
   bool judged_at_noise = false;
+  // How far placement moved either side, the wider, as the verdict took
+  // it (PairedSideSpread); none where neither has placements.
+  std::optional<double> placement_spread;
 };
 
 // The change `paired` shows with `threshold`, against the run's twin

@@ -24,6 +24,53 @@ std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floo
   return spread;
 }
 
+namespace {
+
+// One side's spread over its placements in `forks`' pairs
+// (JudgePairedPlacements): `figure` its figure of a pair, `placement` the
+// placement it ran at.
+template <typename Figure, typename Placement>
+std::optional<double> PairedSpread(std::span<const std::vector<PairRatio>> forks,
+                                   std::span<const double> scales, Figure figure,
+                                   Placement placement) {
+  std::map<std::size_t, std::vector<double>> at;
+  for (std::size_t fork = 0; fork < forks.size(); ++fork) {
+    const double scale = fork < scales.size() ? scales[fork] : 1;
+    for (const PairRatio& pair : forks[fork]) {
+      const double value = figure(pair) * scale;
+      if (value > 0) at[placement(pair)].push_back(value);
+    }
+  }
+  if (at.size() < 2) return std::nullopt;
+  std::optional<double> lowest;
+  std::optional<double> highest;
+  for (auto& [where, figures] : at) {
+    if (figures.size() < kFewestPairsAtAPlacement) return std::nullopt;
+    std::sort(figures.begin(), figures.end());
+    const double low = Quantile(figures, kPairedPlacementQuantile);
+    lowest = std::min(lowest.value_or(low), low);
+    highest = std::max(highest.value_or(low), low);
+  }
+  return *highest / *lowest - 1;
+}
+
+}  // namespace
+
+PairedPlacements JudgePairedPlacements(std::span<const std::vector<PairRatio>> forks,
+                                       std::span<const double> scales) {
+  return {PairedSpread(
+              forks, scales, [](const PairRatio& pair) { return double{pair.own}; },
+              [](const PairRatio& pair) { return std::size_t{pair.own_placement}; }),
+          PairedSpread(
+              forks, scales, [](const PairRatio& pair) { return double{pair.partner}; },
+              [](const PairRatio& pair) { return std::size_t{pair.partner_placement}; })};
+}
+
+std::optional<double> PairedSideSpread(std::optional<double> pairs, std::optional<double> floors) {
+  if (pairs && floors) return std::min(*pairs, *floors);
+  return pairs ? pairs : floors;
+}
+
 std::optional<double> MeanSpread(std::span<const std::optional<double>> spreads) {
   double logs = 0;
   std::size_t counted = 0;

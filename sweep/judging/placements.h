@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "sweep/judging/pairs.h"
 #include "sweep/judging/verdict.h"
 
 // One placement's floor of a cell: the lowest floor of the forks that
@@ -31,6 +32,39 @@ struct PlacementSpread {
 // no floor above zero.
 std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floors,
                                                std::span<const std::size_t> placements);
+
+// How far placement moved each side of a cell's pairs. A fork's pairs
+// meet both sides at all their placements in turn, so all the forks'
+// pairs hold each placement in every fork's state, where a default
+// sweep's placements' floors are one fork's floor each, with the state
+// its process met (one fork's made the fixture's block loop 13 % dearer
+// at 191-192 characters at its placement, docs/method.md). A side's
+// figure of a placement is the low tenth (kPairedPlacementQuantile) of
+// its figures in all the forks' pairs there, at the sweep's clock
+// (`scales`, each fork's ForkCell::scale): a pair's figure is its timed
+// run less its reference run, and where the two met different states of
+// the loop it lies far either side, while the low tail holds the visits
+// that met its cleanest state, as a floor does (each fork's median, or
+// the least, spread several times as wide there). The spread is the highest placement's
+// figure over the lowest, less 1; none for a side whose pairs met fewer
+// than two placements (a routine without any), or any of them in fewer
+// than kFewestPairsAtAPlacement pairs.
+inline constexpr double kPairedPlacementQuantile = 0.1;
+inline constexpr std::size_t kFewestPairsAtAPlacement = 10;
+struct PairedPlacements {
+  std::optional<double> own;
+  std::optional<double> partner;
+};
+PairedPlacements JudgePairedPlacements(std::span<const std::vector<PairRatio>> forks,
+                                       std::span<const double> scales);
+
+// How far placement moved one side of a cell judged by its pairs, as the
+// verdict takes it: the lesser of its pairs' spread (JudgePairedPlacements)
+// and its placements' floors' (`floors`, PlacementSpread::Spread), or the
+// one of them there is; none for neither. What placement does to identical
+// code lies in both; what else each holds (the forks' states in the one,
+// the visits' in the other) lies in one, so the lesser is the nearer.
+std::optional<double> PairedSideSpread(std::optional<double> pairs, std::optional<double> floors);
 
 // How far placement moved a routine over several cells: the geometric
 // mean of 1 + each cell's spread (PlacementSpread::Spread), less 1, over

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
 double Quantile(const std::vector<double>& sorted, double p) {
   const double rank = p * static_cast<double>(sorted.size() - 1);
   const auto below = static_cast<std::size_t>(std::floor(rank));
@@ -13,8 +11,6 @@ double Quantile(const std::vector<double>& sorted, double p) {
   const double fraction = rank - static_cast<double>(below);
   return sorted[below] + (sorted[above] - sorted[below]) * fraction;
 }
-
-}  // namespace
 
 Summary Summarize(std::span<const double> figures) {
   if (figures.empty()) return {0, 0, 0, 0, 0};

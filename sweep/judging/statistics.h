@@ -17,6 +17,10 @@ struct Summary {
 // tools do by default: the value at rank p * (n - 1), counted from 0.
 Summary Summarize(std::span<const double> figures);
 
+// The quantile `p` (0 to 1) of `sorted` (ascending, at least one), by the
+// rank rule Summarize's quartiles take.
+double Quantile(const std::vector<double>& sorted, double p);
+
 // The interquartile range relative to the median: how far the middle half
 // of the figures spreads.
 double Spread(const Summary& summary);

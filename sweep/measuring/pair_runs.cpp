@@ -72,7 +72,11 @@ std::vector<PairRatio> NetPairs(std::span<const PairRuns> runs, double chain_tic
   pairs.reserve(runs.size());
   const auto net = [&](const PairRuns& run) {
     return PairRatio{static_cast<float>(run.own * chain_ticks),
-                     static_cast<float>(run.partner * chain_ticks), run.pass, run.own_first};
+                     static_cast<float>(run.partner * chain_ticks),
+                     run.pass,
+                     run.own_first,
+                     run.own_placement,
+                     run.partner_placement};
   };
   const auto is_possible = [&](const PairRatio& pair) {
     return pair.own >= own_possible * chain_ticks &&

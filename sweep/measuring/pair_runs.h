@@ -106,13 +106,15 @@ std::vector<TakenPair> TakePairs(const PairSide& own, const PairSide& partner, s
 
 // A pair kept until the measuring ends: its two sides' figures (TakenPair)
 // per call in lengths of the add chain timed around its visit (at the
-// faster of the two clocks, as a floor measurement's); its order and its
-// pass.
+// faster of the two clocks, as a floor measurement's); its order, its
+// pass and the placements its sides ran at (VisitPlacements).
 struct PairRuns {
   float own;
   float partner;
   bool own_first;
   int64_t pass;
+  uint16_t own_placement = 0;
+  uint16_t partner_placement = 0;
 };
 
 // The pairs of a cell as the judging takes them, in ticks at

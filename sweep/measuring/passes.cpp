@@ -272,7 +272,8 @@ class PassEngine {
     chain_ = chain_after;
     for (const TakenPair& pair : taken) {
       pairs_[i].Add({static_cast<float>(pair.own / clock), static_cast<float>(pair.partner / clock),
-                     pair.own_first, schedule_.Pass()});
+                     pair.own_first, schedule_.Pass(), static_cast<uint16_t>(placed.own),
+                     static_cast<uint16_t>(placed.partner)});
     }
   }
 

@@ -90,8 +90,11 @@ void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseli
                      found->second->judgement.summary.min);
       // Its pairs met both routines at their placements in turn, matched,
       // so a `same` over them stands; a change within what placement did
-      // to the floors does not.
-      const std::optional<double> spreads[] = {SpreadOf(cell), SpreadOf(*found->second)};
+      // to either side does not.
+      const std::optional<double> spreads[] = {
+          PairedSideSpread(cell.paired_placements.own, SpreadOf(cell)),
+          PairedSideSpread(cell.paired_placements.partner, SpreadOf(*found->second))};
+      cell.versus_baseline->placement_spread = WidestSpread(spreads);
       cell.versus_baseline->change =
           ChangeBeyondPlacement(cell.versus_baseline->change, threshold, spreads);
     }
