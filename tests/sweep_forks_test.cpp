@@ -1022,6 +1022,72 @@ TEST(SweepPlacements, TakeWhatPlacementDoesFromThePairsNotFromOneForksState) {
   }
 }
 
+TEST(SweepPlacements, TakeEachPlacementsLowTenthOfAllTheForksPairsThereAtTheSweepsClock) {
+  // Pairs of one side at `figure` ticks, `count` of them at `placement`.
+  const auto at = [](std::vector<PairRatio>& fork, std::size_t placement, double figure,
+                     std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      fork.push_back({static_cast<float>(figure), static_cast<float>(figure),
+                      static_cast<int64_t>(i), i % 2 == 0, static_cast<uint16_t>(placement),
+                      static_cast<uint16_t>(placement)});
+    }
+  };
+  // One fork met placement 0 only, the other placement 1, at a clock twice
+  // as fast: the same cost at the sweep's clock.
+  std::vector<std::vector<PairRatio>> forks(2);
+  at(forks[0], 0, 10, 20);
+  at(forks[1], 1, 5, 20);
+  const std::vector<double> scales{1, 2};
+  EXPECT_NEAR(JudgePairedPlacements(forks, scales).own.value_or(-1), 0, 1e-9);
+  EXPECT_NEAR(JudgePairedPlacements(forks, std::vector<double>{1, 1}).own.value_or(-1), 1, 1e-9);
+  // A few pairs far below, of visits whose reference run met a slower state
+  // than their timed run, move the least but not the low tenth; a placement
+  // a fifth dearer in most of its pairs shows.
+  std::vector<std::vector<PairRatio>> tails(1);
+  at(tails[0], 0, 10, 95);
+  at(tails[0], 0, 2, 5);
+  at(tails[0], 1, 10, 100);
+  EXPECT_NEAR(JudgePairedPlacements(tails, std::vector<double>{1}).own.value_or(-1), 0, 1e-9);
+  at(tails[0], 2, 12, 95);
+  at(tails[0], 2, 10, 5);
+  EXPECT_NEAR(JudgePairedPlacements(tails, std::vector<double>{1}).partner.value_or(-1), 0.2,
+              1e-9);
+  // A placement met in fewer pairs than that says nothing of the side.
+  std::vector<std::vector<PairRatio>> thin(1);
+  at(thin[0], 0, 10, kFewestPairsAtAPlacement);
+  at(thin[0], 1, 10, kFewestPairsAtAPlacement - 1);
+  EXPECT_FALSE(JudgePairedPlacements(thin, std::vector<double>{1}).own.has_value());
+  at(thin[0], 1, 10, 1);
+  EXPECT_TRUE(JudgePairedPlacements(thin, std::vector<double>{1}).own.has_value());
+
+  // The verdict's spread of each side: the floors' only where they are of
+  // two placements or more (one process's are of one, and say nothing of
+  // the others), the lesser of the two where both tell, and the wider side.
+  const Change faster{0.9, Verdict::Faster, Reason::None};
+  const PlacementSpread one_placement{{{0, 10}}, 10, 10};
+  const PlacementSpread a_third{{{0, 10}, {1, 13.3}}, 10, 13.3};
+  struct Case {
+    PairedPlacements pairs;
+    std::optional<PlacementSpread> own_floors;
+    std::optional<PlacementSpread> partner_floors;
+    std::optional<double> spread;
+    Verdict verdict;
+  };
+  const Case cases[] = {
+      {{0.2, std::nullopt}, one_placement, std::nullopt, 0.2, Verdict::Unsure},
+      {{0.0, 0.0}, a_third, a_third, 0.0, Verdict::Faster},
+      {{std::nullopt, 0.01}, a_third, a_third, 0.33, Verdict::Unsure},
+      {{std::nullopt, std::nullopt}, one_placement, std::nullopt, std::nullopt, Verdict::Faster},
+  };
+  for (const Case& test : cases) {
+    const PlacedChange placed = PairedChangeBeyondPlacement(faster, kDefaultThreshold, test.pairs,
+                                                            test.own_floors, test.partner_floors);
+    EXPECT_EQ(placed.change.verdict, test.verdict) << test.spread.value_or(-1);
+    ASSERT_EQ(placed.spread.has_value(), test.spread.has_value());
+    if (test.spread) EXPECT_NEAR(*placed.spread, *test.spread, 1e-9);
+  }
+}
+
 TEST(SweepPlacements, LeaveNoSameAndNoChangeWithinAPlacementSpreadBeyondTheThreshold) {
   const std::vector<double> floors{3.0, 2.5, 3.5, 2.4};
   const std::vector<std::size_t> placements{0, 1, 0, 1};

@@ -704,6 +704,22 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   // its fork's placement's against the baseline's (13 against 10).
   ASSERT_GE(measured.cells[0].pairs.size(), kEnoughPairs);
   EXPECT_NEAR(ForkCentre(measured.cells[0].pairs).value_or(1), 0, 1e-6);
+  // Each pair says where its two sides ran: on a machine that does not
+  // drift its figures are those placements' costs, and every placement is
+  // met alike.
+  machine = {};
+  machine.drift_both = false;
+  constexpr double kCost[] = {10, 11, 13, 12};
+  std::map<std::size_t, std::size_t> met;
+  for (const PairRatio& pair : measure().cells[0].pairs) {
+    ASSERT_LT(pair.own_placement, 4u);
+    ASSERT_LT(pair.partner_placement, 4u);
+    EXPECT_NEAR(pair.own, kCost[pair.own_placement], 1e-3);
+    EXPECT_NEAR(pair.partner, kCost[pair.partner_placement], 1e-3);
+    ++met[pair.own_placement];
+  }
+  ASSERT_EQ(met.size(), 4u);
+  for (const auto& [placement, pairs] : met) EXPECT_EQ(pairs, met.begin()->second) << placement;
 
   // A routine whose floors are measured at its own address, at none of its
   // placements: its first visit's placement (0) is no placement its floor's
@@ -725,15 +741,17 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
 TEST(SweepPairs, LeaveOutAPairBelowWhatACallOfItsOwnSideCosts) {
   // Figures in chain lengths, at 2 ticks a chain length; the routine's
   // calls cost at least 3 ticks, its partner's (another convention) 1.
-  const std::vector<PairRuns> runs{{2.0f, 1.0f, true, 0}, {2.0f, 1.0f, false, 0},
-                                   {1.0f, 2.0f, true, 1}, {2.0f, 2.0f, false, 1},
-                                   {2.0f, 0.4f, true, 2}, {2.0f, 2.0f, false, 2}};
+  const std::vector<PairRuns> runs{{2.0f, 1.0f, true, 0, 3, 5}, {2.0f, 1.0f, false, 0, 3, 5},
+                                   {1.0f, 2.0f, true, 1},       {2.0f, 2.0f, false, 1},
+                                   {2.0f, 0.4f, true, 2},       {2.0f, 2.0f, false, 2}};
   const std::vector<PairRatio> kept = NetPairs(runs, 2, 1.5, 0.5);
   ASSERT_EQ(kept.size(), 2u);  // the first block; each other holds a pair below its side's
   EXPECT_EQ(kept[0].own, 4.0f);
   EXPECT_EQ(kept[0].partner, 2.0f);
   EXPECT_TRUE(kept[0].own_first);
   EXPECT_FALSE(kept[1].own_first);
+  EXPECT_EQ(kept[1].own_placement, 3u);  // where each side ran, kept with it
+  EXPECT_EQ(kept[1].partner_placement, 5u);
 }
 
 TEST(SweepMeasurement, ReadsTheProcessorsFamilyAndModelWithTheirExtendedParts) {

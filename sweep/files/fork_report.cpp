@@ -317,7 +317,7 @@ ReadFork ReadForkReport(std::string_view text, std::size_t cells) {
       for (uint16_t* placement : {&pair.own_placement, &pair.partner_placement}) {
         const int64_t at = pairs.Whole();
         if (at < 0 || at > std::numeric_limits<uint16_t>::max()) {
-          pairs.Fail("a pair's placement is not one a build has");
+          pairs.Fail("a pair's placement beyond what a fork keeps");
         }
         *placement = static_cast<uint16_t>(at);
       }

@@ -71,6 +71,11 @@ std::optional<double> PairedSideSpread(std::optional<double> pairs, std::optiona
   return pairs ? pairs : floors;
 }
 
+std::optional<double> SpreadOverPlacements(const std::optional<PlacementSpread>& floors) {
+  if (!floors || floors->floors.size() < 2) return std::nullopt;
+  return floors->Spread();
+}
+
 std::optional<double> MeanSpread(std::span<const std::optional<double>> spreads) {
   double logs = 0;
   std::size_t counted = 0;
@@ -112,4 +117,14 @@ Change ChangeBeyondPlacement(const Change& change, double threshold,
   const double widest = WidestSpread(spreads).value_or(0);
   if (!(widest > threshold) || Apart(*change.ratio, 1) > widest) return change;
   return {change.ratio, Verdict::Unsure, Reason::Placement};
+}
+
+PlacedChange PairedChangeBeyondPlacement(const Change& change, double threshold,
+                                         const PairedPlacements& pairs,
+                                         const std::optional<PlacementSpread>& own_floors,
+                                         const std::optional<PlacementSpread>& partner_floors) {
+  const std::optional<double> spreads[] = {
+      PairedSideSpread(pairs.own, SpreadOverPlacements(own_floors)),
+      PairedSideSpread(pairs.partner, SpreadOverPlacements(partner_floors))};
+  return {ChangeBeyondPlacement(change, threshold, spreads), WidestSpread(spreads)};
 }

@@ -44,11 +44,11 @@ std::optional<PlacementSpread> JudgePlacements(std::span<const double> fork_floo
 // (`scales`, each fork's ForkCell::scale): a pair's figure is its timed
 // run less its reference run, and where the two met different states of
 // the loop it lies far either side, while the low tail holds the visits
-// that met its cleanest state, as a floor does (each fork's median, or
-// the least, spread several times as wide there). The spread is the highest placement's
-// figure over the lowest, less 1; none for a side whose pairs met fewer
-// than two placements (a routine without any), or any of them in fewer
-// than kFewestPairsAtAPlacement pairs.
+// that met its cleaner states (each fork's median, or the least, spread
+// several times as wide at 191-320 characters). The spread is the
+// highest placement's figure over the lowest, less 1; none for a side
+// whose pairs met fewer than two placements (a routine without any), or
+// any of them in fewer than kFewestPairsAtAPlacement pairs.
 inline constexpr double kPairedPlacementQuantile = 0.1;
 inline constexpr std::size_t kFewestPairsAtAPlacement = 10;
 struct PairedPlacements {
@@ -62,9 +62,16 @@ PairedPlacements JudgePairedPlacements(std::span<const std::vector<PairRatio>> f
 // verdict takes it: the lesser of its pairs' spread (JudgePairedPlacements)
 // and its placements' floors' (`floors`, PlacementSpread::Spread), or the
 // one of them there is; none for neither. What placement does to identical
-// code lies in both; what else each holds (the forks' states in the one,
-// the visits' in the other) lies in one, so the lesser is the nearer.
+// code lies in both, and each adds a scatter of its own (the forks' states
+// to the floors, one fork a placement; the visits' to the pairs), which
+// widens a spread of the highest of the placements over the lowest far
+// more often than it narrows it; so the lesser. The pairs' alone, where the
+// floors are of one placement (a sweep of one process), errs towards wide.
 std::optional<double> PairedSideSpread(std::optional<double> pairs, std::optional<double> floors);
+
+// The spread of `floors` (PlacementSpread::Spread) where they are of two
+// placements or more; none for one, which says nothing of the others.
+std::optional<double> SpreadOverPlacements(const std::optional<PlacementSpread>& floors);
 
 // How far placement moved a routine over several cells: the geometric
 // mean of 1 + each cell's spread (PlacementSpread::Spread), less 1, over
@@ -92,8 +99,23 @@ Change WithPlacement(const Change& change, double threshold,
 // As WithPlacement, for a change judged by pairs that met both routines
 // at all their placements, matched: a `same` over the placements stands
 // (each fork's centre is over them); a `faster` or `slower` within the
-// spread is `unsure (placement)`, since the placements' floors say
-// identical code at two addresses may differ by as much, and a bias of
-// the layout common to every fork would lie in no interval.
+// spread is `unsure (placement)`, since identical code at two addresses
+// may differ by as much, and a bias of the layout common to every fork
+// would lie in no interval.
 Change ChangeBeyondPlacement(const Change& change, double threshold,
                              std::span<const std::optional<double>> spreads);
+
+// A paired change judged against what placement did to its two sides
+// (ChangeBeyondPlacement), each side's spread as PairedSideSpread takes it
+// from its pairs (`pairs`) and its placements' floors (`own_floors`, the
+// cell's, and `partner_floors`, the baseline's cell's; each of two
+// placements or more: SpreadOverPlacements); and the wider of the two
+// spreads taken, none where neither side had one.
+struct PlacedChange {
+  Change change;
+  std::optional<double> spread;
+};
+PlacedChange PairedChangeBeyondPlacement(const Change& change, double threshold,
+                                         const PairedPlacements& pairs,
+                                         const std::optional<PlacementSpread>& own_floors,
+                                         const std::optional<PlacementSpread>& partner_floors);

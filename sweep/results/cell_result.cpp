@@ -91,12 +91,12 @@ void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseli
       // Its pairs met both routines at their placements in turn, matched,
       // so a `same` over them stands; a change within what placement did
       // to either side does not.
-      const std::optional<double> spreads[] = {
-          PairedSideSpread(cell.paired_placements.own, SpreadOf(cell)),
-          PairedSideSpread(cell.paired_placements.partner, SpreadOf(*found->second))};
-      cell.versus_baseline->placement_spread = WidestSpread(spreads);
-      cell.versus_baseline->change =
-          ChangeBeyondPlacement(cell.versus_baseline->change, threshold, spreads);
+      const PlacedChange placed =
+          PairedChangeBeyondPlacement(cell.versus_baseline->change, threshold,
+                                      cell.paired_placements, cell.placements,
+                                      found->second->placements);
+      cell.versus_baseline->change = placed.change;
+      cell.versus_baseline->placement_spread = placed.spread;
     }
   }
 }
