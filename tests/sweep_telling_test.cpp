@@ -130,6 +130,22 @@ TEST(SweepVerdicts, CompareCallsNoChangeBetweenSweepsOfMachinesApart) {
         << ReasonText(compared.cells[0].change.reason);
     EXPECT_EQ(compared.cells[0].change.reason, test.reason) << test.factor;
   }
+  // Three sweeps whose middle one's call cost lay apart: the repeat report
+  // says why nothing between it and either neighbour was judged.
+  const SweepFile three[] = {sweep("a.json", 1, {{"stdcall", 3.9}}, family_26),
+                             sweep("b.json", 1, {{"stdcall", 4.74}}, family_26),
+                             sweep("c.json", 1, {{"stdcall", 3.9}}, family_26)};
+  const std::string repeat = FormatRepeatability(OutputFormat::Table, three, kDefaultThreshold);
+  const std::string why =
+      "  no cell could be judged: all 1 are unsure (1 a call cost the two sweeps' machines "
+      "apart)\n";
+  EXPECT_NE(repeat.find("a.json -> b.json: faster 0.0 % slower 0.0 % same 0.0 % unsure 100.0 %\n" +
+                        why + "b.json -> c.json"),
+            std::string::npos)
+      << repeat;
+  EXPECT_NE(repeat.find("unsure 100.0 %\n" + why, repeat.find("b.json -> c.json")),
+            std::string::npos)
+      << repeat;
 }
 
 TEST(SweepVerdicts, CompareShowsNoRatioForAFloorOfNoCostOrBelowAndLeavesItOutOfTheMean) {

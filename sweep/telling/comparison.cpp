@@ -265,6 +265,9 @@ std::string FormatRepeatability(OutputFormat format, std::span<const SweepFile> 
                       share(pairs[i].Count(verdict), pairs[i].Cells()));
     }
     text += "\n";
+    // Why, where nothing between the two could be judged (their machines
+    // apart, say): 100 % unsure alone does not say.
+    if (OutcomeOf(pairs[i]) == Outcome::NoneJudged) text += "  " + NoneJudgedLine(pairs[i]) + "\n";
   }
   // Paths may be long: every line within 100 columns.
   return Wrapped(text, 100);
