@@ -711,7 +711,8 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   machine.drift_both = false;
   constexpr double kCost[] = {10, 11, 13, 12};
   std::map<std::size_t, std::size_t> met;
-  for (const PairRatio& pair : measure().cells[0].pairs) {
+  const Measurement steady = measure();
+  for (const PairRatio& pair : steady.cells[0].pairs) {
     ASSERT_LT(pair.own_placement, 4u);
     ASSERT_LT(pair.partner_placement, 4u);
     EXPECT_NEAR(pair.own, kCost[pair.own_placement], 1e-3);
