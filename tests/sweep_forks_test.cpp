@@ -1002,6 +1002,13 @@ TEST(SweepPlacements, TakeWhatPlacementDoesFromThePairsNotFromOneForksState) {
   // spread from its pairs.
   const PlacedRoutine system{"system", std::vector<std::size_t>(9, 0), flat(10), 1};
   EXPECT_FALSE(PlacedCell(system, blocks).paired_placements.own.has_value());
+  // A sweep of one process measures the floors at one placement: they say
+  // nothing of how far placement moves them: no spread, where 0 would say
+  // it moves them not at all.
+  const PlacedRoutine alone{"Blocks", {3}, flat(10), 9};
+  const CellResult one_process = PlacedCell(alone, alone);
+  ASSERT_TRUE(one_process.placements.has_value());
+  EXPECT_FALSE(SpreadOf(one_process).has_value());
 
   // The verdict takes the lesser of the two spreads, or the one there is:
   // pairs whose visits met states of their own spread wide where the
@@ -1052,6 +1059,13 @@ TEST(SweepPlacements, TakeEachPlacementsLowTenthOfAllTheForksPairsThereAtTheSwee
   at(tails[0], 2, 10, 5);
   EXPECT_NEAR(JudgePairedPlacements(tails, std::vector<double>{1}).partner.value_or(-1), 0.2,
               1e-9);
+  // And the low tenth, not the median: a placement that costs its cleanest
+  // 10 in a sixth of its visits, 12 in the rest, is no dearer.
+  std::vector<std::vector<PairRatio>> mixed(1);
+  at(mixed[0], 0, 10, 100);
+  at(mixed[0], 1, 12, 85);
+  at(mixed[0], 1, 10, 15);
+  EXPECT_NEAR(JudgePairedPlacements(mixed, std::vector<double>{1}).own.value_or(-1), 0, 1e-9);
   // A placement met in fewer pairs than that says nothing of the side.
   std::vector<std::vector<PairRatio>> thin(1);
   at(thin[0], 0, 10, kFewestPairsAtAPlacement);

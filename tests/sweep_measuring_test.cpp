@@ -611,9 +611,10 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   // measures it at placement 2, the baseline's at placement 0. A runner of
   // `name` at every placement, its own runs at `own`.
   PairedStandIn& machine = paired_stand_in;
-  const auto placed = [&machine](const std::string& name, std::size_t own) {
+  const auto placed = [&machine](const std::string& name, std::size_t own,
+                                 std::vector<double> costs = {10, 11, 13, 12}) {
     CellRunner runner;
-    for (const double cost : {10.0, 11.0, 13.0, 12.0}) {
+    for (const double cost : costs) {
       const std::string at = name + "@" + std::to_string(runner.placed_parts.size());
       runner.placed_parts.push_back(machine.Runner(at, cost, name != "routine").run_part);
     }
@@ -705,18 +706,28 @@ TEST(SweepPairs, MoveEachSideOverItsPlacementsFromVisitToVisit) {
   ASSERT_GE(measured.cells[0].pairs.size(), kEnoughPairs);
   EXPECT_NEAR(ForkCentre(measured.cells[0].pairs).value_or(1), 0, 1e-6);
   // Each pair says where its two sides ran: on a machine that does not
-  // drift its figures are those placements' costs, and every placement is
-  // met alike.
+  // drift, beside a partner of three placements that costs twice as much,
+  // its figures are those placements' costs, and every placement is met
+  // alike.
   machine = {};
   machine.drift_both = false;
   constexpr double kCost[] = {10, 11, 13, 12};
+  constexpr double kPartnerCost[] = {20, 22, 26};
   std::map<std::size_t, std::size_t> met;
-  const Measurement steady = measure();
+  const std::vector<CellRunner> steady_cells{placed("routine", 2), placed("baseline", 0)};
+  MeasuringPlan steady_plan{8, 1e9, {{8000, 0}, {6000, 0}}, 0, PassOrderSeed(0)};
+  steady_plan.partners = {Partner{1, placed("beside", 0, {20, 22, 26})},
+                          Partner{1, placed("twin", 0)}};
+  const Measurement steady = MeasureCells(
+      steady_cells, steady_plan,
+      Instruments{&SteadyChain, [&machine] { return static_cast<double>(machine.seconds); },
+                  &StandInProbe},
+      [](std::size_t, std::size_t, const std::string&) {});
   for (const PairRatio& pair : steady.cells[0].pairs) {
     ASSERT_LT(pair.own_placement, 4u);
-    ASSERT_LT(pair.partner_placement, 4u);
+    ASSERT_EQ(pair.partner_placement, pair.own_placement % 3);
     EXPECT_NEAR(pair.own, kCost[pair.own_placement], 1e-3);
-    EXPECT_NEAR(pair.partner, kCost[pair.partner_placement], 1e-3);
+    EXPECT_NEAR(pair.partner, kPartnerCost[pair.partner_placement], 1e-3);
     ++met[pair.own_placement];
   }
   ASSERT_EQ(met.size(), 4u);

@@ -146,6 +146,11 @@ TEST(SweepVerdicts, CompareCallsNoChangeBetweenSweepsOfMachinesApart) {
   EXPECT_NE(repeat.find("unsure 100.0 %\n" + why, repeat.find("b.json -> c.json")),
             std::string::npos)
       << repeat;
+  // Between two that could be judged, no such line.
+  const SweepFile judged[] = {three[0], three[2], three[0]};
+  EXPECT_EQ(FormatRepeatability(OutputFormat::Table, judged, kDefaultThreshold)
+                .find("no cell could be judged"),
+            std::string::npos);
 }
 
 TEST(SweepVerdicts, CompareShowsNoRatioForAFloorOfNoCostOrBelowAndLeavesItOutOfTheMean) {

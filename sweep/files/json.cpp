@@ -200,8 +200,8 @@ std::string FormatJson(const SweepContext& context, std::span<const CellResult> 
             }
           }
           entry["placements"] = std::move(placements);
-          entry["placement_spread"] =
-              cell.placements ? Json(cell.placements->Spread()) : Json(nullptr);
+          const std::optional<double> spread = SpreadOf(cell);
+          entry["placement_spread"] = spread ? Json(*spread) : Json(nullptr);
         }
         if (cell.is_baseline) {
           entry["verdict"] = "baseline";

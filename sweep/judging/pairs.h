@@ -135,7 +135,7 @@ struct PairedChange {
   // verdict: the cell is unsure for it.
   bool judged_at_noise = false;
   // How far placement moved either side, the wider, as the verdict took
-  // it (PairedSideSpread); none where neither has placements.
+  // it (PairedChangeBeyondPlacement); none where neither side had one.
   std::optional<double> placement_spread;
 };
 

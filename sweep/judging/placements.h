@@ -64,9 +64,9 @@ PairedPlacements JudgePairedPlacements(std::span<const std::vector<PairRatio>> f
 // one of them there is; none for neither. What placement does to identical
 // code lies in both, and each adds a scatter of its own (the forks' states
 // to the floors, one fork a placement; the visits' to the pairs), which
-// widens a spread of the highest of the placements over the lowest far
-// more often than it narrows it; so the lesser. The pairs' alone, where the
-// floors are of one placement (a sweep of one process), errs towards wide.
+// tends to widen a spread of the highest of the placements over the
+// lowest; so the lesser. The pairs' alone, where the floors are of one
+// placement (a sweep of one process), errs towards wide.
 std::optional<double> PairedSideSpread(std::optional<double> pairs, std::optional<double> floors);
 
 // The spread of `floors` (PlacementSpread::Spread) where they are of two

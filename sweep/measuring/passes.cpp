@@ -270,7 +270,7 @@ class PassEngine {
     const double clock = static_cast<double>(std::min(chain_, chain_after) - chains_.Readings());
     chains_.AddMeasurementChain(chain_after);
     chain_ = chain_after;
-    // A build's placements are a few (nine), far within a pair's record.
+    // A build's placements are a few, far within a pair's record.
     for (const TakenPair& pair : taken) {
       pairs_[i].Add({static_cast<float>(pair.own / clock), static_cast<float>(pair.partner / clock),
                      pair.own_first, schedule_.Pass(), static_cast<uint16_t>(placed.own),

@@ -23,8 +23,7 @@ WhatMeasured WhatItMeasured(const CellResult& cell) {
 }  // namespace
 
 std::optional<double> SpreadOf(const CellResult& cell) {
-  if (!cell.placements) return std::nullopt;
-  return cell.placements->Spread();
+  return SpreadOverPlacements(cell.placements);
 }
 
 CellResult CellResultOf(std::string_view routine, const Cell& cell,

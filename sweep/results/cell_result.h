@@ -78,8 +78,8 @@ CellResult WorkloadCellResultOf(std::string_view routine, WorkloadKey key,
 void CompareWithBaseline(std::vector<CellResult>& cells, std::string_view baseline,
                          double threshold);
 
-// How far `cell`'s placements' floors lay apart (PlacementSpread), if
-// its routine has placements.
+// How far `cell`'s placements' floors lay apart (SpreadOverPlacements),
+// if its routine's floors were measured at two placements or more.
 std::optional<double> SpreadOf(const CellResult& cell);
 
 // "QorbStrLen1A/len:191/offset:1", or for a workload
