@@ -207,10 +207,10 @@ if(MODE STREQUAL "json")
   # ratio only where the cell is unsure for want of pairs.
   set(paired "[0-9.]+,[0-9.]+,[0-9.]+,[0-9]+")
   set(verdict "(${paired},(faster|slower|same|unsure),[a-z' ]*|,,,,unsure,no pairs)")
-  if(NOT output MATCHES "^routine,[^\n]*,ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise,twin_lean\n"
-     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,${verdict},[0-9.]+,[0-9.]*,[0-9.]*\n"
-     OR NOT output MATCHES "\nQorbStrLen1A,191,1,[^\n]*,,,,,,,,,\n"
-     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,(${paired},baseline,,,[0-9.]*|,,,,baseline,,,),\n")
+  if(NOT output MATCHES "^routine,[^\n]*,ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise,twin_lean,paired_placement_spread\n"
+     OR NOT output MATCHES "\nQorbStrLen1A,191,0,[^\n]*,${verdict},[0-9.]+,[0-9.]*,[0-9.]*,[0-9.]*\n"
+     OR NOT output MATCHES "\nQorbStrLen1A,191,1,[^\n]*,,,,,,,,,,\n"
+     OR NOT output MATCHES "\nStrSizeA,191,0,[^\n]*,(${paired},baseline,,,[0-9.]*|,,,,baseline,,,),,\n")
     message(FATAL_ERROR "CSV with a baseline:\n${output}")
   endif()
 

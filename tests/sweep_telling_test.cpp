@@ -588,13 +588,14 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs)
   const std::string noise_text = Printed("%.6f", *cells[3].twin_noise);
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   EXPECT_EQ(rows[0].substr(rows[0].find(",ratio,")),
-            ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise,twin_lean");
+            ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise,twin_lean,"
+            "paired_placement_spread");
   EXPECT_EQ(rows[1].substr(rows[1].find(",1.266")),
             ",1.266667,1.263504,1.269837,12,slower,," + noise_text + "," + noise_text +
-                ",1.020000");
-  EXPECT_EQ(rows[3].substr(rows[3].size() - 9), ",,,,,,,,,");
+                ",1.020000,");
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 10), ",,,,,,,,,,");
   EXPECT_EQ(rows[4].substr(rows[4].find(",1.020000,")).substr(27),
-            ",12,baseline,,," + noise_text + ",");
+            ",12,baseline,,," + noise_text + ",,");
   const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
   EXPECT_EQ(json["benchmarks"][0]["verdict"], "slower");
   EXPECT_NEAR(json["benchmarks"][0]["ratio"].get<double>(), 76.0 / 60, 1e-6);
@@ -662,9 +663,9 @@ TEST(SweepResults, ShowNoRatioForACellWithoutPairsAndLeaveItOutOfEveryMean) {
   // the threshold, but the baseline made no pairs beside itself there:
   // no twin vouches for `same`.
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
-  EXPECT_EQ(rows[1].substr(rows[1].find(",,,,,unsure")), ",,,,,unsure,no pairs,0.050000,,");
+  EXPECT_EQ(rows[1].substr(rows[1].find(",,,,,unsure")), ",,,,,unsure,no pairs,0.050000,,,");
   EXPECT_EQ(rows[3].substr(rows[3].find(",1.000000,")),
-            ",1.000000,0.997503,1.002503,12,unsure,no twin to judge the noise by,0.050000,,");
+            ",1.000000,0.997503,1.002503,12,unsure,no twin to judge the noise by,0.050000,,,");
   const std::string table = FormatTable(DetailedContext(), cells);
   const std::vector<std::string> table_rows = Lines(table);
   const auto row_of = [&](const char* start) {

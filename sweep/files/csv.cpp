@@ -14,7 +14,8 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
                    : "spread,wide_spread,confirmed,settled,levels";
   csv += ",forks,fork_median_ticks,states,placements,placement_low_ticks,placement_high_ticks";
   const bool baseline = HasBaseline(cells);
-  csv += baseline ? ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise,twin_lean\n"
+  csv += baseline ? ",ratio,ratio_low,ratio_high,pairs,verdict,reason,threshold,noise,twin_lean,"
+                    "paired_placement_spread\n"
                   : "\n";
   for (const CellResult& cell : cells) {
     const Summary& summary = cell.judgement.summary;
@@ -59,15 +60,16 @@ std::string FormatCsv(const SweepContext& context, std::span<const CellResult> c
                               paired->pairs)
                     : std::string(",,,,");
       if (cell.is_baseline) {
-        csv += ",baseline,,," + OptionalText(cell.twin_noise, "%.6f", "") + ",";
+        csv += ",baseline,,," + OptionalText(cell.twin_noise, "%.6f", "") + ",,";
       } else if (cell.versus_baseline) {
         const PairedChange& change = *cell.versus_baseline;
-        csv += Printed(",%s,%s,%.6f,%s,%s", VerdictName(change.change.verdict),
+        csv += Printed(",%s,%s,%.6f,%s,%s,%s", VerdictName(change.change.verdict),
                        ReasonText(change.change.reason), change.threshold,
                        OptionalText(change.noise, "%.6f", "").c_str(),
-                       OptionalText(change.lean, "%.6f", "").c_str());
+                       OptionalText(change.lean, "%.6f", "").c_str(),
+                       OptionalText(change.placement_spread, "%.6f", "").c_str());
       } else {
-        csv += ",,,,,";
+        csv += ",,,,,,";
       }
     }
     csv += "\n";
