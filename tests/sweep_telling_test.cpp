@@ -584,7 +584,9 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs)
   EXPECT_FALSE(cells[0].twin_noise.has_value());
 
   // Each writer gives the ratio with the lean taken out, and the lean; the
-  // baseline's own line its twin as measured.
+  // baseline's own line its twin as measured; and the placement spread the
+  // verdict took (these stand-ins have no placements: one is set here).
+  cells[0].versus_baseline->placement_spread = 0.0123;
   const std::string noise_text = Printed("%.6f", *cells[3].twin_noise);
   const std::vector<std::string> rows = Lines(FormatCsv(TestContext(), cells));
   EXPECT_EQ(rows[0].substr(rows[0].find(",ratio,")),
@@ -592,12 +594,13 @@ TEST(SweepResults, JudgeEveryCellAgainstTheBaselinesCellOfTheSameTextByItsPairs)
             "paired_placement_spread");
   EXPECT_EQ(rows[1].substr(rows[1].find(",1.266")),
             ",1.266667,1.263504,1.269837,12,slower,," + noise_text + "," + noise_text +
-                ",1.020000,");
+                ",1.020000,0.012300");
   EXPECT_EQ(rows[3].substr(rows[3].size() - 10), ",,,,,,,,,,");
   EXPECT_EQ(rows[4].substr(rows[4].find(",1.020000,")).substr(27),
             ",12,baseline,,," + noise_text + ",,");
   const nlohmann::json json = nlohmann::json::parse(FormatJson(TestContext(), cells));
   EXPECT_EQ(json["benchmarks"][0]["verdict"], "slower");
+  EXPECT_EQ(json["benchmarks"][0]["paired_placement_spread"], 0.0123);
   EXPECT_NEAR(json["benchmarks"][0]["ratio"].get<double>(), 76.0 / 60, 1e-6);
   EXPECT_NEAR(json["benchmarks"][0]["fork_ratios"][0].get<double>(),
               76.0 / 60 * std::exp(-0.0025), 1e-6);
