@@ -29,28 +29,25 @@ namespace {
 // One side's spread over its placements in `forks`' pairs
 // (JudgePairedPlacements): `figure` its figure of a pair, `placement` the
 // placement it ran at.
-template <typename Figure, typename Placement>
 std::optional<double> PairedSpread(std::span<const std::vector<PairRatio>> forks,
-                                   std::span<const double> scales, Figure figure,
-                                   Placement placement) {
+                                   std::span<const double> scales, float PairRatio::*figure,
+                                   uint16_t PairRatio::*placement) {
   std::map<std::size_t, std::vector<double>> at;
   for (std::size_t fork = 0; fork < forks.size(); ++fork) {
     const double scale = fork < scales.size() ? scales[fork] : 1;
     for (const PairRatio& pair : forks[fork]) {
-      const double value = figure(pair) * scale;
-      if (value > 0) at[placement(pair)].push_back(value);
+      const double value = pair.*figure * scale;
+      if (value > 0) at[pair.*placement].push_back(value);
     }
   }
   if (at.size() < 2) return std::nullopt;
-  std::optional<double> lowest;
-  std::optional<double> highest;
+  std::vector<double> lows;
   for (auto& [where, figures] : at) {
     if (figures.size() < kFewestPairsAtAPlacement) return std::nullopt;
     std::sort(figures.begin(), figures.end());
-    const double low = Quantile(figures, kPairedPlacementQuantile);
-    lowest = std::min(lowest.value_or(low), low);
-    highest = std::max(highest.value_or(low), low);
+    lows.push_back(Quantile(figures, kPairedPlacementQuantile));
   }
+  const auto [lowest, highest] = std::minmax_element(lows.begin(), lows.end());
   return *highest / *lowest - 1;
 }
 
@@ -58,12 +55,8 @@ std::optional<double> PairedSpread(std::span<const std::vector<PairRatio>> forks
 
 PairedPlacements JudgePairedPlacements(std::span<const std::vector<PairRatio>> forks,
                                        std::span<const double> scales) {
-  return {PairedSpread(
-              forks, scales, [](const PairRatio& pair) { return double{pair.own}; },
-              [](const PairRatio& pair) { return std::size_t{pair.own_placement}; }),
-          PairedSpread(
-              forks, scales, [](const PairRatio& pair) { return double{pair.partner}; },
-              [](const PairRatio& pair) { return std::size_t{pair.partner_placement}; })};
+  return {PairedSpread(forks, scales, &PairRatio::own, &PairRatio::own_placement),
+          PairedSpread(forks, scales, &PairRatio::partner, &PairRatio::partner_placement)};
 }
 
 std::optional<double> PairedSideSpread(std::optional<double> pairs, std::optional<double> floors) {
